@@ -1,0 +1,109 @@
+#include "ComputeCurve.h"
+
+#include "CheckedArithmetic.h"
+#include "Exception.h"
+
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+constexpr double NanoamperesPerAmpere = 1e9;
+constexpr std::uint64_t TrapezoidsBetweenStopChecks = 4096;
+
+// The upper end of one trapezoid, T' + h, is the lower end of the next once rounded to double;
+// the two exponential arguments are then often the same double, and the value is reused.
+class RememberingExponential {
+public:
+    explicit RememberingExponential(Exponential& exp) : exp_(exp) {}
+
+    Extended operator()(double x) {
+        if (!(x == lastArgument_ && valid_)) {
+            lastValue_ = exp_(x);
+            lastArgument_ = x;
+            valid_ = true;
+        }
+        return lastValue_;
+    }
+
+private:
+    Exponential& exp_;
+    double lastArgument_ = 0;
+    Extended lastValue_ = 0;
+    bool valid_ = false;
+};
+
+} // namespace
+
+void ComputeCurve(CalcState& s, const PointConsumer& consumer, const SweepOptions& options) {
+    using namespace checked;
+
+    Exponential plainExp(options.onRangeError);
+    RememberingExponential exp(plainExp);
+    SweepObserver* const observer = options.observer;
+    std::uint64_t trapezoids = 0;
+    std::uint64_t points = 0;
+
+    s.Temperature = s.StartTemperature;
+    bool integralStarted = false;
+    while (LessOrEqual(s.Temperature, s.EndTemperature)) {
+        if (observer != nullptr && observer->stopRequested()) {
+            throw EAbort();
+        }
+        if (!integralStarted) {
+            s.Integral = 0;
+            s.IntegrationTemperature = s.StartTemperature;
+            integralStarted = true;
+        }
+
+        // The trapezoids up to just below T - h, compared in the extended format.
+        const Extended d = Sub(s.Temperature, s.IntegrationStep);
+        while (GreaterOrEqual(d, s.IntegrationTemperature)) {
+            const double upperArgument = Store(Div(
+                -Extended{s.ActivationEnergyJ},
+                Mul(Add(s.IntegrationTemperature, s.IntegrationStep), s.Boltzmann)));
+            s.UpperTerm = Store(exp(upperArgument));
+            const double lowerArgument =
+                Store(Div(-Extended{s.ActivationEnergyJ}, Mul(s.Boltzmann, s.IntegrationTemperature)));
+            s.LowerTerm = Store(exp(lowerArgument));
+            const Extended halfStep = Mul(s.IntegrationStep, 0.5);
+            const Extended termSum = Add(s.UpperTerm, s.LowerTerm);
+            s.Integral = Store(Add(Mul(halfStep, termSum), s.Integral));
+            s.IntegrationTemperature = Store(Add(s.IntegrationTemperature, s.IntegrationStep));
+
+            if (++trapezoids % TrapezoidsBetweenStopChecks == 0 && observer != nullptr &&
+                observer->stopRequested()) {
+                throw EAbort();
+            }
+        }
+
+        const Extended emission = Div(-Extended{s.ActivationEnergyJ}, Mul(s.Boltzmann, s.Temperature));
+        const Extended depletion = Div(Mul(s.EscapeFrequency, s.Integral), s.HeatingRateSI);
+        const double currentArgument = Store(Sub(emission, depletion));
+        s.Current = Store(Mul(exp(currentArgument), s.CurrentFactor));
+        s.Current = Store(Mul(s.Current, NanoamperesPerAmpere));
+
+        consumer(s.Temperature, s.Current);
+
+        if (Greater(s.Current, s.PeakCurrent)) {
+            s.PeakCurrent = s.Current;
+            s.PeakTemperature = s.Temperature;
+        }
+        s.Temperature = Store(Add(1.0, s.Temperature));
+
+        if (observer != nullptr) {
+            observer->pointDone(++points);
+        }
+    }
+}
+
+std::uint64_t SweepPointCount(const CalcState& s) {
+    if (!(s.EndTemperature >= s.StartTemperature)) {
+        return 0;
+    }
+    const Extended span = std::floor(Extended{s.EndTemperature} - s.StartTemperature);
+    return static_cast<std::uint64_t>(span) + 1;
+}
+
+} // namespace vorn

@@ -1,0 +1,11 @@
+#include "Exception.h"
+
+#include "Messages.h"
+
+namespace vorn {
+
+EInvalidOp::EInvalidOp() : EMathError(messages::InvalidOperation) {}
+EZeroDivide::EZeroDivide() : EMathError(messages::ZeroDivide) {}
+EOverflow::EOverflow() : EMathError(messages::Overflow) {}
+
+} // namespace vorn

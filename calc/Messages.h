@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The system's own message texts (UTF-8). Shift-JIS appears only in the saved file.
+namespace vorn::messages {
+
+inline constexpr const char* NotANumber = "'%s' は浮動小数点数ではありません";
+inline constexpr const char* InvalidOperation = "不正な浮動小数点数演算命令";
+inline constexpr const char* ZeroDivide = "0 による浮動小数点数除算";
+inline constexpr const char* Overflow = "浮動小数点数のオーバーフロー";
+
+inline constexpr const char* ValidationCaption = "温度設定エラー";
+inline constexpr const char* TemperatureImpossible = "その温度にはできません！";
+inline constexpr const char* StartAboveEnd = "開始温度は終了温度より低くして下さい！";
+inline constexpr const char* StepNotPositive = "積分精度は正の値にして下さい！";
+
+inline constexpr const char* ExpRangeError = "exp: OVERFLOW error";
+
+inline constexpr const char* CannotCreateFile = "ファイル %s を作成できません";
+inline constexpr const char* StreamWriteError = "ストリームへの書き込みエラー";
+inline constexpr const char* NotShiftJis = "Shift-JIS で保存できない文字があります: %s (U+%s)";
+
+// The message with its first "%s" replaced by `value`.
+inline std::string Fill(std::string_view pattern, std::string_view value) {
+    const std::size_t at = pattern.find("%s");
+    if (at == std::string_view::npos) {
+        return std::string(pattern);
+    }
+    std::string filled;
+    filled.reserve(pattern.size() + value.size());
+    filled.append(pattern.substr(0, at)).append(value).append(pattern.substr(at + 2));
+    return filled;
+}
+
+} // namespace vorn::messages

@@ -1,0 +1,74 @@
+#include "Parameters.h"
+
+#include "CheckedArithmetic.h"
+#include "Messages.h"
+#include "TextToNumber.h"
+
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+constexpr double SquareCentimetresPerSquareMetre = 10000;
+constexpr double ElementaryCharge = 1.602e-19; // C, also J per eV
+constexpr double SquareMetresPerSquareMillimetre = 1e-6;
+constexpr double BoltzmannConstant = 1.381e-23; // J/K
+
+// 1/60 rounded to the extended format: 8888888888888889h * 2^-69. A product with it rounded once
+// to double equals the correctly rounded quotient by 60 for every normal heating rate; the
+// double nearest 1/60 would be one unit in the last place off for about one rate in ten.
+constexpr Extended MinutesPerSecond = 0x8888888888888889p-69L;
+
+// 2^53: from here on, adding one kelvin no longer changes a double temperature.
+constexpr double LargestSweepTemperature = 9007199254740992.0;
+
+} // namespace
+
+void ReadParameters(CalcState& s, const ParameterTexts& texts) {
+    using namespace checked;
+
+    s.TrapDensity = TextToNumber(texts[0]);
+    s.TrapDensitySI = Store(Mul(s.TrapDensity, SquareCentimetresPerSquareMetre));
+    s.ActivationEnergy = TextToNumber(texts[1]);
+    s.ActivationEnergyJ = Store(Mul(s.ActivationEnergy, ElementaryCharge));
+    s.EscapeFrequency = TextToNumber(texts[2]);
+    s.StartTemperature = TextToNumber(texts[3]);
+    s.EndTemperature = TextToNumber(texts[4]);
+    s.HeatingRate = TextToNumber(texts[5]);
+    s.HeatingRateSI = Store(Mul(s.HeatingRate, MinutesPerSecond));
+    s.Area = TextToNumber(texts[6]);
+    s.AreaSI = Store(Mul(s.Area, SquareMetresPerSquareMillimetre));
+    s.IntegrationStep = TextToNumber(texts[7]);
+    s.Boltzmann = BoltzmannConstant;
+    s.CurrentFactor =
+        Store(Mul(Mul(Mul(ElementaryCharge, s.TrapDensitySI), s.AreaSI), s.EscapeFrequency));
+}
+
+std::optional<std::string> CheckTemperatures(const CalcState& s) {
+    using namespace checked;
+
+    if (!GreaterOrEqual(s.StartTemperature, 0)) {
+        return messages::TemperatureImpossible;
+    }
+    if (!GreaterOrEqual(s.EndTemperature, 0)) {
+        return messages::TemperatureImpossible;
+    }
+    if (!GreaterOrEqual(s.EndTemperature, s.StartTemperature)) {
+        return messages::StartAboveEnd;
+    }
+    // Beyond the three tests above, refuse the inputs with which the sweep would never end.
+    if (s.EndTemperature >= LargestSweepTemperature) {
+        return messages::TemperatureImpossible;
+    }
+    // The integration temperature T' stays below Tend while trapezoids are added, where the
+    // spacing of doubles is at most that just below Tend. A step above half that spacing moves
+    // every T' to the next double or further; a smaller one can leave T' where it is for ever.
+    const double spacingBelowEnd = s.EndTemperature - std::nextafter(s.EndTemperature, 0.0);
+    if (!(s.IntegrationStep > 0) || !(s.IntegrationStep > spacingBelowEnd / 2)) {
+        return messages::StepNotPositive;
+    }
+    return std::nullopt;
+}
+
+} // namespace vorn

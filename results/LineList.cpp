@@ -1,0 +1,25 @@
+#include "LineList.h"
+
+namespace vorn {
+
+namespace {
+constexpr std::string_view LineBreak = "\r\n";
+}
+
+std::string LineInsertion(bool textEndsWithLineBreakOrIsEmpty, std::string_view line) {
+    std::string inserted;
+    inserted.reserve(line.size() + LineBreak.size());
+    if (textEndsWithLineBreakOrIsEmpty) {
+        inserted.append(line).append(LineBreak);
+    } else {
+        inserted.append(LineBreak).append(line);
+    }
+    return inserted;
+}
+
+void TextLineList::appendLine(std::string_view line) {
+    const bool atLineStart = text_.empty() || text_.ends_with(LineBreak);
+    text_ += LineInsertion(atLineStart, line);
+}
+
+} // namespace vorn

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+// One list of result lines: a text in which every line is followed by CR LF. What a memo shows,
+// what the user edits there and what Save writes are this one text, so the window puts its memos
+// behind this interface and the core never keeps a copy of its own.
+class LineList {
+public:
+    virtual ~LineList() = default;
+
+    // The whole text, UTF-8, lines separated by CR LF.
+    virtual std::string text() const = 0;
+    virtual void clear() = 0;
+    // Appends one line by the append rule (see LineInsertion).
+    virtual void appendLine(std::string_view line) = 0;
+};
+
+// What appending `line` adds to a text: the line and CR LF when the text is empty or ends with
+// CR LF; otherwise (the user removed the final line break) CR LF and then the line, so the text
+// still ends without a break and the next append does the same.
+std::string LineInsertion(bool textEndsWithLineBreakOrIsEmpty, std::string_view line);
+
+// A line list held in a plain string: the command-line tool's lists, and the tests'.
+class TextLineList final : public LineList {
+public:
+    TextLineList() = default;
+    explicit TextLineList(std::string text) : text_(std::move(text)) {}
+
+    std::string text() const override { return text_; }
+    void clear() override { text_.clear(); }
+    void appendLine(std::string_view line) override;
+
+private:
+    std::string text_;
+};
+
+} // namespace vorn

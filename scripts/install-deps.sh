@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Vorn need.
+# Only the missing ones are installed, so a second call costs a dpkg query.
+set -euo pipefail
+
+packages=(
+  # toolchain and test frameworks
+  cmake g++ make pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # libFuzzer and the sanitizer run-times come with Debian's clang
+  clang libclang-rt-dev
+  # the window: Qt 6 Widgets and Charts, the uic compiler, the platform plugins
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-qpa-plugins libgl-dev
+  # Japanese fonts for the captions and the chart
+  fonts-ipafont
+  # a real X server for the smoke test and the screenshots
+  xvfb xauth x11-utils
+  # validators for the installed desktop entry and metainfo
+  appstream desktop-file-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO=sudo
+else
+  SUDO=
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

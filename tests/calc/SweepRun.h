@@ -1,0 +1,77 @@
+#pragma once
+
+#include "calc/CalcState.h"
+#include "calc/ComputeCurve.h"
+#include "calc/Exception.h"
+#include "calc/LiteralSweep.h"
+#include "calc/Parameters.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorn::testing {
+
+enum class Fault { None, InvalidOp, ZeroDivide, Overflow, Abort };
+
+struct SweepOutcome {
+    std::vector<std::pair<double, double>> points;
+    CalcState state;
+    Fault fault = Fault::None;
+    std::string message;
+    int rangeReports = 0;
+    LiteralSweepCounts counts; // filled by the literal formulation only
+};
+
+// What a Run does after the temperature checks: reset the peak, sweep, collect the points.
+template <typename Sweep>
+SweepOutcome RunSweep(CalcState state, Sweep&& sweep) {
+    SweepOutcome out;
+    state.PeakCurrent = 0;
+    try {
+        sweep(state, [&](double t, double i) { out.points.emplace_back(t, i); }, out);
+    } catch (const EInvalidOp& e) {
+        out.fault = Fault::InvalidOp;
+        out.message = e.message();
+    } catch (const EZeroDivide& e) {
+        out.fault = Fault::ZeroDivide;
+        out.message = e.message();
+    } catch (const EOverflow& e) {
+        out.fault = Fault::Overflow;
+        out.message = e.message();
+    } catch (const EAbort&) {
+        out.fault = Fault::Abort;
+    }
+    out.state = state;
+    return out;
+}
+
+inline SweepOutcome RunLinear(const CalcState& state, SweepObserver* observer = nullptr) {
+    return RunSweep(state, [&](CalcState& s, const PointConsumer& consumer, SweepOutcome& out) {
+        SweepOptions options;
+        options.onRangeError = [&out] { ++out.rangeReports; };
+        options.observer = observer;
+        ComputeCurve(s, consumer, options);
+    });
+}
+
+inline SweepOutcome RunLiteral(const CalcState& state) {
+    return RunSweep(state, [](CalcState& s, const PointConsumer& consumer, SweepOutcome& out) {
+        Exponential exp([&out] { ++out.rangeReports; });
+        LiteralComputeCurve(s, consumer, exp, &out.counts);
+    });
+}
+
+// The state after ReadParameters on the default texts with some fields replaced; the checks
+// must pass.
+inline CalcState StateFor(std::initializer_list<std::pair<int, const char*>> replaced,
+                          CalcState state = {}) {
+    ParameterTexts texts = DefaultParameterTexts;
+    for (const auto& [field, text] : replaced) {
+        texts[field] = text;
+    }
+    ReadParameters(state, texts);
+    return state;
+}
+
+} // namespace vorn::testing

@@ -1,0 +1,96 @@
+// The core's speed: a whole default Run as the window does it without widgets, and the linear
+// sweep against the quadratic formulation it replaces (checked to give the same points first).
+
+#include "calc/ComputeCurve.h"
+#include "calc/LiteralSweep.h"
+#include "calc/Parameters.h"
+#include "results/LineList.h"
+#include "results/ResultTexts.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace vorn;
+
+CalcState StateFor(const ParameterTexts& texts) {
+    CalcState s;
+    ReadParameters(s, texts);
+    if (CheckTemperatures(s)) {
+        std::abort();
+    }
+    s.PeakCurrent = 0;
+    return s;
+}
+
+constexpr ParameterTexts FineStep = {"1e13", "0.8", "1e8", "200", "400", "2", "1", "0.01"};
+
+std::vector<double> LinearCurrents(CalcState s) {
+    std::vector<double> currents;
+    ComputeCurve(s, [&](double, double i) { currents.push_back(i); });
+    return currents;
+}
+
+std::vector<double> LiteralCurrents(CalcState s) {
+    std::vector<double> currents;
+    Exponential exp;
+    testing::LiteralComputeCurve(s, [&](double, double i) { currents.push_back(i); }, exp);
+    return currents;
+}
+
+void RequireSameOutput(const ParameterTexts& texts) {
+    const auto a = LinearCurrents(StateFor(texts));
+    const auto b = LiteralCurrents(StateFor(texts));
+    if (a.size() != b.size() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) != 0) {
+        std::fprintf(stderr, "linear and literal sweeps differ\n");
+        std::abort();
+    }
+}
+
+// Parse, check, header and 201 formatted data lines into the three lists: a Run minus widgets.
+void DefaultRun(benchmark::State& bench) {
+    for (auto _ : bench) {
+        TextLineList listing, peak, save;
+        ResultLists lists{listing, peak, save};
+        CalcState s;
+        ClearResults(lists);
+        ReadParameters(s, DefaultParameterTexts);
+        if (CheckTemperatures(s)) {
+            std::abort();
+        }
+        WriteHeader(lists, s);
+        s.PeakCurrent = 0;
+        ComputeCurve(s, [&](double t, double i) { AppendDataLine(lists, t, i); });
+        benchmark::DoNotOptimize(save.text().size());
+    }
+}
+BENCHMARK(DefaultRun)->Unit(benchmark::kMicrosecond);
+
+void LinearSweep(benchmark::State& bench, const ParameterTexts& texts) {
+    RequireSameOutput(texts);
+    const CalcState start = StateFor(texts);
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(LinearCurrents(start));
+    }
+}
+
+void LiteralSweep(benchmark::State& bench, const ParameterTexts& texts) {
+    const CalcState start = StateFor(texts);
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(LiteralCurrents(start));
+    }
+}
+
+BENCHMARK_CAPTURE(LinearSweep, default_h0_1, DefaultParameterTexts)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(LiteralSweep, default_h0_1, DefaultParameterTexts)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(LinearSweep, fine_h0_01, FineStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(LiteralSweep, fine_h0_01, FineStep)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

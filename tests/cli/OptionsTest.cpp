@@ -1,0 +1,51 @@
+#include "cli/Options.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn::cli {
+namespace {
+
+TEST(ParseOptions, FieldTextsAreTakenAsTyped) {
+    const ParseResult r =
+        ParseOptions({"--nt", " 1e12 ", "--et=0,8", "--t0", "-5", "--step=", "--tend", "1e"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->texts[0], " 1e12 ");
+    EXPECT_EQ(r.options->texts[1], "0,8");
+    EXPECT_EQ(r.options->texts[3], "-5"); // a value, not an option
+    EXPECT_EQ(r.options->texts[4], "1e");
+    EXPECT_EQ(r.options->texts[7], "");
+    EXPECT_EQ(r.options->texts[2], "1e8"); // untouched fields keep the form's defaults
+    EXPECT_EQ(r.options->texts[5], "2");
+}
+
+TEST(ParseOptions, Flags) {
+    const ParseResult r = ParseOptions({"--csv", "--no-peak", "-o", "out.txt", "--version", "-h"});
+    ASSERT_TRUE(r.options);
+    EXPECT_TRUE(r.options->csv);
+    EXPECT_FALSE(r.options->peakReport);
+    EXPECT_EQ(r.options->outputFile, "out.txt");
+    EXPECT_TRUE(r.options->version);
+    EXPECT_TRUE(r.options->help);
+}
+
+TEST(ParseOptions, UsageErrors) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--t0"}, "option --t0 needs a value"},
+        {{"-o"}, "option -o needs a value"},
+        {{"--t00", "5"}, "unknown argument: --t00"},
+        {{"200"}, "unknown argument: 200"},
+        {{"--nt5"}, "unknown argument: --nt5"},
+    };
+    for (const Case& c : cases) {
+        const ParseResult r = ParseOptions(c.arguments);
+        EXPECT_FALSE(r.options);
+        EXPECT_EQ(r.error, c.error);
+    }
+}
+
+} // namespace
+} // namespace vorn::cli

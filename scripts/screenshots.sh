@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Takes the two screenshots shown in the documentation from a built vorn: the window after
+# Run, and the details tab. It drives the real program under its own Xvfb with synthetic
+# mouse clicks, so the pictures show exactly what a user sees with the default inputs.
+#
+# usage: scripts/screenshots.sh PATH-TO-VORN [OUTPUT-DIR]   (OUTPUT-DIR defaults to docs/)
+# needs: xvfb (Xvfb), x11-utils (xwininfo), xdotool, imagemagick (import),
+#        and the Japanese fonts the window uses (fonts-ipafont)
+set -euo pipefail
+
+vorn=${1:?usage: screenshots.sh PATH-TO-VORN [OUTPUT-DIR]}
+out=${2:-$(cd "$(dirname "$0")/.." && pwd)/docs}
+[ -x "$vorn" ] || { echo "screenshots: $vorn is not an executable file" >&2; exit 1; }
+for tool in Xvfb xwininfo xdotool import convert; do
+  command -v "$tool" >/dev/null || { echo "screenshots: $tool is not installed" >&2; exit 1; }
+done
+mkdir -p "$out"
+
+# Where the controls are, in window coordinates. The form places Button1 (Run) at 16,400
+# (113x41) on the first tab page; the page itself sits below the tab bar, whose height and
+# tab widths come from the style and the font, so these were measured on the real window.
+page_x=${VORN_PAGE_X:-2}
+page_y=${VORN_PAGE_Y:-25}
+run_x=$((page_x + 16 + 113 / 2))
+run_y=$((page_y + 400 + 41 / 2))
+details_tab_x=${VORN_DETAILS_TAB_X:-72}
+details_tab_y=${VORN_DETAILS_TAB_Y:-12}
+
+display_number=90
+while [ -e "/tmp/.X${display_number}-lock" ] || [ -e "/tmp/.X11-unix/X${display_number}" ]; do
+  display_number=$((display_number + 1))
+done
+export DISPLAY=":${display_number}"
+
+xvfb_pid=""
+vorn_pid=""
+work=""
+cleanup() {
+  if [ -n "$vorn_pid" ]; then kill "$vorn_pid" 2>/dev/null || true; wait "$vorn_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$work" ]; then rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do
+  xwininfo -root >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xwininfo -root >/dev/null 2>&1 || { echo "screenshots: Xvfb did not start on $DISPLAY" >&2; exit 1; }
+
+QT_QPA_PLATFORM=xcb "$vorn" &
+vorn_pid=$!
+
+window=""
+for _ in $(seq 100); do
+  window=$(xwininfo -root -children | awk '/"Form1":/ { print $1; exit }')
+  if [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable'; then
+    break
+  fi
+  window=""
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "screenshots: no window named Form1 appeared" >&2; exit 1; }
+
+info=$(xwininfo -id "$window")
+win_x=$(awk '/Absolute upper-left X:/ { print $4 }' <<<"$info")
+win_y=$(awk '/Absolute upper-left Y:/ { print $4 }' <<<"$info")
+echo "Form1 is $(awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }' <<<"$info") at ${win_x},${win_y}"
+
+click() {
+  xdotool mousemove --sync $((win_x + $1)) $((win_y + $2)) click 1
+  # Move the pointer off the control so that no hover highlight is in the picture, and
+  # let the program compute and repaint before the picture is taken.
+  xdotool mousemove 1000 760
+  sleep 1.5
+}
+
+# A click that misses its control (another style, another font, a moved widget) leaves the
+# window as it was; refuse to write such a picture rather than document an idle window.
+shoot_after_click() {
+  local x=$1 y=$2 file=$3 what=$4
+  import -window "$window" "$work/before.png"
+  click "$x" "$y"
+  import -window "$window" "$work/after.png"
+  if cmp -s <(convert "$work/before.png" rgb:-) <(convert "$work/after.png" rgb:-); then
+    echo "screenshots: clicking $what at $x,$y changed nothing; measure its position again" >&2
+    exit 1
+  fi
+  mv "$work/after.png" "$file"
+}
+
+work=$(mktemp -d)
+# Fonts and the first paint can take a moment after the window is mapped.
+sleep 1
+shoot_after_click "$run_x" "$run_y" "$out/screenshot-calculation.png" "Run (Button1)"
+shoot_after_click "$details_tab_x" "$details_tab_y" "$out/screenshot-details.png" "the 詳細 tab"
+
+echo "wrote $out/screenshot-calculation.png and $out/screenshot-details.png"

@@ -23,6 +23,7 @@ run: build
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory test-sanitize
+	bash fuzz/run.sh $(FUZZ_SMOKE_RUNS)
 
 # The headless core and the command-line tool under AddressSanitizer and UBSan.
 test-sanitize: deps
@@ -35,8 +36,9 @@ bench: build
 	$(BUILD_DIR)/bench/vorn_core_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bash bench/cli_bench.sh $(BUILD_DIR)/cli/vorn-cli
 
-# libFuzzer over the number conversions; FUZZ_RUNS inputs (CI does not run this).
+# libFuzzer over the number conversions; FUZZ_RUNS inputs. `make test` runs a short round.
 FUZZ_RUNS ?= 10000000
+FUZZ_SMOKE_RUNS ?= 200000
 fuzz: deps
 	bash fuzz/run.sh $(FUZZ_RUNS)
 

@@ -10,7 +10,7 @@ packages=(
   # libFuzzer and the sanitizer run-times come with Debian's clang
   clang libclang-rt-dev
   # the window: Qt 6 Widgets and Charts, the uic compiler, the platform plugins
-  qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libgl-dev
   # Japanese fonts for the captions and the chart
   fonts-ipafont
   # a real X server for the smoke test and the screenshots

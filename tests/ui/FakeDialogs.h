@@ -1,0 +1,82 @@
+#pragma once
+
+#include "ui/Dialogs.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+
+// Answers the window's dialogs in place of a user. Every box is recorded and must be looked at
+// by the test (takeBoxes); a save dialog that the test gave no answer for is recorded as
+// unexpected and cancelled, so nothing ever waits for input.
+class FakeDialogs final : public vorn::Dialogs {
+public:
+    struct Box {
+        QString kind;
+        QWidget* owner;
+        QString caption;
+        QString text;
+    };
+
+    void validation(QWidget* owner, const QString& text) override {
+        boxes_.append({QStringLiteral("validation"), owner, QString(), text});
+    }
+    void error(QWidget* owner, const QString& caption, const QString& text) override {
+        boxes_.append({QStringLiteral("error"), owner, caption, text});
+    }
+    void rangeError(const QString& caption, const QString& text) override {
+        boxes_.append({QStringLiteral("rangeError"), nullptr, caption, text});
+    }
+
+    std::optional<QString> saveFileName(QWidget*, const QString& proposed) override {
+        proposals.append(proposed);
+        if (saveAnswers.empty()) {
+            unexpected.append(QStringLiteral("save dialog proposing ") + proposed);
+            return std::nullopt;
+        }
+        std::optional<QString> answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
+
+    std::unique_ptr<vorn::SweepProgress> progress(QWidget*, std::uint64_t totalPoints) override {
+        ++progressOpened;
+        progressTotal = totalPoints;
+        return std::make_unique<Progress>(*this);
+    }
+
+    QList<Box> takeBoxes() { return std::exchange(boxes_, {}); }
+
+    // What the save dialog answers, in order; std::nullopt is a cancelled dialog.
+    std::deque<std::optional<QString>> saveAnswers;
+    QStringList proposals;
+    QStringList unexpected;
+
+    int progressOpened = 0;
+    std::uint64_t progressTotal = 0;
+    std::uint64_t lastPointsDone = 0;
+    // The progress display's Cancel is pressed once this many points are done.
+    std::optional<std::uint64_t> cancelAtPoints;
+    // Runs at each progress update, as the events that the display lets through would.
+    std::function<void(std::uint64_t pointsDone)> duringProgress;
+
+private:
+    class Progress final : public vorn::SweepProgress {
+    public:
+        explicit Progress(FakeDialogs& owner) : owner_(owner) {}
+        bool update(std::uint64_t pointsDone) override {
+            owner_.lastPointsDone = pointsDone;
+            if (owner_.duringProgress) {
+                owner_.duringProgress(pointsDone);
+            }
+            return !(owner_.cancelAtPoints && pointsDone >= *owner_.cancelAtPoints);
+        }
+
+    private:
+        FakeDialogs& owner_;
+    };
+
+    QList<Box> boxes_;
+};

@@ -1,0 +1,877 @@
+#include "FakeDialogs.h"
+
+#include "calc/Messages.h"
+#include "ui/ErrorBox.h"
+#include "ui/QtDialogs.h"
+#include "ui/ResultChart.h"
+#include "ui/Unit1.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <iconv.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString ColumnHeading = u"温度(K)         放出電流(nA)"_s;
+const QStringList DefaultHeader = {
+    u"トラップの面密度＝10000000000000(cm-2)"_s,
+    u"活性化エネルギー＝0.8(eV)"_s,
+    u"脱出周波数＝100000000(Hz)"_s,
+    u"開始温度＝200(K)"_s,
+    u"終了温度＝400(K)"_s,
+    u"温度上昇率＝2(K/mm)"_s,
+    u"断面積＝1(mm-2)"_s,
+    u"積分精度＝0.1"_s,
+    ColumnHeading,
+};
+
+// The memo's lines as it shows them; a text that ends with a break gives no empty last line.
+QStringList Lines(const QPlainTextEdit* memo) {
+    QString text = memo->toPlainText();
+    if (text.endsWith(u'\n')) {
+        text.chop(1);
+    }
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+QByteArray Cp932(const QString& text) {
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    QByteArray utf8 = text.toUtf8();
+    QByteArray out(utf8.size() * 2 + 16, '\0');
+    char* in = utf8.data();
+    size_t inLeft = static_cast<size_t>(utf8.size());
+    char* outPtr = out.data();
+    size_t outLeft = static_cast<size_t>(out.size());
+    const size_t converted = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (converted == static_cast<size_t>(-1)) {
+        return "<not CP932>";
+    }
+    out.truncate(out.size() - static_cast<qsizetype>(outLeft));
+    return out;
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return "<cannot open>";
+    }
+    return file.readAll();
+}
+
+// The caption of the error box, by the title rule applied to this test program's name.
+QString ExpectedTitle() {
+    const QString name =
+        QFileInfo(QCoreApplication::applicationFilePath()).fileName().section(u'.', 0, 0);
+    return name.left(1).toUpper() + name.mid(1).toLower();
+}
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeDialogs> dialogs;
+    std::unique_ptr<TForm1> form;
+    QTimer modalWatchdog;
+    QStringList strayModalWindows;
+    bool watchdogPaused = false;
+
+    // QTest::keyClicks knows ASCII only; other characters arrive as a key event carrying text,
+    // the way an input method delivers them.
+    static void type(QWidget* widget, const QString& text) {
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(widget, c.toLatin1());
+            } else {
+                QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+            }
+        }
+    }
+    void setField(QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        type(edit, text);
+        QCOMPARE(edit->text(), text);
+    }
+    void setFields(const QStringList& texts) {
+        const std::array<QLineEdit*, 8> edits = {form->Edit1, form->Edit2, form->Edit3,
+                                                 form->Edit4, form->Edit5, form->Edit6,
+                                                 form->Edit7, form->Edit8};
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            setField(edits[static_cast<std::size_t>(i)], texts[i]);
+        }
+    }
+    QLineEdit* edit(int number) const {
+        return form->findChild<QLineEdit*>(u"Edit%1"_s.arg(number));
+    }
+    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void run() { click(form->Button1); }
+    void clear() { click(form->Button2); }
+    void save() { click(form->Button3); }
+    void peak() { click(form->Button4); }
+
+    void expectNoResults() {
+        QCOMPARE(form->Memo1->toPlainText(), QString());
+        QCOMPARE(form->Memo2->toPlainText(), QString());
+        QCOMPARE(form->Memo3->toPlainText(), QString());
+        QCOMPARE(form->Chart1->points().size(), 0);
+    }
+    void expectErrorBox(const QString& text) {
+        const QList<FakeDialogs::Box> boxes = dialogs->takeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].kind, u"error"_s);
+        QCOMPARE(boxes[0].caption, ExpectedTitle());
+        QCOMPARE(boxes[0].text, text);
+        QCOMPARE(boxes[0].owner, form.get());
+    }
+
+private slots:
+    void initTestCase() {
+        RegisterFontSubstitutions();
+        // A real box that bypasses the Dialogs interface would wait for a click for ever.
+        connect(&modalWatchdog, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal != nullptr && !watchdogPaused) {
+                strayModalWindows.append(modal->metaObject()->className() + u" "_s +
+                                         modal->windowTitle());
+                modal->close();
+            }
+        });
+        modalWatchdog.start(200);
+    }
+
+    void init() {
+        dialogs = std::make_unique<FakeDialogs>();
+        form = std::make_unique<TForm1>(*dialogs);
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    void cleanup() {
+        form.reset();
+        const QStringList stray = std::exchange(strayModalWindows, {});
+        QVERIFY2(stray.isEmpty(),
+                 qPrintable(u"modal windows nobody answered: "_s + stray.join(u", "_s)));
+        QVERIFY2(dialogs->unexpected.isEmpty(), qPrintable(dialogs->unexpected.join(u", "_s)));
+        QStringList unchecked;
+        for (const FakeDialogs::Box& box : dialogs->takeBoxes()) {
+            unchecked.append(box.kind + u": "_s + box.text);
+        }
+        QVERIFY2(unchecked.isEmpty(),
+                 qPrintable(u"boxes nobody looked at: "_s + unchecked.join(u", "_s)));
+        dialogs.reset();
+    }
+
+    void formControls_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("bounds");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("PageControl1") << u"PageControl1"_s << QRect(0, 0, 681, 529) << QString();
+        const char* defaults[] = {"1e13", "0.8", "1e8", "200", "400", "2", "1", "0.1"};
+        for (int i = 0; i < 8; ++i) {
+            const QString name = u"Edit%1"_s.arg(i + 1);
+            QTest::newRow(qPrintable(name))
+                << name << QRect(16, 32 + 48 * i, 113, 20) << QString::fromLatin1(defaults[i]);
+        }
+        QTest::newRow("Button1") << u"Button1"_s << QRect(16, 400, 113, 41) << u"実行"_s;
+        QTest::newRow("Button2") << u"Button2"_s << QRect(16, 448, 49, 49) << u"クリア"_s;
+        QTest::newRow("Button3") << u"Button3"_s << QRect(80, 448, 49, 49) << u"保存"_s;
+        QTest::newRow("Chart1") << u"Chart1"_s << QRect(184, 16, 481, 297) << QString();
+        QTest::newRow("Memo1") << u"Memo1"_s << QRect(184, 336, 289, 161) << u"Memo1\n"_s;
+        QTest::newRow("Memo2") << u"Memo2"_s << QRect(488, 336, 177, 57) << u"Memo2\n"_s;
+        QTest::newRow("Memo3") << u"Memo3"_s << QRect(488, 400, 177, 33) << u"Memo3\n"_s;
+        QTest::newRow("Button4") << u"Button4"_s << QRect(488, 400, 177, 33) << u"ピーク値"_s;
+        QTest::newRow("GroupBox1")
+            << u"GroupBox1"_s << QRect(64, 56, 265, 161) << u"プログラム情報"_s;
+        QTest::newRow("GroupBox2") << u"GroupBox2"_s << QRect(72, 256, 393, 57) << u"更新履歴"_s;
+
+        // Labels size themselves to their text: only the top-left corner is designed.
+        struct Label {
+            int number, left, top;
+            const char16_t* text;
+        };
+        const Label labels[] = {
+            {1, 16, 16, u"トラップ面密度  Nt"},
+            {2, 16, 64, u"活性化エネルギー  Et"},
+            {3, 16, 112, u"脱出周波数  νt"},
+            {4, 16, 160, u"開始温度  T0"},
+            {5, 16, 208, u"終了温度  Tend"},
+            {6, 16, 256, u"温度上昇率  β"},
+            {7, 16, 304, u"断面積  S"},
+            {8, 16, 352, u"積分精度"},
+            {9, 136, 40, u"cm-2"},
+            {10, 136, 88, u"eV"},
+            {11, 136, 136, u"Hz"},
+            {12, 136, 184, u"K"},
+            {13, 136, 232, u"K"},
+            {14, 136, 280, u"K/min"},
+            {15, 136, 328, u"mm-2"},
+            {16, 24, 56, u"目的："},
+            {17, 56, 56, u"熱刺激放出電流(Vorn)の計算"},
+            {18, 24, 32, u"プログラム名："},
+            {19, 96, 32, u"Vorn\u3000ver1.00"},
+            {20, 24, 80, u"製作者："},
+            {21, 72, 80, u"Vorn 開発者"},
+            {22, 144, 80, u"GPL-3.0+"},
+            {23, 32, 104, u" 所属："},
+            {24, 72, 104, u"Vorn プロジェクト"},
+            {25, 16, 24, u"Ver1.00："},
+            {26, 64, 24, u"計算、メモへの書き出し、グラフ表示,ファイルの保存が出来た。"},
+        };
+        for (const Label& label : labels) {
+            const QString name = u"Label%1"_s.arg(label.number);
+            QTest::newRow(qPrintable(name))
+                << name << QRect(label.left, label.top, -1, -1) << QString::fromUtf16(label.text);
+        }
+    }
+
+    void formControls() {
+        QFETCH(QString, name);
+        QFETCH(QRect, bounds);
+        QFETCH(QString, text);
+
+        QWidget* control = form->findChild<QWidget*>(name);
+        QVERIFY(control != nullptr);
+        if (bounds.width() < 0) {
+            QCOMPARE(control->pos(), bounds.topLeft());
+            QVERIFY(control->width() > 0);
+        } else {
+            QCOMPARE(control->geometry(), bounds);
+        }
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            QCOMPARE(label->text(), text);
+        } else if (auto* lineEdit = qobject_cast<QLineEdit*>(control)) {
+            QCOMPARE(lineEdit->text(), text);
+            QVERIFY(!lineEdit->isReadOnly());
+        } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+            QCOMPARE(button->text(), text);
+            QVERIFY(!button->autoDefault());
+            QVERIFY(!button->isDefault());
+        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
+            QCOMPARE(memo->toPlainText(), text);
+            QVERIFY(!memo->isReadOnly());
+            QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+            QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            QCOMPARE(memo->verticalScrollBarPolicy(),
+                     name == u"Memo2"_s ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+        } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+            QCOMPARE(group->title(), text);
+        }
+    }
+
+    void windowAndPages() {
+        QCOMPARE(form->windowTitle(), u"Form1"_s);
+        QCOMPARE(form->windowState(), Qt::WindowNoState);
+        QCOMPARE(form->font().family(), u"ＭＳ Ｐゴシック"_s);
+        QCOMPARE(form->font().pixelSize(), 12);
+        // The substitution makes the captions render in a font that has the characters.
+        QVERIFY(QFontInfo(form->Label1->font()).family().startsWith(u"IPA"_s));
+        QCOMPARE(form->PageControl1->count(), 2);
+        QCOMPARE(form->PageControl1->tabText(0), u"計算"_s);
+        QCOMPARE(form->PageControl1->tabText(1), u"詳細"_s);
+        QCOMPARE(form->PageControl1->currentWidget(), form->TabSheet1);
+    }
+
+    void resizingKeepsThePageControl() {
+        auto* scrollArea = form->findChild<QScrollArea*>();
+        QVERIFY(scrollArea != nullptr);
+
+        form->resize(400, 300);
+        QTRY_VERIFY(scrollArea->horizontalScrollBar()->isVisible());
+        QVERIFY(scrollArea->verticalScrollBar()->isVisible());
+        scrollArea->verticalScrollBar()->setValue(scrollArea->verticalScrollBar()->maximum());
+        QTRY_VERIFY(form->Button2->mapTo(form.get(), QPoint(0, 0)).y() < 300);
+
+        form->resize(1200, 900);
+        QTRY_VERIFY(!scrollArea->horizontalScrollBar()->isVisible());
+        QVERIFY(!scrollArea->verticalScrollBar()->isVisible());
+        QCOMPARE(form->PageControl1->size(), QSize(681, 529));
+        QCOMPARE(form->PageControl1->mapTo(form.get(), QPoint(0, 0)), QPoint(0, 0));
+    }
+
+    void tabOrderRunsThroughTheCoveredMemo() {
+        form->Edit1->setFocus(Qt::OtherFocusReason);
+        const QStringList expected = {u"Edit2"_s,   u"Edit3"_s,   u"Edit4"_s, u"Edit5"_s,
+                                      u"Edit6"_s,   u"Edit7"_s,   u"Edit8"_s, u"Button1"_s,
+                                      u"Button2"_s, u"Button3"_s, u"Memo1"_s, u"Memo2"_s,
+                                      u"Memo3"_s,   u"Button4"_s};
+        QStringList visited;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            visited.append(focused ? focused->objectName() : u"<none>"_s);
+            // A field reached from the keyboard has its whole text selected.
+            if (auto* field = qobject_cast<QLineEdit*>(focused)) {
+                QCOMPARE(field->selectedText(), field->text());
+            }
+        }
+        QCOMPARE(visited, expected);
+        // From the last control the focus goes round to the page control, as it would after
+        // the window got the focus; the scroll area around the pages takes none.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->PageControl1->tabBar());
+    }
+
+    void clickingAFieldSelectsNothing() {
+        QTest::mouseClick(form->Edit3, Qt::LeftButton, {}, QPoint(5, 10));
+        QCOMPARE(QApplication::focusWidget(), form->Edit3);
+        QVERIFY(!form->Edit3->hasSelectedText());
+    }
+
+    void enterInAFieldRunsNothing() {
+        form->Edit5->setFocus();
+        QTest::keyClick(form->Edit5, Qt::Key_Return);
+        QTest::keyClick(form->Edit5, Qt::Key_Enter);
+        QCOMPARE(form->Memo1->toPlainText(), u"Memo1\n"_s);
+    }
+
+    void peakButtonCoversMemo3() {
+        QCOMPARE(form->Button4->geometry(), form->Memo3->geometry());
+        const QPoint centre = form->Memo3->geometry().center();
+        QCOMPARE(form->TabSheet1->childAt(centre), form->Button4);
+
+        // A click at that place of the window goes to the button, never into the memo.
+        const QPoint inWindow = form->TabSheet1->mapTo(form.get(), centre);
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, inWindow);
+        QTRY_COMPARE(Lines(form->Memo2).size(), 4);
+        QVERIFY(QApplication::focusWidget() != form->Memo3);
+    }
+
+    void defaultRun() {
+        run();
+
+        const QStringList listing = Lines(form->Memo1);
+        QCOMPARE(listing.size(), 9 + 201);
+        QCOMPARE(listing.mid(0, 9), DefaultHeader);
+        QVERIFY(form->Memo1->toPlainText().endsWith(u"\n"_s));
+        for (int i = 0; i < 201; ++i) {
+            const QString line = listing[9 + i];
+            const QString temperature = QString::number(200 + i) + u"         "_s;
+            QVERIFY2(line.startsWith(temperature) && line[temperature.size()] != u' ',
+                     qPrintable(line));
+        }
+        QCOMPARE(form->Memo3->toPlainText(), form->Memo1->toPlainText());
+        QCOMPARE(form->Memo2->toPlainText(), QString());
+
+        QCOMPARE(form->Chart1->points().size(), 201);
+        QCOMPARE(form->Chart1->points().first().x(), 200.0);
+        QCOMPARE(form->Chart1->points().last().x(), 400.0);
+        const ResultChart::AxisRange bottom = form->Chart1->bottomAxisRange();
+        QCOMPARE(bottom.min, 200.0);
+        QCOMPARE(bottom.max, 400.0);
+
+        // The peak is reached at 378 K; the report repeats that data line with one more space.
+        peak();
+        const QString peakLine = Lines(form->Memo2).value(2);
+        QVERIFY2(peakLine.startsWith(u"378          "_s), qPrintable(peakLine));
+        QCOMPARE(peakLine, QString(listing[9 + 178]).insert(3, u' '));
+        QVERIFY(peakLine.contains(u"0.0138"_s));
+    }
+
+    void peakBeforeAnyRun() {
+        peak();
+        // CalcState starts all zero.
+        const QString report = u"ピーク値\n"_s + ColumnHeading + u"\n0          0\n"_s;
+        QCOMPARE(form->Memo2->toPlainText(), u"Memo2\n"_s + report);
+        QCOMPARE(form->Memo3->toPlainText(), u"Memo3\n"_s + report);
+        QCOMPARE(form->Memo1->toPlainText(), u"Memo1\n"_s);
+    }
+
+    void peakReportsAcrossRunsAndClear() {
+        run();
+        const QStringList listing = Lines(form->Memo1);
+        peak();
+        peak();
+        const QStringList report = Lines(form->Memo2).mid(0, 3);
+        QCOMPARE(report.value(0), u"ピーク値"_s);
+        QCOMPARE(Lines(form->Memo2), report + report);
+        QCOMPARE(Lines(form->Memo3), listing + report + report);
+
+        // A second Run starts from empty memos: the same listing, the reports gone.
+        run();
+        QCOMPARE(Lines(form->Memo1), listing);
+        QCOMPARE(Lines(form->Memo2), QStringList());
+        QCOMPARE(Lines(form->Memo3), listing);
+
+        // Clear empties everything but keeps the peak.
+        clear();
+        expectNoResults();
+        peak();
+        QCOMPARE(Lines(form->Memo2), report);
+        QCOMPARE(Lines(form->Memo3), report);
+        QCOMPARE(Lines(form->Memo1), QStringList());
+    }
+
+    void switchingPagesKeepsResults() {
+        run();
+        const QString listing = form->Memo1->toPlainText();
+        form->PageControl1->setCurrentWidget(form->TabSheet2);
+        QTRY_VERIFY(form->GroupBox1->isVisible());
+        form->PageControl1->setCurrentWidget(form->TabSheet1);
+        QTRY_VERIFY(form->Memo1->isVisible());
+        QCOMPARE(form->Memo1->toPlainText(), listing);
+        QCOMPARE(form->Chart1->points().size(), 201);
+        QCOMPARE(form->Edit1->text(), u"1e13"_s);
+    }
+
+    void inputThatIsNotANumber_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("letter") << 1 << u"x"_s << u"'x' は浮動小数点数ではありません."_s;
+        QTest::newRow("empty step") << 8 << QString() << u"'' は浮動小数点数ではありません."_s;
+        QTest::newRow("blanks kept")
+            << 4 << u" 2 0 "_s << u"' 2 0 ' は浮動小数点数ではありません."_s;
+        QTest::newRow("full-width digits")
+            << 5 << u"４００"_s << u"'４００' は浮動小数点数ではありません."_s;
+        QTest::newRow("beyond double") << 1 << u"1e400"_s << u"浮動小数点数のオーバーフロー."_s;
+    }
+
+    void inputThatIsNotANumber() {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+
+        run();
+        setField(edit(field), text);
+        run();
+
+        expectErrorBox(message);
+        expectNoResults();
+    }
+
+    void failedTemperatureCheck_data() {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("message");
+
+        const QString impossible = QString::fromUtf8(vorn::messages::TemperatureImpossible);
+        QTest::newRow("negative start") << QStringList{"", "", "", "-1"} << impossible;
+        QTest::newRow("negative end") << QStringList{"", "", "", "200", "-0.5"} << impossible;
+        QTest::newRow("end below start")
+            << QStringList{"", "", "", "300", "200"} << u"開始温度は終了温度より低くして下さい！"_s;
+        QTest::newRow("step zero") << QStringList{"", "", "", "200", "400", "", "", "0"}
+                                   << u"積分精度は正の値にして下さい！"_s;
+        QTest::newRow("end at 2^53 K")
+            << QStringList{"", "", "", "200", "9007199254740992"} << impossible;
+    }
+
+    void failedTemperatureCheck() {
+        QFETCH(QStringList, fields);
+        QFETCH(QString, message);
+
+        run();
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (!fields[i].isEmpty()) {
+                setField(edit(int(i) + 1), fields[i]);
+            }
+        }
+        run();
+
+        const QList<FakeDialogs::Box> boxes = dialogs->takeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].kind, u"validation"_s);
+        QCOMPARE(boxes[0].owner, form.get());
+        // The validation box shows the message as it is, without the error box's full stop.
+        QCOMPARE(boxes[0].text, message);
+        QCOMPARE(QString::fromStdString(form->MessageText), message);
+        QCOMPARE(form->MessageChars, form->MessageText.c_str());
+        expectNoResults();
+    }
+
+    void faultDuringTheSweep_data() {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("somePointsDone");
+
+        QTest::newRow("heating rate 0") << QStringList{"1e13", "0.8", "1e8", "200", "400", "0"}
+                                        << u"不正な浮動小数点数演算命令."_s << false;
+        QTest::newRow("start 0") << QStringList{"1e13", "0.8", "1e8", "0", "400"}
+                                 << u"0 による浮動小数点数除算."_s << false;
+        // A current factor near the top of the double range and hardly any depletion: the current
+        // in nA leaves the range somewhere on the way to 1000 K.
+        QTest::newRow("current beyond double")
+            << QStringList{"1e300", "0.8", "1e-2", "200", "1000", "2", "1e31"}
+            << u"浮動小数点数のオーバーフロー."_s << true;
+    }
+
+    void faultDuringTheSweep() {
+        QFETCH(QStringList, fields);
+        QFETCH(QString, message);
+        QFETCH(bool, somePointsDone);
+
+        setFields(fields);
+        run();
+
+        expectErrorBox(message);
+        const QStringList listing = Lines(form->Memo1);
+        QVERIFY(listing.size() >= 9);
+        QCOMPARE(listing[8], ColumnHeading);
+        if (somePointsDone) {
+            QVERIFY(listing.size() > 9);
+            QVERIFY(!listing.last().startsWith(u"1000 "_s));
+        } else {
+            QCOMPARE(listing.size(), 9);
+        }
+        QCOMPARE(form->Memo3->toPlainText(), form->Memo1->toPlainText());
+        QCOMPARE(form->Chart1->points().size(), listing.size() - 9);
+    }
+
+    void rangeErrorIsReportedOncePerRun_data() {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("points");
+
+        QTest::newRow("one point") << u"5"_s << 1;
+        QTest::newRow("many overflowing exponentials") << u"20"_s << 16;
+    }
+
+    void rangeErrorIsReportedOncePerRun() {
+        QFETCH(QString, end);
+        QFETCH(int, points);
+
+        setFields({u"1e13"_s, u"-0.8"_s, u"1e8"_s, u"5"_s, end});
+        run();
+
+        const QList<FakeDialogs::Box> boxes = dialogs->takeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].kind, u"rangeError"_s);
+        QCOMPARE(boxes[0].caption, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        QCOMPARE(boxes[0].text, u"exp: OVERFLOW error"_s);
+        // The computation goes on with an infinite current.
+        const QStringList listing = Lines(form->Memo1);
+        QCOMPARE(listing.size(), 9 + points);
+        QCOMPARE(listing[9], u"5         INF"_s);
+    }
+
+    void saveWritesMemo3InShiftJis() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"結果.txt"_s);
+        run();
+        peak();
+        dialogs->saveAnswers.push_back(path);
+        save();
+
+        const QString expected = form->Memo3->toPlainText().replace(u"\n"_s, u"\r\n"_s);
+        QCOMPARE(FileBytes(path), Cp932(expected));
+        QVERIFY(FileBytes(path).startsWith(Cp932(DefaultHeader[0] + u"\r\n"_s)));
+        QVERIFY(FileBytes(path).endsWith("\r\n"));
+        QCOMPARE(QString::fromStdString(form->SavePath), path);
+    }
+
+    void saveWithoutRun_data() {
+        QTest::addColumn<bool>("clearFirst");
+        QTest::addColumn<QByteArray>("bytes");
+
+        QTest::newRow("right after start") << false << QByteArray("Memo3\r\n");
+        QTest::newRow("after clear") << true << QByteArray();
+    }
+
+    void saveWithoutRun() {
+        QFETCH(bool, clearFirst);
+        QFETCH(QByteArray, bytes);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"out.txt"_s);
+        if (clearFirst) {
+            clear();
+        }
+        dialogs->saveAnswers.push_back(path);
+        save();
+        QCOMPARE(FileBytes(path), bytes);
+    }
+
+    void saveReplacesAnExistingFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"old.txt"_s);
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(QByteArray(5000, 'z'));
+        }
+        dialogs->saveAnswers.push_back(path);
+        save();
+        QCOMPARE(FileBytes(path), QByteArray("Memo3\r\n"));
+    }
+
+    void saveAddsTheDefaultExtension_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+
+        QTest::newRow("no extension") << u"result"_s << u"result.txt"_s;
+        QTest::newRow("txt") << u"result.txt"_s << u"result.txt"_s;
+        QTest::newRow("other extension") << u"result.csv"_s << u"result.csv"_s;
+    }
+
+    void saveAddsTheDefaultExtension() {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+
+        QTemporaryDir dir;
+        dialogs->saveAnswers.push_back(dir.filePath(typed));
+        save();
+        QVERIFY(QFileInfo::exists(dir.filePath(saved)));
+        QCOMPARE(QString::fromStdString(form->SavePath), dir.filePath(saved));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{saved});
+    }
+
+    void saveDialogProposesTheLastConfirmedPath() {
+        QTemporaryDir dir;
+        const QString first = dir.filePath(u"first"_s);
+        dialogs->saveAnswers.push_back(first);
+        dialogs->saveAnswers.push_back(std::nullopt);
+        dialogs->saveAnswers.push_back(std::nullopt);
+        save();
+        save();
+        save();
+
+        QCOMPARE(dialogs->proposals,
+                 (QStringList{u"Vorn"_s, first + u".txt"_s, first + u".txt"_s}));
+        // The cancelled dialogs changed nothing and wrote nothing.
+        QCOMPARE(QString::fromStdString(form->SavePath), first + u".txt"_s);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"first.txt"_s});
+    }
+
+    void failedSaveKeepsThePath() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"missing/result.txt"_s);
+        run();
+        const QString listing = form->Memo3->toPlainText();
+        dialogs->saveAnswers.push_back(path);
+        dialogs->saveAnswers.push_back(std::nullopt);
+        save();
+
+        expectErrorBox(u"ファイル "_s + path + u" を作成できません."_s);
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(QString::fromStdString(form->SavePath), path);
+        QCOMPARE(form->Memo3->toPlainText(), listing);
+        save();
+        QCOMPARE(dialogs->proposals.value(1), path);
+    }
+
+    void userEditsOfMemo3AreSaved() {
+        // Reach the covered memo the only way a user can: with the Tab key from Memo2.
+        form->Memo2->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form->Memo2, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->Memo3);
+        QTest::keyClick(form->Memo3, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(form->Memo3, Qt::Key_Backspace);
+        type(form->Memo3, u"追記"_s);
+
+        // Without a final line break each report line is joined with CR LF placed before it.
+        peak();
+        QCOMPARE(form->Memo3->toPlainText(),
+                 u"Memo3追記\nピーク値\n"_s + ColumnHeading + u"\n0          0"_s);
+        peak();
+        QCOMPARE(Lines(form->Memo3).size(), 7);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"edited.txt"_s);
+        dialogs->saveAnswers.push_back(path);
+        save();
+        const QByteArray expected =
+            Cp932(u"Memo3追記\r\nピーク値\r\n"_s + ColumnHeading +
+                  u"\r\n0          0\r\nピーク値\r\n"_s + ColumnHeading + u"\r\n0          0"_s);
+        QCOMPARE(FileBytes(path), expected);
+    }
+
+    void cancellingALongRunKeepsWhatWasDone_data() {
+        QTest::addColumn<int>("showAfterMs");
+        QTest::addColumn<int>("pollMs");
+        QTest::addColumn<bool>("closeWindow");
+
+        QTest::newRow("progress at once") << 0 << 0 << false;
+        QTest::newRow("progress after a while") << 100 << 20 << false;
+        // A termination signal closes the window while the progress display lets events in.
+        QTest::newRow("window closed") << 0 << 0 << true;
+    }
+
+    void cancellingALongRunKeepsWhatWasDone() {
+        QFETCH(int, showAfterMs);
+        QFETCH(int, pollMs);
+        QFETCH(bool, closeWindow);
+
+        form->setProgressTiming(
+            {std::chrono::milliseconds(showAfterMs), std::chrono::milliseconds(pollMs)});
+        if (closeWindow) {
+            dialogs->duringProgress = [this](std::uint64_t pointsDone) {
+                if (pointsDone >= 300) {
+                    form->close();
+                }
+            };
+        } else {
+            dialogs->cancelAtPoints = 300;
+        }
+        setFields({u"1e13"_s, u"0.8"_s, u"1e8"_s, u"1"_s, u"100001"_s, u"2"_s, u"1"_s, u"0.01"_s});
+        run();
+
+        QCOMPARE(dialogs->progressOpened, 1);
+        QCOMPARE(dialogs->progressTotal, std::uint64_t{100001});
+        const qsizetype done = static_cast<qsizetype>(dialogs->lastPointsDone);
+        QVERIFY(done >= 300 && done < 100001);
+        const QStringList listing = Lines(form->Memo1);
+        QCOMPARE(listing.size(), 9 + done);
+        QVERIFY(listing.last().startsWith(QString::number(done) + u"         "_s));
+        QCOMPARE(form->Memo3->toPlainText(), form->Memo1->toPlainText());
+        QCOMPARE(form->Chart1->points().size(), done);
+        // A cancelled Run is no error: the fake records every box, and none was shown.
+        QCOMPARE(dialogs->takeBoxes().size(), 0);
+    }
+
+    void shortRunShowsNoProgress() {
+        run();
+        QCOMPARE(dialogs->progressOpened, 0);
+    }
+
+    void fullStopRule_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("full stop") << u"."_s << u"."_s;
+        QTest::newRow("exclamation mark") << u"!"_s << u"!"_s;
+        QTest::newRow("blank") << u"a "_s << u"a "_s;
+        QTest::newRow("letter") << u"a"_s << u"a."_s;
+        QTest::newRow("slash, above the range") << u"a/"_s << u"a/."_s;
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("multibyte") << u"あ"_s << u"あ."_s;
+        QTest::newRow("full-width exclamation mark") << u"！"_s << u"！."_s;
+        QTest::newRow("ends in full stop") << u"x."_s << u"x."_s;
+    }
+
+    void fullStopRule() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(QString::fromStdString(vorn::ErrorBoxText(message.toStdString())), shown);
+    }
+
+    void titleRule_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("title");
+
+        QTest::newRow("plain") << u"vorn"_s << u"Vorn"_s;
+        QTest::newRow("capitals and periods") << u"CALC.V2.EXE"_s << u"Calc"_s;
+        QTest::newRow("mixed") << u"vORN_Tests"_s << u"Vorn_tests"_s;
+        QTest::newRow("leading period") << u".vorn"_s << QString();
+        QTest::newRow("non-ASCII") << u"ÉTUDE.bin"_s << u"Étude"_s;
+    }
+
+    void titleRule() {
+        QFETCH(QString, fileName);
+        QFETCH(QString, title);
+        QCOMPARE(vorn::ApplicationTitle(fileName), title);
+    }
+
+    void realMessageBoxes_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<bool>("owned");
+
+        QTest::newRow("validation")
+            << u"validation"_s << u"温度設定エラー"_s << int(QMessageBox::NoIcon) << true;
+        QTest::newRow("error") << u"error"_s << u"Vorn"_s << int(QMessageBox::Critical) << true;
+        QTest::newRow("range error")
+            << u"rangeError"_s << u"vorn"_s << int(QMessageBox::Critical) << false;
+    }
+
+    // The boxes a user sees: caption, icon, one OK button, owner, and the text not read as markup.
+    void realMessageBoxes() {
+        QFETCH(QString, kind);
+        QFETCH(QString, caption);
+        QFETCH(int, icon);
+        QFETCH(bool, owned);
+
+        const QString text = u"<b>x</b> ！"_s;
+        QString seenCaption, seenText;
+        int seenIcon = -1;
+        QWidget* seenParent = nullptr;
+        QList<QMessageBox::StandardButton> seenButtons;
+        Qt::TextFormat seenFormat = Qt::AutoText;
+        watchdogPaused = true;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                return;
+            }
+            seenCaption = box->windowTitle();
+            seenText = box->text();
+            seenIcon = box->icon();
+            seenParent = box->parentWidget();
+            seenFormat = box->textFormat();
+            for (QAbstractButton* button : box->buttons()) {
+                seenButtons.append(box->standardButton(button));
+            }
+            box->done(0);
+        });
+        closer.start(10);
+
+        vorn::QtDialogs real;
+        if (kind == u"validation"_s) {
+            real.validation(form.get(), text);
+        } else if (kind == u"error"_s) {
+            real.error(form.get(), caption, text);
+        } else {
+            real.rangeError(caption, text);
+        }
+        watchdogPaused = false;
+
+        QCOMPARE(seenCaption, caption);
+        QCOMPARE(seenText, text);
+        QCOMPARE(seenIcon, icon);
+        QCOMPARE(seenButtons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+        QCOMPARE(seenFormat, Qt::PlainText);
+        QCOMPARE(seenParent, owned ? form.get() : nullptr);
+    }
+
+    void realProgressDialogCancels() {
+        vorn::QtDialogs real;
+        std::unique_ptr<vorn::SweepProgress> progress = real.progress(form.get(), 200);
+        auto* dialog = form->findChild<QProgressDialog*>();
+        QVERIFY(dialog != nullptr);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->isModal());
+        QVERIFY(progress->update(100));
+        QCOMPARE(dialog->value(), dialog->maximum() / 2);
+        QVERIFY(dialog->labelText().contains(u"100 / 200"_s));
+
+        watchdogPaused = true;
+        QPushButton* cancel = dialog->findChild<QPushButton*>();
+        QVERIFY(cancel != nullptr);
+        cancel->click();
+        QVERIFY(!progress->update(150));
+        progress.reset();
+        watchdogPaused = false;
+        QVERIFY(form->findChild<QProgressDialog*>() == nullptr);
+    }
+};
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "WindowTest.moc"

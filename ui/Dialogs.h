@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace vorn {
+
+// The progress display of a long Run, open while it exists.
+class SweepProgress {
+public:
+    virtual ~SweepProgress() = default;
+    // Shows how many of the points are done and lets the user's input through; false once the
+    // user has asked to cancel.
+    virtual bool update(std::uint64_t pointsDone) = 0;
+};
+
+// Every modal window that a command opens. The window reaches them only through this interface,
+// so that the tests can answer them instead of a user, and a box that a test did not expect
+// fails the test rather than waiting for a click that never comes.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A failed temperature check: no icon, one OK, owned by the main window.
+    virtual void validation(QWidget* owner, const QString& text) = 0;
+    // An exception that ended a command: stop icon, one OK.
+    virtual void error(QWidget* owner, const QString& caption, const QString& text) = 0;
+    // The exponential's range error during a sweep: stop icon, one OK, no owner window.
+    virtual void rangeError(const QString& caption, const QString& text) = 0;
+    // The save-file dialog proposing `proposed`; the chosen path, or nothing when the user
+    // does not confirm.
+    virtual std::optional<QString> saveFileName(QWidget* owner, const QString& proposed) = 0;
+    // Opens the progress display of a sweep of `totalPoints` points.
+    virtual std::unique_ptr<SweepProgress> progress(QWidget* owner, std::uint64_t totalPoints) = 0;
+};
+
+} // namespace vorn

@@ -1,0 +1,31 @@
+#include "ErrorBox.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace vorn {
+
+std::string ErrorBoxText(std::string_view message) {
+    std::string text(message);
+    // The last byte of a UTF-8 multibyte character is 80 hexadecimal or above, so one byte
+    // comparison covers single-byte and multibyte endings alike.
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > 0x2E) {
+        text += '.';
+    }
+    return text;
+}
+
+QString ApplicationTitle(const QString& executableFileName) {
+    const QString name = executableFileName.section(QLatin1Char('.'), 0, 0);
+    if (name.isEmpty()) {
+        return name;
+    }
+    const qsizetype firstLength = name.front().isHighSurrogate() && name.size() > 1 ? 2 : 1;
+    return name.first(firstLength).toUpper() + name.sliced(firstLength).toLower();
+}
+
+QString ExecutableFileName() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+} // namespace vorn

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+// The error box's text: the exception's message with a full stop appended, unless the message is
+// empty or ends in a control character, the blank or one of the characters "!" to "." (codes up
+// to 2E hexadecimal). A message ending in a multibyte character always gets the full stop.
+std::string ErrorBoxText(std::string_view message);
+
+// The application title, the error box's caption: the executable's file name cut at its first
+// period, its first letter upper case and the others lower case ("CALC.V2.EXE" gives "Calc").
+QString ApplicationTitle(const QString& executableFileName);
+
+// The running executable's file name without its folder; the caption of the range-error report.
+QString ExecutableFileName();
+
+} // namespace vorn

@@ -1,0 +1,71 @@
+#include "MemoLineList.h"
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+
+namespace vorn {
+
+namespace {
+
+// Between paragraphs the document holds U+2029; Shift+Enter puts a U+2028 line separator into a
+// paragraph. Both are line breaks of the memo and become CR LF.
+bool IsLineBreak(QChar c) {
+    return c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+}
+
+} // namespace
+
+std::string MemoLineList::text() const {
+    // toRawText, unlike toPlainText, leaves no-break spaces as they are. The document never holds
+    // a '\n' of its own (inserting one starts a paragraph), so it can stand for the breaks.
+    QString raw = memo_.document()->toRawText();
+    for (QChar& c : raw) {
+        if (IsLineBreak(c)) {
+            c = QLatin1Char('\n');
+        }
+    }
+    const QByteArray utf8 = raw.toUtf8();
+    std::string text;
+    text.reserve(static_cast<std::size_t>(utf8.size()) * 11 / 10 + pending_.size());
+    for (const char c : utf8) {
+        if (c == '\n') {
+            text += '\r';
+        }
+        text += c;
+    }
+    text += pending_;
+    return text;
+}
+
+void MemoLineList::clear() {
+    pending_.clear();
+    memo_.clear();
+}
+
+void MemoLineList::appendLine(std::string_view line) {
+    pending_ += LineInsertion(endsWithLineBreakOrIsEmpty(), line);
+}
+
+bool MemoLineList::endsWithLineBreakOrIsEmpty() const {
+    if (!pending_.empty()) {
+        return pending_.ends_with("\r\n");
+    }
+    const QTextDocument& document = *memo_.document();
+    // characterCount() includes the separator that closes the last paragraph.
+    const int count = document.characterCount();
+    return count <= 1 || IsLineBreak(document.characterAt(count - 2));
+}
+
+void MemoLineList::flush() {
+    if (pending_.empty()) {
+        return;
+    }
+    QTextCursor cursor(memo_.document());
+    cursor.movePosition(QTextCursor::End);
+    // QTextCursor::insertText takes CR LF as one paragraph break.
+    cursor.insertText(QString::fromStdString(pending_));
+    pending_.clear();
+    memo_.setTextCursor(cursor);
+}
+
+} // namespace vorn

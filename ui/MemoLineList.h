@@ -1,0 +1,38 @@
+#pragma once
+
+#include "results/LineList.h"
+
+#include <string>
+
+class QPlainTextEdit;
+
+namespace vorn {
+
+// A line list that is the text of a memo, so that what the memo shows, what the user edits there
+// and what Save writes are one text. The memo holds its lines with '\n' (Qt's paragraph
+// separators); the list presents them with CR LF.
+//
+// Inserting into a QPlainTextEdit line by line costs far more than inserting the same text at
+// once, and a Run appends two lines per point. Appended lines therefore wait in a pending text
+// until flush(), which the window calls when a command returns or before it opens a dialog:
+// nothing repaints in between, so the user never sees the difference, and text() and the append
+// rule include the pending lines.
+class MemoLineList final : public LineList {
+public:
+    explicit MemoLineList(QPlainTextEdit& memo) : memo_(memo) {}
+
+    std::string text() const override;
+    void clear() override;
+    void appendLine(std::string_view line) override;
+
+    // Inserts the pending lines at the end of the memo and leaves its cursor after them.
+    void flush();
+
+private:
+    bool endsWithLineBreakOrIsEmpty() const;
+
+    QPlainTextEdit& memo_;
+    std::string pending_;
+};
+
+} // namespace vorn

@@ -1,0 +1,91 @@
+#include "QtDialogs.h"
+
+#include "ErrorBox.h"
+#include "calc/Messages.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressDialog>
+
+namespace vorn {
+
+namespace {
+
+void ShowMessageBox(QMessageBox::Icon icon, QWidget* owner, const QString& caption,
+                    const QString& text) {
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+    // A message may hold a path or a typed text with "<" in it: never read it as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+class ProgressDialog final : public SweepProgress {
+public:
+    ProgressDialog(QWidget* owner, std::uint64_t totalPoints)
+        : dialog_(owner), totalPoints_(totalPoints) {
+        dialog_.setWindowTitle(ApplicationTitle(ExecutableFileName()));
+        dialog_.setWindowModality(Qt::ApplicationModal);
+        dialog_.setCancelButtonText(QStringLiteral("キャンセル"));
+        // QProgressDialog counts in int; the sweep may have more points than that.
+        dialog_.setRange(0, Steps);
+        dialog_.setAutoReset(false);
+        dialog_.setAutoClose(false);
+        dialog_.setMinimumDuration(0);
+        dialog_.setMinimumWidth(320);
+        update(0);
+        dialog_.show();
+    }
+
+    bool update(std::uint64_t pointsDone) override {
+        dialog_.setLabelText(
+            QStringLiteral("計算中  %1 / %2 点").arg(pointsDone).arg(totalPoints_));
+        const double fraction = totalPoints_ == 0 ? 0.0 : double(pointsDone) / double(totalPoints_);
+        dialog_.setValue(static_cast<int>(fraction * Steps));
+        // setValue lets events through only when the bar moves; a sweep with few, slow points
+        // still has to see the Cancel click.
+        QCoreApplication::processEvents();
+        return !dialog_.wasCanceled();
+    }
+
+private:
+    static constexpr int Steps = 1000;
+    QProgressDialog dialog_;
+    std::uint64_t totalPoints_;
+};
+
+} // namespace
+
+void QtDialogs::validation(QWidget* owner, const QString& text) {
+    ShowMessageBox(QMessageBox::NoIcon, owner, QString::fromUtf8(messages::ValidationCaption),
+                   text);
+}
+
+void QtDialogs::error(QWidget* owner, const QString& caption, const QString& text) {
+    ShowMessageBox(QMessageBox::Critical, owner, caption, text);
+}
+
+void QtDialogs::rangeError(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    // Owned by no window, yet it must not hide behind the main window.
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+}
+
+std::optional<QString> QtDialogs::saveFileName(QWidget* owner, const QString& proposed) {
+    const QString path = QFileDialog::getSaveFileName(owner, QString(), proposed,
+                                                      QStringLiteral("テキストファイル (*.txt)"),
+                                                      nullptr, QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+std::unique_ptr<SweepProgress> QtDialogs::progress(QWidget* owner, std::uint64_t totalPoints) {
+    return std::make_unique<ProgressDialog>(owner, totalPoints);
+}
+
+} // namespace vorn

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QChartView>
+#include <QList>
+#include <QPointF>
+#include <QStringList>
+
+#include <vector>
+
+class QCategoryAxis;
+class QLineSeries;
+class QRubberBand;
+
+// Maps the window's and the chart's font families, which exist on Japanese Windows only, to the
+// IPA fonts installed with the application.
+void RegisterFontSubstitutions();
+
+// The result chart: the discharge current I (nA) against the temperature T (K) as one red line.
+// The rest of the program calls only ClearChart and AddChartPoint; the points reach the line in
+// one go before the next paint, so a run of any length is drawn once, after it has finished.
+class ResultChart : public QChartView {
+    Q_OBJECT
+
+public:
+    struct AxisRange {
+        double min;
+        double max;
+    };
+
+    explicit ResultChart(QWidget* parent = nullptr);
+    ~ResultChart() override;
+
+    void ClearChart();
+    void AddChartPoint(double T, double I);
+
+    // Hands the points gathered since the last call to the line and rescales the axes. Runs by
+    // itself before the next paint; the accessors below call it too.
+    void FlushPoints();
+
+    // Series1, the chart's only series.
+    QLineSeries* series() const { return series_; }
+
+    // Every point added since the last clear, in ascending temperature, including those with a
+    // non-finite value, which the line leaves out.
+    const QList<QPointF>& points() const { return points_; }
+    // The points the line goes through. With more points than the plot has pixel columns the
+    // series holds only those that make a difference on screen (see DecimateLine).
+    qsizetype plottedPointCount();
+
+    // What the axes show now: the range from one edge of the plot to the other, the values at
+    // which labels stand and the label texts.
+    AxisRange bottomAxisRange();
+    AxisRange leftAxisRange();
+    std::vector<double> bottomAxisTicks();
+    std::vector<double> leftAxisTicks();
+    QStringList bottomAxisLabels();
+    QStringList leftAxisLabels();
+
+    // False from a mouse zoom or pan until a drag to the upper left restores automatic scaling.
+    bool isAutoScaled() const { return autoScale_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    enum class Drag { None, Zoom, Pan };
+
+    void ScheduleFlush();
+    void UpdateDataRanges();
+    void ApplyScale(bool afterLayout = false);
+    void UpdateLine();
+    int PlotColumns() const;
+    void SetBottomAxis(AxisRange range);
+    void SetLeftAxis(AxisRange range);
+    int LeftAxisTickLimit() const;
+    int BottomAxisTickLimit(double labelWidth) const;
+    QRectF PlotAreaInViewport() const;
+    void ZoomTo(const QRectF& viewportRect);
+    void PanBy(QPointF pixels);
+    void RestoreAutomaticScaling();
+
+    QChart* chart_;
+    QLineSeries* series_;
+    QCategoryAxis* bottomAxis_;
+    QCategoryAxis* leftAxis_;
+    QRubberBand* rubberBand_;
+
+    QList<QPointF> points_;
+    QList<QPointF> finitePoints_;
+    qsizetype nonFinitePoints_ = 0;
+    bool pointsChanged_ = false;
+    bool flushScheduled_ = false;
+    bool lineChanged_ = false;
+    bool lineDecimated_ = false;
+    int lineColumns_ = 0;
+
+    // Smallest and largest finite values; min > max while there is none.
+    AxisRange dataX_;
+    AxisRange dataY_;
+
+    bool autoScale_ = true;
+    AxisRange viewX_{0, 0};
+    AxisRange viewY_{0, 0};
+    AxisRange shownX_{0, 0};
+    AxisRange shownY_{0, 0};
+    std::vector<double> ticksX_;
+    std::vector<double> ticksY_;
+    int tickLimitX_ = 0;
+    int tickLimitY_ = 0;
+    double labelWidthX_ = 0;
+    int relayoutsLeft_ = 0;
+
+    Drag drag_ = Drag::None;
+    QPoint dragStart_;
+    QPoint dragLast_;
+};

@@ -1,0 +1,175 @@
+#include "Unit1.h"
+
+#include "Dialogs.h"
+#include "ErrorBox.h"
+#include "MemoLineList.h"
+#include "calc/ComputeCurve.h"
+#include "calc/Exception.h"
+#include "calc/Messages.h"
+#include "calc/Parameters.h"
+#include "results/ResultTexts.h"
+#include "results/SaveResults.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <array>
+#include <limits>
+
+namespace {
+
+// The save dialog's default extension, added when the chosen file name has none.
+QString WithDefaultExtension(const QString& path) {
+    if (QFileInfo(path).fileName().contains(QLatin1Char('.'))) {
+        return path;
+    }
+    return path + QStringLiteral(".txt");
+}
+
+} // namespace
+
+struct TForm1::ResultMemos {
+    explicit ResultMemos(TForm1& form)
+        : listing(*form.Memo1), peakDisplay(*form.Memo2), saveBuffer(*form.Memo3) {}
+
+    void flush() {
+        listing.flush();
+        peakDisplay.flush();
+        saveBuffer.flush();
+    }
+
+    vorn::MemoLineList listing;
+    vorn::MemoLineList peakDisplay;
+    vorn::MemoLineList saveBuffer;
+    vorn::ResultLists lists{listing, peakDisplay, saveBuffer};
+};
+
+TForm1::TForm1(vorn::Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs),
+      applicationTitle_(vorn::ApplicationTitle(vorn::ExecutableFileName())) {
+    setupUi(this);
+
+    // A .ui file can only give point sizes, and the bounds of every control are laid out for
+    // 12-pixel characters.
+    QFont formFont(QStringLiteral("ＭＳ Ｐゴシック"));
+    formFont.setPixelSize(12);
+    setFont(formFont);
+    // Labels size themselves to their text in the substitute font as well.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        label->adjustSize();
+    }
+    // QLineEdit cuts typed and pasted text at 32767 characters unless told otherwise.
+    for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8}) {
+        edit->setMaxLength(std::numeric_limits<int>::max());
+    }
+    // uic sizes a top-level form but does not place it. The size in Unit1.ui is the client area,
+    // 686 by 534: the designed outer 694 by 561 less a 4-pixel sizing frame on each side and a
+    // 19-pixel caption, so that the page control (681 by 529) fits without scroll bars.
+    move(234, 128);
+
+    memos_ = std::make_unique<ResultMemos>(*this);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Button1Click() {
+    RunCommand([this] {
+        vorn::ClearResults(memos_->lists);
+        Chart1->ClearChart();
+
+        std::array<std::string, 8> texts;
+        vorn::ParameterTexts views;
+        const std::array<QLineEdit*, 8> edits = {Edit1, Edit2, Edit3, Edit4,
+                                                 Edit5, Edit6, Edit7, Edit8};
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            texts[i] = edits[i]->text().toStdString();
+            views[i] = texts[i];
+        }
+        vorn::ReadParameters(State, views);
+
+        if (const std::optional<std::string> message = vorn::CheckTemperatures(State)) {
+            MessageText = *message;
+            MessageChars = MessageText.c_str();
+            FlushMemos();
+            dialogs_.validation(this, QString::fromUtf8(MessageChars));
+            return;
+        }
+
+        vorn::WriteHeader(memos_->lists, State);
+        State.PeakCurrent = 0;
+
+        vorn::RunProgress progress(dialogs_, this, vorn::SweepPointCount(State), progressTiming_,
+                                   [this] { FlushMemos(); });
+        runningSweep_ = &progress;
+        const auto forgetSweep = qScopeGuard([this] { runningSweep_ = nullptr; });
+
+        vorn::SweepOptions options;
+        options.observer = &progress;
+        options.onRangeError = [this] {
+            FlushMemos();
+            dialogs_.rangeError(vorn::ExecutableFileName(),
+                                QString::fromUtf8(vorn::messages::ExpRangeError));
+        };
+        vorn::ComputeCurve(
+            State,
+            [this](double temperature, double current) {
+                vorn::AppendDataLine(memos_->lists, temperature, current);
+                Chart1->AddChartPoint(temperature, current);
+            },
+            options);
+    });
+}
+
+void TForm1::Button3Click() {
+    RunCommand([this] {
+        const std::optional<QString> chosen = dialogs_.saveFileName(this, SaveDialogFileName);
+        if (!chosen) {
+            return;
+        }
+        SaveDialogFileName = WithDefaultExtension(*chosen);
+        SavePath = SaveDialogFileName.toStdString();
+        vorn::SaveResults(memos_->saveBuffer.text(), SavePath);
+    });
+}
+
+void TForm1::Button2Click() {
+    RunCommand([this] {
+        vorn::ClearResults(memos_->lists);
+        Chart1->ClearChart();
+    });
+}
+
+void TForm1::Button4Click() {
+    RunCommand([this] {
+        vorn::AppendPeakReport(memos_->lists, State.PeakTemperature, State.PeakCurrent);
+    });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // A close can arrive while a Run lets events through for its progress display (a
+    // termination signal does that); the sweep must not go on behind a closed window.
+    if (runningSweep_ != nullptr) {
+        runningSweep_->requestStop();
+    }
+    QWidget::closeEvent(event);
+}
+
+void TForm1::RunCommand(const std::function<void()>& command) {
+    try {
+        const auto flush = qScopeGuard([this] { FlushMemos(); });
+        command();
+    } catch (const vorn::EAbort&) {
+    } catch (const vorn::Exception& e) {
+        dialogs_.error(this, applicationTitle_,
+                       QString::fromStdString(vorn::ErrorBoxText(e.message())));
+    }
+}
+
+void TForm1::FlushMemos() {
+    memos_->flush();
+}

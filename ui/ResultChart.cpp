@@ -11,6 +11,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QRubberBand>
+#include <QtMath>
 
 #include <algorithm>
 #include <cfloat>
@@ -409,6 +410,7 @@ void ResultChart::SetBottomAxis(AxisRange range) {
         shownX_ = range;
     }
     SetCategories(bottomAxis_, shownX_, ticksX_, labels);
+    UpdateMargins();
 }
 
 void ResultChart::paintEvent(QPaintEvent* event) {
@@ -428,10 +430,20 @@ void ResultChart::resizeEvent(QResizeEvent* event) {
     chart_->resize(viewport()->size());
     setSceneRect(chart_->geometry());
 
-    const QSize size = viewport()->size();
-    chart_->setMargins(QMargins(qRound(size.width() * 0.05), qRound(size.height() * 0.04),
-                                qRound(size.width() * 0.03), qRound(size.height() * 0.04)));
+    UpdateMargins();
     relayoutsLeft_ = 3;
+}
+
+void ResultChart::UpdateMargins() {
+    const QSize size = viewport()->size();
+    // The last bottom label stands centred on the right end of the axis: the right margin must
+    // hold half of it, or a long one such as "100,000" is cut at the chart's edge.
+    const int right = std::max(qRound(size.width() * 0.03), qCeil(labelWidthX_ / 2) + 2);
+    const QMargins margins(qRound(size.width() * 0.05), qRound(size.height() * 0.04), right,
+                           qRound(size.height() * 0.04));
+    if (chart_->margins() != margins) {
+        chart_->setMargins(margins);
+    }
 }
 
 QRectF ResultChart::PlotAreaInViewport() const {

@@ -75,6 +75,7 @@ private:
     void UpdateLine();
     int PlotColumns() const;
     void SetBottomAxis(AxisRange range);
+    void UpdateMargins();
     void SetLeftAxis(AxisRange range);
     int LeftAxisTickLimit() const;
     int BottomAxisTickLimit(double labelWidth) const;

@@ -39,7 +39,8 @@ std::vector<double> LinearCurrents(CalcState s) {
 std::vector<double> LiteralCurrents(CalcState s) {
     std::vector<double> currents;
     Exponential exp;
-    testing::LiteralComputeCurve(s, [&](double, double i) { currents.push_back(i); }, exp);
+    testing::LiteralComputeCurve(
+        s, [&](double, double i) { currents.push_back(i); }, exp);
     return currents;
 }
 

@@ -15,7 +15,9 @@ namespace vorn::checked {
 [[noreturn]] void ThrowZeroDivide();
 [[noreturn]] void ThrowOverflow();
 
-inline bool IsFinite(Extended x) { return std::isfinite(x); }
+inline bool IsFinite(Extended x) {
+    return std::isfinite(x);
+}
 
 inline Extended Add(Extended a, Extended b) {
     const Extended r = a + b;
@@ -30,7 +32,9 @@ inline Extended Add(Extended a, Extended b) {
     return r;
 }
 
-inline Extended Sub(Extended a, Extended b) { return Add(a, -b); }
+inline Extended Sub(Extended a, Extended b) {
+    return Add(a, -b);
+}
 
 inline Extended Mul(Extended a, Extended b) {
     const Extended r = a * b;
@@ -81,8 +85,12 @@ inline bool LessOrEqual(Extended a, Extended b) {
     return a <= b;
 }
 
-inline bool Greater(Extended a, Extended b) { return !LessOrEqual(a, b); }
+inline bool Greater(Extended a, Extended b) {
+    return !LessOrEqual(a, b);
+}
 
-inline bool GreaterOrEqual(Extended a, Extended b) { return LessOrEqual(b, a); }
+inline bool GreaterOrEqual(Extended a, Extended b) {
+    return LessOrEqual(b, a);
+}
 
 } // namespace vorn::checked

@@ -60,12 +60,12 @@ void ComputeCurve(CalcState& s, const PointConsumer& consumer, const SweepOption
         // The trapezoids up to just below T - h, compared in the extended format.
         const Extended d = Sub(s.Temperature, s.IntegrationStep);
         while (GreaterOrEqual(d, s.IntegrationTemperature)) {
-            const double upperArgument = Store(Div(
-                -Extended{s.ActivationEnergyJ},
-                Mul(Add(s.IntegrationTemperature, s.IntegrationStep), s.Boltzmann)));
+            const double upperArgument =
+                Store(Div(-Extended{s.ActivationEnergyJ},
+                          Mul(Add(s.IntegrationTemperature, s.IntegrationStep), s.Boltzmann)));
             s.UpperTerm = Store(exp(upperArgument));
-            const double lowerArgument =
-                Store(Div(-Extended{s.ActivationEnergyJ}, Mul(s.Boltzmann, s.IntegrationTemperature)));
+            const double lowerArgument = Store(
+                Div(-Extended{s.ActivationEnergyJ}, Mul(s.Boltzmann, s.IntegrationTemperature)));
             s.LowerTerm = Store(exp(lowerArgument));
             const Extended halfStep = Mul(s.IntegrationStep, 0.5);
             const Extended termSum = Add(s.UpperTerm, s.LowerTerm);
@@ -78,7 +78,8 @@ void ComputeCurve(CalcState& s, const PointConsumer& consumer, const SweepOption
             }
         }
 
-        const Extended emission = Div(-Extended{s.ActivationEnergyJ}, Mul(s.Boltzmann, s.Temperature));
+        const Extended emission =
+            Div(-Extended{s.ActivationEnergyJ}, Mul(s.Boltzmann, s.Temperature));
         const Extended depletion = Div(Mul(s.EscapeFrequency, s.Integral), s.HeatingRateSI);
         const double currentArgument = Store(Sub(emission, depletion));
         s.Current = Store(Mul(exp(currentArgument), s.CurrentFactor));

@@ -8,9 +8,13 @@ namespace {
 std::atomic<char> separator{'.'};
 }
 
-char DecimalSeparator() { return separator.load(std::memory_order_relaxed); }
+char DecimalSeparator() {
+    return separator.load(std::memory_order_relaxed);
+}
 
-void SetDecimalSeparator(char value) { separator.store(value, std::memory_order_relaxed); }
+void SetDecimalSeparator(char value) {
+    separator.store(value, std::memory_order_relaxed);
+}
 
 char DecimalSeparatorFromSymbol(const char* symbol) {
     if (symbol == nullptr) {

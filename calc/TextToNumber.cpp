@@ -18,7 +18,9 @@ namespace {
 
 constexpr int ExponentReadLimit = 500;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The text rewritten in the C locale's form ("-123.45e-6"), or nothing when it is not a number.
 std::optional<std::string> Canonical(std::string_view text, char separator) {

@@ -67,7 +67,8 @@ void SetSeparatorFromLocale() {
         return;
     }
     const std::lconv* conventions = std::localeconv();
-    SetDecimalSeparator(DecimalSeparatorFromSymbol(conventions ? conventions->decimal_point : nullptr));
+    SetDecimalSeparator(
+        DecimalSeparatorFromSymbol(conventions ? conventions->decimal_point : nullptr));
 }
 
 int Run(const cli::Options& options) {

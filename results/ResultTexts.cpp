@@ -17,8 +17,7 @@ std::string ParameterLine(const char* label, double value, const char* unit) {
     return std::string(label) + NumberText(value) + unit;
 }
 
-template <std::size_t N>
-void AppendAll(LineList& list, const std::array<std::string, N>& lines) {
+template <std::size_t N> void AppendAll(LineList& list, const std::array<std::string, N>& lines) {
     for (const std::string& line : lines) {
         list.appendLine(line);
     }

@@ -59,8 +59,7 @@ TEST(CheckedArithmetic, FaultsAreRaisedWhereTheFloatingPointUnitWouldTrap) {
         {"store inf", [] { Store(-Inf); }, Fault::None},
         {"store below the double range", [] { Store(1e-400L); }, Fault::None},
         {"store rounding down to the largest double",
-         [] { Store(Extended{std::numeric_limits<double>::max()} * (1 + 0x1p-60L)); },
-         Fault::None},
+         [] { Store(Extended{std::numeric_limits<double>::max()} * (1 + 0x1p-60L)); }, Fault::None},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FaultOf(c.operation), c.expected) << c.name;
@@ -75,9 +74,9 @@ TEST(CheckedArithmetic, IntermediatesKeepTheExtendedRangeAndPrecision) {
 }
 
 TEST(CheckedArithmetic, StoreRoundsToNearestEven) {
-    EXPECT_EQ(Store(1 + 0x1p-53L), 1.0);                  // tie, to even
+    EXPECT_EQ(Store(1 + 0x1p-53L), 1.0);                    // tie, to even
     EXPECT_EQ(Store(1 + 0x1p-53L + 0x1p-60L), 1 + 0x1p-52); // above the tie
-    EXPECT_EQ(Store(1 + 3 * 0x1p-53L), 1 + 0x1p-51);       // tie, to even upwards
+    EXPECT_EQ(Store(1 + 3 * 0x1p-53L), 1 + 0x1p-51);        // tie, to even upwards
 }
 
 } // namespace

@@ -72,10 +72,8 @@ TEST(ComputeCurve, PointCounts) {
         double last;
     };
     const Case cases[] = {
-        {"200", "200", "0.1", 1, 200, 200},
-        {"200", "200.5", "0.1", 1, 200, 200},
-        {"200.5", "400", "0.1", 200, 200.5, 399.5},
-        {"200", "400", "1000", 201, 200, 400},
+        {"200", "200", "0.1", 1, 200, 200},         {"200", "200.5", "0.1", 1, 200, 200},
+        {"200.5", "400", "0.1", 200, 200.5, 399.5}, {"200", "400", "1000", 201, 200, 400},
         {"0.25", "3", "0.5", 3, 0.25, 2.25},
     };
     for (const Case& c : cases) {
@@ -97,9 +95,9 @@ TEST(ComputeCurve, WithoutTrapezoidsTheCurrentIsTheEmissionTermAlone) {
         ASSERT_FALSE(run.points.empty());
         EXPECT_EQ(run.state.Integral, 0);
         for (const auto& [t, i] : run.points) {
-            const long double expected =
-                std::exp(-(long double)start.ActivationEnergyJ / (start.Boltzmann * (long double)t)) *
-                start.CurrentFactor;
+            const long double expected = std::exp(-(long double)start.ActivationEnergyJ /
+                                                  (start.Boltzmann * (long double)t)) *
+                                         start.CurrentFactor;
             // Only the rounding of the argument to double separates the two.
             EXPECT_NEAR(i / static_cast<double>(expected * 1e9L), 1.0, 1e-13) << t;
         }
@@ -133,9 +131,14 @@ TEST(ComputeCurve, FaultsEndTheSweepAtTheFaultingOperation) {
         // Et / kT beyond the double range: the argument of the exponential overflows.
         {{{Et, "1e308"}}, Fault::Overflow, 0, "浮動小数点数のオーバーフロー"},
         // 1.6e307 A fits a double, 1.6e316 nA does not.
-        {{{TrapDensity, "1e300"}, {Et, "-0.8"}}, Fault::Overflow, 0, "浮動小数点数のオーバーフロー"},
+        {{{TrapDensity, "1e300"}, {Et, "-0.8"}},
+         Fault::Overflow,
+         0,
+         "浮動小数点数のオーバーフロー"},
         // An infinite exponential times a zero current factor.
-        {{{Et, "-0.8"}, {T0, "5"}, {Tend, "5"}, {Nu, "0"}}, Fault::InvalidOp, 0,
+        {{{Et, "-0.8"}, {T0, "5"}, {Tend, "5"}, {Nu, "0"}},
+         Fault::InvalidOp,
+         0,
          "不正な浮動小数点数演算命令"},
     };
     for (const Case& c : cases) {

@@ -12,7 +12,9 @@ namespace {
 constexpr int Et = 1, Nu = 2, T0 = 3, Tend = 4, Beta = 5, Step = 7;
 
 // Bitwise, so that -0 and 0 differ and infinities compare equal.
-bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool Same(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 void ExpectSameOutcome(const SweepOutcome& linear, const SweepOutcome& literal) {
     EXPECT_EQ(linear.fault, literal.fault);
@@ -77,7 +79,8 @@ TEST(LinearSweep, MatchesTheLiteralFormulationOnRandomInputs) {
         return std::uniform_real_distribution<double>(lo, hi)(rng);
     };
     auto pick = [&](std::initializer_list<double> choices) {
-        return choices.begin()[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(rng)];
+        return choices
+            .begin()[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(rng)];
     };
     for (int set = 0; set < 300; ++set) {
         CalcState s;
@@ -88,14 +91,18 @@ TEST(LinearSweep, MatchesTheLiteralFormulationOnRandomInputs) {
         s.Boltzmann = 1.381e-23;
         s.CurrentFactor = 1.602e-19 * 1e17 * 1e-6 * s.EscapeFrequency;
         const bool whole = uniform(0, 1) < 0.5;
-        s.StartTemperature = whole ? std::floor(uniform(0, 600)) : pick({0.0, 1.0}) * uniform(0, 600);
-        s.EndTemperature = s.StartTemperature + (whole ? std::floor(uniform(0, 40)) : uniform(0, 40));
+        s.StartTemperature =
+            whole ? std::floor(uniform(0, 600)) : pick({0.0, 1.0}) * uniform(0, 600);
+        s.EndTemperature =
+            s.StartTemperature + (whole ? std::floor(uniform(0, 40)) : uniform(0, 40));
         const double span = s.EndTemperature - s.StartTemperature;
-        s.IntegrationStep = pick({0.01, 0.1, 1.0, 10.0}) * uniform(0.5, 2) * std::max(span, 1.0) / 40;
+        s.IntegrationStep =
+            pick({0.01, 0.1, 1.0, 10.0}) * uniform(0.5, 2) * std::max(span, 1.0) / 40;
         SCOPED_TRACE(::testing::Message()
-                     << "set " << set << " Et=" << s.ActivationEnergyJ << " nu=" << s.EscapeFrequency
-                     << " beta=" << s.HeatingRateSI << " T0=" << s.StartTemperature
-                     << " Tend=" << s.EndTemperature << " h=" << s.IntegrationStep);
+                     << "set " << set << " Et=" << s.ActivationEnergyJ
+                     << " nu=" << s.EscapeFrequency << " beta=" << s.HeatingRateSI
+                     << " T0=" << s.StartTemperature << " Tend=" << s.EndTemperature
+                     << " h=" << s.IntegrationStep);
         ExpectSameOutcome(RunLinear(s), RunLiteral(s));
     }
 }

@@ -22,8 +22,7 @@ void LiteralComputeCurve(CalcState& s, const PointConsumer& consumer, Exponentia
         std::uint64_t trapezoids = 0;
         while (GreaterOrEqual(Sub(s.Temperature, s.IntegrationStep), s.IntegrationTemperature)) {
             const Extended upperSum = Add(s.IntegrationTemperature, s.IntegrationStep);
-            const double u =
-                Store(Div(-Extended{s.ActivationEnergyJ}, Mul(upperSum, s.Boltzmann)));
+            const double u = Store(Div(-Extended{s.ActivationEnergyJ}, Mul(upperSum, s.Boltzmann)));
             s.UpperTerm = Store(countedExp(u));
             const double l = Store(
                 Div(-Extended{s.ActivationEnergyJ}, Mul(s.Boltzmann, s.IntegrationTemperature)));

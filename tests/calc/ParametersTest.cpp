@@ -1,5 +1,5 @@
-#include "calc/Exception.h"
 #include "calc/Parameters.h"
+#include "calc/Exception.h"
 
 #include <gtest/gtest.h>
 

@@ -24,12 +24,12 @@ struct SweepOutcome {
 };
 
 // What a Run does after the temperature checks: reset the peak, sweep, collect the points.
-template <typename Sweep>
-SweepOutcome RunSweep(CalcState state, Sweep&& sweep) {
+template <typename Sweep> SweepOutcome RunSweep(CalcState state, Sweep&& sweep) {
     SweepOutcome out;
     state.PeakCurrent = 0;
     try {
-        sweep(state, [&](double t, double i) { out.points.emplace_back(t, i); }, out);
+        sweep(
+            state, [&](double t, double i) { out.points.emplace_back(t, i); }, out);
     } catch (const EInvalidOp& e) {
         out.fault = Fault::InvalidOp;
         out.message = e.message();

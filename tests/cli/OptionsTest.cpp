@@ -34,10 +34,8 @@ TEST(ParseOptions, UsageErrors) {
         const char* error;
     };
     const Case cases[] = {
-        {{"--t0"}, "option --t0 needs a value"},
-        {{"-o"}, "option -o needs a value"},
-        {{"--t00", "5"}, "unknown argument: --t00"},
-        {{"200"}, "unknown argument: 200"},
+        {{"--t0"}, "option --t0 needs a value"},     {{"-o"}, "option -o needs a value"},
+        {{"--t00", "5"}, "unknown argument: --t00"}, {{"200"}, "unknown argument: 200"},
         {{"--nt5"}, "unknown argument: --nt5"},
     };
     for (const Case& c : cases) {

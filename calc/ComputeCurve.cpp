@@ -12,26 +12,13 @@ namespace {
 constexpr double NanoamperesPerAmpere = 1e9;
 constexpr std::uint64_t TrapezoidsBetweenStopChecks = 4096;
 
-// The upper end of one trapezoid, T' + h, is the lower end of the next once rounded to double;
-// the two exponential arguments are then often the same double, and the value is reused.
-class RememberingExponential {
-public:
-    explicit RememberingExponential(Exponential& exp) : exp_(exp) {}
-
-    Extended operator()(double x) {
-        if (!(x == lastArgument_ && valid_)) {
-            lastValue_ = exp_(x);
-            lastArgument_ = x;
-            valid_ = true;
-        }
-        return lastValue_;
-    }
-
-private:
-    Exponential& exp_;
-    double lastArgument_ = 0;
-    Extended lastValue_ = 0;
-    bool valid_ = false;
+// The upper end of one trapezoid, T' + h, is the lower end of the next once rounded to double.
+// The two exponential arguments, each rounded to double, are then the same for most trapezoids,
+// and the upper term's value is reused for the next lower term instead of being evaluated again.
+struct RememberedTerm {
+    double argument = 0;
+    Extended value = 0;
+    bool valid = false;
 };
 
 } // namespace
@@ -39,8 +26,8 @@ private:
 void ComputeCurve(CalcState& s, const PointConsumer& consumer, const SweepOptions& options) {
     using namespace checked;
 
-    Exponential plainExp(options.onRangeError);
-    RememberingExponential exp(plainExp);
+    Exponential exp(options.onRangeError);
+    RememberedTerm previousUpper;
     SweepObserver* const observer = options.observer;
     std::uint64_t trapezoids = 0;
     std::uint64_t points = 0;
@@ -63,10 +50,13 @@ void ComputeCurve(CalcState& s, const PointConsumer& consumer, const SweepOption
             const double upperArgument =
                 Store(Div(-Extended{s.ActivationEnergyJ},
                           Mul(Add(s.IntegrationTemperature, s.IntegrationStep), s.Boltzmann)));
-            s.UpperTerm = Store(exp(upperArgument));
+            const Extended upperValue = exp(upperArgument);
+            s.UpperTerm = Store(upperValue);
             const double lowerArgument = Store(
                 Div(-Extended{s.ActivationEnergyJ}, Mul(s.Boltzmann, s.IntegrationTemperature)));
-            s.LowerTerm = Store(exp(lowerArgument));
+            const bool reuse = previousUpper.valid && previousUpper.argument == lowerArgument;
+            s.LowerTerm = Store(reuse ? previousUpper.value : exp(lowerArgument));
+            previousUpper = {upperArgument, upperValue, true};
             const Extended halfStep = Mul(s.IntegrationStep, 0.5);
             const Extended termSum = Add(s.UpperTerm, s.LowerTerm);
             s.Integral = Store(Add(Mul(halfStep, termSum), s.Integral));

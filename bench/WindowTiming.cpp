@@ -1,0 +1,86 @@
+// Timed runs of the window, printed rather than asserted: start to the window shown, a default
+// Run from the click to the handler's return, a 100,001-point Run (1..100,001 K, step 10 K by
+// default, or the step given as the first argument) with its memos and chart, and the window's
+// response afterwards. Run it under a real X server (xvfb-run) or with QT_QPA_PLATFORM=offscreen.
+
+#include "ui/QtDialogs.h"
+#include "ui/ResultChart.h"
+#include "ui/Unit1.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+void Report(const char* what, qint64 ms) {
+    std::printf("%-48s %6lld ms\n", what, static_cast<long long>(ms));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QApplication app(argc, argv);
+    RegisterFontSubstitutions();
+    vorn::QtDialogs dialogs;
+    TForm1 form(dialogs);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) {
+        std::fprintf(stderr, "the window was never shown\n");
+        return 1;
+    }
+    app.processEvents();
+    Report("start to window shown", sinceStart.elapsed());
+
+    QElapsedTimer t;
+    t.start();
+    form.Button1->click();
+    Report("default Run, click to return", t.elapsed());
+    t.start();
+    form.repaint();
+    Report("  repaint after it", t.elapsed());
+
+    const QString step = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("10");
+    form.Edit4->setText(QStringLiteral("1"));
+    form.Edit5->setText(QStringLiteral("100001"));
+    form.Edit8->setText(step);
+    t.start();
+    form.Button1->click();
+    Report(qPrintable(QStringLiteral("100,001-point Run (step %1 K), click to return").arg(step)),
+           t.elapsed());
+    t.start();
+    form.repaint();
+    app.processEvents();
+    Report("  repaint after it", t.elapsed());
+    std::printf("  Memo1 lines %d, chart points %lld\n", form.Memo1->document()->blockCount(),
+                static_cast<long long>(form.Chart1->points().size()));
+
+    QScrollBar* scroll = form.Memo1->verticalScrollBar();
+    t.start();
+    for (int i = 0; i < 20; ++i) {
+        scroll->setValue(scroll->maximum() * i / 20);
+        form.Memo1->viewport()->repaint();
+    }
+    Report("  Memo1: 20 scroll jumps, each repainted", t.elapsed());
+
+    QWidget* chart = form.Chart1->viewport();
+    t.start();
+    QTest::mousePress(chart, Qt::LeftButton, {}, QPoint(150, 80));
+    QTest::mouseMove(chart, QPoint(250, 150));
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, QPoint(250, 150));
+    app.processEvents();
+    chart->repaint();
+    Report("  chart zoom drag, repainted", t.elapsed());
+
+    t.start();
+    form.Button2->click();
+    form.repaint();
+    Report("Clear, repainted", t.elapsed());
+    return 0;
+}

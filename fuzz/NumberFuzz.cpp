@@ -15,7 +15,9 @@
 #include "calc/Exception.h"
 #include "calc/TextToNumber.h"
 #include "results/NumberText.h"
+#include "results/NumberTextForm.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -195,17 +197,6 @@ void CheckTextToNumber(std::string_view text, char separator) {
     }
 }
 
-// 10^(k-1) <= a < 10^k for a finite positive a.
-int DecimalExponent(long double a) {
-    int k = static_cast<int>(std::floor(std::log10(a))) + 1;
-    if (std::pow(10.0L, k - 1) > a) {
-        --k;
-    } else if (std::pow(10.0L, k) <= a) {
-        ++k;
-    }
-    return k;
-}
-
 void CheckNumberText(double value, char separator) {
     const std::string text = vorn::NumberText(value);
     char shown[64];
@@ -229,65 +220,13 @@ void CheckNumberText(double value, char separator) {
         }
         return;
     }
-    if (text.empty() || text.size() > 22) {
-        Fail("text length outside 1..22", context);
+    if (const std::string fault = vorn::testing::FaultOfNumberText(value, text, separator);
+        !fault.empty()) {
+        Fail(fault.c_str(), context);
     }
-    const std::size_t e = text.find('E');
-    const std::string_view mantissa = std::string_view(text).substr(0, e);
-    const std::string_view unsignedMantissa = mantissa.substr(mantissa[0] == '-' ? 1 : 0);
-    if (unsignedMantissa.size() > 1 && unsignedMantissa[0] == '0' &&
-        unsignedMantissa[1] != separator) {
-        Fail("leading zero", context);
-    }
-    std::size_t significantDigits = 0;
-    bool leadingZeros = true;
-    for (const char ch : unsignedMantissa) {
-        leadingZeros = leadingZeros && (ch == '0' || ch == separator);
-        significantDigits += !leadingZeros && ch != separator ? 1 : 0;
-    }
-    if (significantDigits > 15) {
-        Fail("more than 15 significant digits", context);
-    }
-    const std::size_t sep = mantissa.find(separator);
-    if (sep != std::string_view::npos && (mantissa.back() == separator || mantissa.back() == '0')) {
-        Fail("trailing separator or trailing zero after the separator", context);
-    }
-    if (e != std::string::npos) {
-        std::size_t first = e + 1;
-        if (first < text.size() && text[first] == '-') {
-            ++first;
-        }
-        if (first >= text.size() || text[first] == '0') {
-            Fail("missing or zero-led exponent", context);
-        }
-    }
-    std::string c = text;
-    for (char& ch : c) {
-        if (ch == '+' || ch == '.' || ch == ',') {
-            if (ch != separator) {
-                Fail("plus sign or foreign separator", context);
-            }
-            ch = '.';
-        }
-    }
-    char* stop = nullptr;
-    const double reread = std::strtod(c.c_str(), &stop);
-    if (*stop != '\0') {
-        Fail("text is not a number", context);
-    }
-    const bool exponentForm = e != std::string::npos;
-    if (exponentForm != (std::fabs(reread) < 1e-4 || std::fabs(reread) >= 1e15)) {
-        Fail("wrong choice of form", context);
-    }
-    // Half a unit in the 15th digit, plus the thousandth of it by which the 18-digit
-    // intermediate may be off. Measured on the text read as a long double: no second rounding,
-    // and the texts of the largest doubles lie beyond the double range.
-    const long double textValue = std::strtold(c.c_str(), nullptr);
-    const long double magnitude = std::fabs(static_cast<long double>(value));
-    const long double unit = std::pow(10.0L, DecimalExponent(magnitude) - 15);
-    if (std::fabs(textValue - value) > 0.502L * unit) {
-        Fail("text is more than half a unit in the 15th digit off", context);
-    }
+    std::string pointed = text;
+    std::replace(pointed.begin(), pointed.end(), separator, '.');
+    const double reread = std::strtod(pointed.c_str(), nullptr);
 
     // The program's own texts are field texts too: they read back to the same double, or
     // overflow where the rounded text lies beyond the largest double.

@@ -518,13 +518,7 @@ void ResultChart::ZoomTo(const QRectF& viewportRect) {
                       Interpolate(shownX_, (rect.right() - area.left()) / area.width())};
     const AxisRange y{Interpolate(shownY_, (area.bottom() - rect.bottom()) / area.height()),
                       Interpolate(shownY_, (area.bottom() - rect.top()) / area.height())};
-    if (!IsUsableViewRange(x) || !IsUsableViewRange(y)) {
-        return;
-    }
-    autoScale_ = false;
-    viewX_ = x;
-    viewY_ = y;
-    ApplyScale();
+    ShowFixedRanges(x, y);
 }
 
 void ResultChart::PanBy(QPointF pixels) {
@@ -542,6 +536,10 @@ void ResultChart::PanBy(QPointF pixels) {
     const double dy = pixels.y() / area.height();
     const AxisRange x{Interpolate(shownX_, dx), Interpolate(shownX_, 1 + dx)};
     const AxisRange y{Interpolate(shownY_, dy), Interpolate(shownY_, 1 + dy)};
+    ShowFixedRanges(x, y);
+}
+
+void ResultChart::ShowFixedRanges(AxisRange x, AxisRange y) {
     if (!IsUsableViewRange(x) || !IsUsableViewRange(y)) {
         return;
     }

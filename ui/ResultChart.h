@@ -82,6 +82,8 @@ private:
     QRectF PlotAreaInViewport() const;
     void ZoomTo(const QRectF& viewportRect);
     void PanBy(QPointF pixels);
+    // Fixes the axes to these ranges (a zoom or a pan) unless they are too narrow to show.
+    void ShowFixedRanges(AxisRange x, AxisRange y);
     void RestoreAutomaticScaling();
 
     QChart* chart_;

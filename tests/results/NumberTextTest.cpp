@@ -1,6 +1,7 @@
 #include "results/NumberText.h"
 
 #include "calc/DecimalSeparator.h"
+#include "results/NumberTextForm.h"
 #include "results/PowersOfTen.h"
 
 #include <gtest/gtest.h>
@@ -242,74 +243,6 @@ TEST(NumberText, ScalingPowersAreCorrectlyRounded) {
     }
 }
 
-// The decimal exponent k of a finite non-zero magnitude: 10^(k-1) <= a < 10^k.
-int DecimalExponent(long double a) {
-    int k = static_cast<int>(std::floor(std::log10(a))) + 1;
-    if (std::pow(10.0L, k - 1) > a) {
-        --k;
-    } else if (std::pow(10.0L, k) <= a) {
-        ++k;
-    }
-    return k;
-}
-
-// Checks the text of a finite non-zero value; returns an explanation of the first fault found.
-std::string FaultOfText(double value, const std::string& text) {
-    if (text.empty() || text.size() > 22) {
-        return "length out of 1..22";
-    }
-    if (text.find('+') != std::string::npos) {
-        return "plus sign";
-    }
-    const std::size_t e = text.find('E');
-    const std::string mantissa = text.substr(0, e);
-    if (e != std::string::npos) {
-        std::size_t first = e + 1;
-        if (first < text.size() && text[first] == '-') {
-            ++first;
-        }
-        if (first >= text.size() || (text[first] == '0')) {
-            return "missing exponent digits or leading zero in the exponent";
-        }
-    }
-    const std::size_t separator = mantissa.find('.');
-    if (separator != std::string::npos && (mantissa.back() == '.' || mantissa.back() == '0')) {
-        return "trailing separator or trailing zero after it";
-    }
-    const std::string digits = mantissa.substr(mantissa[0] == '-' ? 1 : 0);
-    if (digits.size() > 1 && digits[0] == '0' && digits[1] != '.') {
-        return "leading zero";
-    }
-    const std::size_t firstSignificant = digits.find_first_not_of("0.");
-    const std::size_t significantDigits = static_cast<std::size_t>(std::count_if(
-        digits.begin() + firstSignificant, digits.end(), [](char c) { return c != '.'; }));
-    if (significantDigits > 15) {
-        return "more than 15 significant digits";
-    }
-
-    const double reread = std::strtod(text.c_str(), nullptr);
-    const double magnitude = std::fabs(reread);
-    const bool exponentForm = e != std::string::npos;
-    if (exponentForm != (magnitude < 1e-4 || magnitude >= 1e15)) {
-        return "wrong choice between fixed-point and exponent form";
-    }
-    if (std::signbit(reread) != std::signbit(value)) {
-        return "wrong sign";
-    }
-    // Half a unit in the 15th digit is the rounding itself; the 18-digit intermediate may lie a
-    // unit or so off in its last digit (a thousandth of the 15th), which can push a 16th digit
-    // just below 5 up to 5. The distance is taken from the text read as a long double, so that
-    // no rounding to double blurs it and the texts of the largest doubles, which lie beyond the
-    // double range, are measured as well.
-    const long double textValue = std::strtold(text.c_str(), nullptr);
-    const int k = DecimalExponent(std::fabs(static_cast<long double>(value)));
-    const long double unit = std::pow(10.0L, k - 15);
-    if (std::fabs(textValue - value) > 0.502L * unit) {
-        return "value off by more than half a unit in the 15th digit";
-    }
-    return "";
-}
-
 TEST(NumberText, RandomDoublesReadBackWithinHalfAUnitInTheFifteenthDigit) {
     vorn::ScopedDecimalSeparator dot('.');
     std::mt19937_64 bits(0x9E37'79B9'7F4A'7C15ULL);
@@ -329,7 +262,7 @@ TEST(NumberText, RandomDoublesReadBackWithinHalfAUnitInTheFifteenthDigit) {
             ASSERT_EQ(text, "0");
             continue;
         }
-        const std::string fault = FaultOfText(value, text);
+        const std::string fault = vorn::testing::FaultOfNumberText(value, text, '.');
         ASSERT_EQ(fault, "") << "value " << std::hexfloat << value << " text " << text;
         // The sign is added after the rounding: negative values mirror positive ones.
         const std::string mirrored = vorn::NumberText(-value);
@@ -368,7 +301,8 @@ TEST(NumberText, DoublesAroundPowersOfTenAndAtTheRangeEndsReadBack) {
             continue;
         }
         const std::string text = vorn::NumberText(value);
-        EXPECT_EQ(FaultOfText(value, text), "") << std::hexfloat << value << " " << text;
+        EXPECT_EQ(vorn::testing::FaultOfNumberText(value, text, '.'), "")
+            << std::hexfloat << value << " " << text;
     }
 }
 
@@ -380,10 +314,8 @@ TEST(NumberText, ReadsBackWithCommaSeparator) {
         if (!std::isfinite(value) || value == 0) {
             continue;
         }
-        std::string text = vorn::NumberText(value);
-        ASSERT_EQ(text.find('.'), std::string::npos) << text;
-        std::replace(text.begin(), text.end(), ',', '.');
-        ASSERT_EQ(FaultOfText(value, text), "") << text;
+        const std::string text = vorn::NumberText(value);
+        ASSERT_EQ(vorn::testing::FaultOfNumberText(value, text, ','), "") << text;
     }
 }
 

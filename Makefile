@@ -22,8 +22,8 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
-	$(MAKE) --no-print-directory test-sanitize
 	bash fuzz/run.sh $(FUZZ_SMOKE_RUNS)
+	$(MAKE) --no-print-directory test-sanitize
 
 # The headless core and the command-line tool under AddressSanitizer and UBSan.
 test-sanitize: deps

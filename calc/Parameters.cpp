@@ -2,6 +2,7 @@
 
 #include "CheckedArithmetic.h"
 #include "Messages.h"
+#include "PhysicalConstants.h"
 #include "TextToNumber.h"
 
 #include <cmath>
@@ -9,11 +10,6 @@
 namespace vorn {
 
 namespace {
-
-constexpr double SquareCentimetresPerSquareMetre = 10000;
-constexpr double ElementaryCharge = 1.602e-19; // C, also J per eV
-constexpr double SquareMetresPerSquareMillimetre = 1e-6;
-constexpr double BoltzmannConstant = 1.381e-23; // J/K
 
 // 1/60 rounded to the extended format: 8888888888888889h * 2^-69. A product with it rounded once
 // to double equals the correctly rounded quotient by 60 for every normal heating rate; the

@@ -11,8 +11,10 @@ packages=(
   clang libclang-rt-dev
   # the window: Qt 6 Widgets and Charts, the uic compiler, the platform plugins
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libgl-dev
-  # Japanese fonts for the captions and the chart
-  fonts-ipafont
+  # the analysis of measured curves: least squares, exponential integrals, JSON
+  libceres-dev libboost-math-dev nlohmann-json3-dev
+  # Japanese fonts for the captions and the chart, and Qt's own texts in Japanese
+  fonts-ipafont qt6-translations-l10n
   # a real X server for the smoke test and the screenshots
   xvfb xauth x11-utils
   # validators for the installed desktop entry and metainfo

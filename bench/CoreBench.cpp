@@ -2,10 +2,10 @@
 // sweep against the quadratic formulation it replaces (checked to give the same points first).
 
 #include "calc/ComputeCurve.h"
-#include "calc/LiteralSweep.h"
 #include "calc/Parameters.h"
 #include "results/LineList.h"
 #include "results/ResultTexts.h"
+#include "tests/calc/LiteralSweep.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,7 +67,7 @@ void DefaultRun(benchmark::State& bench) {
         WriteHeader(lists, s);
         s.PeakCurrent = 0;
         ComputeCurve(s, [&](double t, double i) { AppendDataLine(lists, t, i); });
-        benchmark::DoNotOptimize(save.text().size());
+        benchmark::DoNotOptimize(save.Text().size());
     }
 }
 BENCHMARK(DefaultRun)->Unit(benchmark::kMicrosecond);

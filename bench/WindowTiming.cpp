@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     app.processEvents();
     Report("  repaint after it", t.elapsed());
     std::printf("  Memo1 lines %d, chart points %lld\n", form.Memo1->document()->blockCount(),
-                static_cast<long long>(form.Chart1->points().size()));
+                static_cast<long long>(form.Chart1->Points().size()));
 
     QScrollBar* scroll = form.Memo1->verticalScrollBar();
     t.start();

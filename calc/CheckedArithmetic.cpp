@@ -1,4 +1,4 @@
-#include "CheckedArithmetic.h"
+#include "calc/CheckedArithmetic.h"
 
 namespace vorn::checked {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Exception.h"
-#include "Extended.h"
+#include "calc/Exception.h"
+#include "calc/Extended.h"
 
 #include <cmath>
 

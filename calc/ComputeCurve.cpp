@@ -1,7 +1,7 @@
-#include "ComputeCurve.h"
+#include "calc/ComputeCurve.h"
 
-#include "CheckedArithmetic.h"
-#include "Exception.h"
+#include "calc/CheckedArithmetic.h"
+#include "calc/Exception.h"
 
 #include <cmath>
 
@@ -35,7 +35,7 @@ void ComputeCurve(CalcState& s, const PointConsumer& consumer, const SweepOption
     s.Temperature = s.StartTemperature;
     bool integralStarted = false;
     while (LessOrEqual(s.Temperature, s.EndTemperature)) {
-        if (observer != nullptr && observer->stopRequested()) {
+        if (observer != nullptr && observer->StopRequested()) {
             throw EAbort();
         }
         if (!integralStarted) {
@@ -63,7 +63,7 @@ void ComputeCurve(CalcState& s, const PointConsumer& consumer, const SweepOption
             s.IntegrationTemperature = Store(Add(s.IntegrationTemperature, s.IntegrationStep));
 
             if (++trapezoids % TrapezoidsBetweenStopChecks == 0 && observer != nullptr &&
-                observer->stopRequested()) {
+                observer->StopRequested()) {
                 throw EAbort();
             }
         }
@@ -84,7 +84,7 @@ void ComputeCurve(CalcState& s, const PointConsumer& consumer, const SweepOption
         s.Temperature = Store(Add(1.0, s.Temperature));
 
         if (observer != nullptr) {
-            observer->pointDone(++points);
+            observer->PointDone(++points);
         }
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CalcState.h"
-#include "Exponential.h"
+#include "calc/CalcState.h"
+#include "calc/Exponential.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,9 +17,9 @@ public:
     virtual ~SweepObserver() = default;
     // Asked between points and every few thousand trapezoids; true ends the sweep with EAbort,
     // leaving what was done as a fault would.
-    virtual bool stopRequested() = 0;
+    virtual bool StopRequested() = 0;
     // Called after each point has been handed to the consumer and counted for the peak.
-    virtual void pointDone(std::uint64_t pointsDone) { (void)pointsDone; }
+    virtual void PointDone(std::uint64_t pointsDone) { (void)pointsDone; }
 };
 
 struct SweepOptions {

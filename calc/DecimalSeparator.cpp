@@ -1,4 +1,4 @@
-#include "DecimalSeparator.h"
+#include "calc/DecimalSeparator.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
-#include "Exception.h"
+#include "calc/Exception.h"
 
-#include "Messages.h"
+#include "calc/Messages.h"
 
 namespace vorn {
 

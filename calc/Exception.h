@@ -10,7 +10,7 @@ namespace vorn {
 class Exception : public std::exception {
 public:
     explicit Exception(std::string message) : message_(std::move(message)) {}
-    const std::string& message() const noexcept { return message_; }
+    const std::string& Message() const noexcept { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
 private:

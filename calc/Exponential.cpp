@@ -1,4 +1,4 @@
-#include "Exponential.h"
+#include "calc/Exponential.h"
 
 #include <cmath>
 #include <limits>

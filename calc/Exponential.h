@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Extended.h"
+#include "calc/Extended.h"
 
 #include <functional>
 
@@ -24,7 +24,7 @@ public:
 
     Extended operator()(double x);
 
-    bool rangeErrorReported() const { return reported_; }
+    bool RangeErrorReported() const { return reported_; }
 
 private:
     RangeErrorReport report_;

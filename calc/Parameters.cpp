@@ -1,9 +1,9 @@
-#include "Parameters.h"
+#include "calc/Parameters.h"
 
-#include "CheckedArithmetic.h"
-#include "Messages.h"
-#include "PhysicalConstants.h"
-#include "TextToNumber.h"
+#include "calc/CheckedArithmetic.h"
+#include "calc/Messages.h"
+#include "calc/PhysicalConstants.h"
+#include "calc/TextToNumber.h"
 
 #include <cmath>
 

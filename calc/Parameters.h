@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CalcState.h"
+#include "calc/CalcState.h"
 
 #include <array>
 #include <optional>

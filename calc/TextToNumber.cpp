@@ -1,8 +1,8 @@
-#include "TextToNumber.h"
+#include "calc/TextToNumber.h"
 
-#include "DecimalSeparator.h"
-#include "Exception.h"
-#include "Messages.h"
+#include "calc/DecimalSeparator.h"
+#include "calc/Exception.h"
+#include "calc/Messages.h"
 
 #include <cerrno>
 #include <clocale>

@@ -43,7 +43,7 @@ constexpr ValueOption ValueOptions[] = {
 
 } // namespace
 
-ParameterTexts Options::parameterTexts() const {
+ParameterTexts Options::ParameterTextsView() const {
     ParameterTexts view;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         view[i] = texts[i];

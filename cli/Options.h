@@ -26,7 +26,7 @@ struct Options {
     bool help = false;
     bool version = false;
 
-    ParameterTexts parameterTexts() const;
+    ParameterTexts ParameterTextsView() const;
 };
 
 struct ParseResult {

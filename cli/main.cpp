@@ -81,7 +81,7 @@ int Run(const cli::Options& options) {
 
     try {
         ClearResults(lists);
-        ReadParameters(state, options.parameterTexts());
+        ReadParameters(state, options.ParameterTextsView());
         if (const auto message = CheckTemperatures(state)) {
             std::fprintf(stderr, "%s: %s\n", messages::ValidationCaption, message->c_str());
             return ExitFailure;
@@ -101,7 +101,7 @@ int Run(const cli::Options& options) {
             sweep);
         swept = true;
     } catch (const Exception& e) {
-        std::fprintf(stderr, "%s\n", e.message().c_str());
+        std::fprintf(stderr, "%s\n", e.Message().c_str());
         status = ExitFailure;
     }
     if (swept && options.peakReport) {
@@ -110,16 +110,16 @@ int Run(const cli::Options& options) {
 
     if (options.outputFile) {
         try {
-            SaveResults(saveBuffer.text(), *options.outputFile);
+            SaveResults(saveBuffer.Text(), *options.outputFile);
         } catch (const Exception& e) {
-            std::fprintf(stderr, "%s\n", e.message().c_str());
+            std::fprintf(stderr, "%s\n", e.Message().c_str());
             status = ExitFailure;
         }
     }
     if (options.csv) {
         Write(stdout, CsvText(points));
     } else if (!options.outputFile) {
-        Write(stdout, WithLineFeeds(saveBuffer.text()));
+        Write(stdout, WithLineFeeds(saveBuffer.Text()));
     }
     return status;
 }

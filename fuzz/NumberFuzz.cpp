@@ -15,7 +15,7 @@
 #include "calc/Exception.h"
 #include "calc/TextToNumber.h"
 #include "results/NumberText.h"
-#include "results/NumberTextForm.h"
+#include "tests/results/NumberTextForm.h"
 
 #include <algorithm>
 #include <charconv>

@@ -14,15 +14,15 @@ class FileWriter {
 public:
     virtual ~FileWriter() = default;
     // As write(2): the number of bytes written, possibly fewer than asked, or -1 with errno set.
-    virtual ssize_t write(int fd, const char* data, std::size_t size) = 0;
+    virtual ssize_t Write(int fd, const char* data, std::size_t size) = 0;
     // As fsync(2): 0, or -1 with errno set.
-    virtual int sync(int fd) = 0;
+    virtual int Sync(int fd) = 0;
 };
 
 class PosixFileWriter final : public FileWriter {
 public:
-    ssize_t write(int fd, const char* data, std::size_t size) override;
-    int sync(int fd) override;
+    ssize_t Write(int fd, const char* data, std::size_t size) override;
+    int Sync(int fd) override;
 };
 
 // SaveResults (results/SaveResults.h) with its bytes going through `writer`.

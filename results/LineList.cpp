@@ -1,4 +1,4 @@
-#include "LineList.h"
+#include "results/LineList.h"
 
 namespace vorn {
 
@@ -17,7 +17,7 @@ std::string LineInsertion(bool textEndsWithLineBreakOrIsEmpty, std::string_view 
     return inserted;
 }
 
-void TextLineList::appendLine(std::string_view line) {
+void TextLineList::AppendLine(std::string_view line) {
     const bool atLineStart = text_.empty() || text_.ends_with(LineBreak);
     text_ += LineInsertion(atLineStart, line);
 }

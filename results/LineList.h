@@ -7,16 +7,15 @@ namespace vorn {
 
 // One list of result lines: a text in which every line is followed by CR LF. What a memo shows,
 // what the user edits there and what Save writes are this one text, so the window puts its memos
-// behind this interface and the core never keeps a copy of its own.
+// behind this interface and the core never keeps a copy of its own. The command-line tool's lists
+// write each line out as it comes instead of holding it.
 class LineList {
 public:
     virtual ~LineList() = default;
 
-    // The whole text, UTF-8, lines separated by CR LF.
-    virtual std::string text() const = 0;
-    virtual void clear() = 0;
+    virtual void Clear() = 0;
     // Appends one line by the append rule (see LineInsertion).
-    virtual void appendLine(std::string_view line) = 0;
+    virtual void AppendLine(std::string_view line) = 0;
 };
 
 // What appending `line` adds to a text: the line and CR LF when the text is empty or ends with
@@ -30,9 +29,10 @@ public:
     TextLineList() = default;
     explicit TextLineList(std::string text) : text_(std::move(text)) {}
 
-    std::string text() const override { return text_; }
-    void clear() override { text_.clear(); }
-    void appendLine(std::string_view line) override;
+    // The whole text, UTF-8, lines separated by CR LF.
+    std::string Text() const { return text_; }
+    void Clear() override { text_.clear(); }
+    void AppendLine(std::string_view line) override;
 
 private:
     std::string text_;

@@ -1,4 +1,4 @@
-#include "NumberText.h"
+#include "results/NumberText.h"
 
 #include "calc/DecimalSeparator.h"
 #include "calc/Extended.h"

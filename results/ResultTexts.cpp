@@ -1,4 +1,4 @@
-#include "ResultTexts.h"
+#include "results/ResultTexts.h"
 
 #include "results/NumberText.h"
 
@@ -19,7 +19,7 @@ std::string ParameterLine(const char* label, double value, const char* unit) {
 
 template <std::size_t N> void AppendAll(LineList& list, const std::array<std::string, N>& lines) {
     for (const std::string& line : lines) {
-        list.appendLine(line);
+        list.AppendLine(line);
     }
 }
 
@@ -49,9 +49,9 @@ std::array<std::string, 3> PeakReportLines(double peakTemperature, double peakCu
 }
 
 void ClearResults(ResultLists& lists) {
-    lists.listing.clear();
-    lists.peakDisplay.clear();
-    lists.saveBuffer.clear();
+    lists.listing.Clear();
+    lists.peakDisplay.Clear();
+    lists.saveBuffer.Clear();
 }
 
 void WriteHeader(ResultLists& lists, const CalcState& state) {
@@ -62,8 +62,8 @@ void WriteHeader(ResultLists& lists, const CalcState& state) {
 
 void AppendDataLine(ResultLists& lists, double temperature, double current) {
     const std::string line = DataLine(temperature, current);
-    lists.listing.appendLine(line);
-    lists.saveBuffer.appendLine(line);
+    lists.listing.AppendLine(line);
+    lists.saveBuffer.AppendLine(line);
 }
 
 void AppendPeakReport(ResultLists& lists, double peakTemperature, double peakCurrent) {

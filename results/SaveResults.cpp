@@ -1,4 +1,4 @@
-#include "SaveResults.h"
+#include "results/SaveResults.h"
 
 #include "calc/Exception.h"
 #include "calc/Messages.h"
@@ -15,11 +15,11 @@
 
 namespace vorn {
 
-ssize_t PosixFileWriter::write(int fd, const char* data, std::size_t size) {
+ssize_t PosixFileWriter::Write(int fd, const char* data, std::size_t size) {
     return ::write(fd, data, size);
 }
 
-int PosixFileWriter::sync(int fd) {
+int PosixFileWriter::Sync(int fd) {
     return ::fsync(fd);
 }
 
@@ -120,7 +120,7 @@ public:
         created_ = fd_ >= 0;
     }
     ~TemporaryFile() {
-        close();
+        Close();
         if (created_ && !renamed_) {
             unlink(path_.c_str());
         }
@@ -128,12 +128,12 @@ public:
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    bool created() const { return created_; }
-    int fd() const { return fd_; }
+    bool Created() const { return created_; }
+    int Fd() const { return fd_; }
 
     // False when closing reports a failed write: some file systems (NFS) report a lost write
     // only there. The descriptor is gone either way.
-    bool close() {
+    bool Close() {
         if (fd_ < 0) {
             return true;
         }
@@ -142,7 +142,7 @@ public:
         return result == 0;
     }
 
-    bool renameTo(const std::string& target) {
+    bool RenameTo(const std::string& target) {
         renamed_ = rename(path_.c_str(), target.c_str()) == 0;
         return renamed_;
     }
@@ -165,7 +165,7 @@ bool KeepAttributes(int fd, const struct stat& old) {
 
 bool WriteAll(FileWriter& writer, int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = writer.write(fd, bytes.data(), bytes.size());
+        const ssize_t written = writer.Write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -210,14 +210,14 @@ void SaveResults(std::string_view text, const std::string& path, FileWriter& wri
     }
 
     TemporaryFile temporary(place.folder);
-    if (!temporary.created() || (replacing && !KeepAttributes(temporary.fd(), old))) {
+    if (!temporary.Created() || (replacing && !KeepAttributes(temporary.Fd(), old))) {
         ThrowCannotCreate(path);
     }
-    if (!WriteAll(writer, temporary.fd(), bytes) || writer.sync(temporary.fd()) != 0 ||
-        !temporary.close()) {
+    if (!WriteAll(writer, temporary.Fd(), bytes) || writer.Sync(temporary.Fd()) != 0 ||
+        !temporary.Close()) {
         ThrowWriteError();
     }
-    if (!temporary.renameTo(target)) {
+    if (!temporary.RenameTo(target)) {
         ThrowCannotCreate(path);
     }
     SyncFolder(place.folder);

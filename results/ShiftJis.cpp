@@ -1,4 +1,4 @@
-#include "ShiftJis.h"
+#include "results/ShiftJis.h"
 
 #include "calc/Exception.h"
 #include "calc/Messages.h"
@@ -18,15 +18,15 @@ class IconvHandle {
 public:
     IconvHandle(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
     ~IconvHandle() {
-        if (valid()) {
+        if (Valid()) {
             iconv_close(handle_);
         }
     }
     IconvHandle(const IconvHandle&) = delete;
     IconvHandle& operator=(const IconvHandle&) = delete;
 
-    bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return handle_; }
+    bool Valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t Get() const { return handle_; }
 
 private:
     iconv_t handle_;
@@ -102,7 +102,7 @@ std::string Utf8(char32_t code) {
 
 std::string ToShiftJis(std::string_view utf8) {
     IconvHandle converter("CP932", "UTF-8");
-    if (!converter.valid()) {
+    if (!converter.Valid()) {
         throw EWriteError(messages::StreamWriteError);
     }
     // Every character takes one or two bytes in code page 932 and at least one in UTF-8, so twice
@@ -114,7 +114,7 @@ std::string ToShiftJis(std::string_view utf8) {
     while (inLeft > 0) {
         char* outAt = out.data() + produced;
         std::size_t outLeft = out.size() - produced;
-        const std::size_t result = iconv(converter.get(), &in, &inLeft, &outAt, &outLeft);
+        const std::size_t result = iconv(converter.Get(), &in, &inLeft, &outAt, &outLeft);
         produced = out.size() - outLeft;
         if (result != static_cast<std::size_t>(-1)) {
             continue;

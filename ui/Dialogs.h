@@ -16,7 +16,7 @@ public:
     virtual ~SweepProgress() = default;
     // Shows how many of the points are done and lets the user's input through; false once the
     // user has asked to cancel.
-    virtual bool update(std::uint64_t pointsDone) = 0;
+    virtual bool Update(std::uint64_t pointsDone) = 0;
 };
 
 // Every modal window that a command opens. The window reaches them only through this interface,
@@ -27,16 +27,16 @@ public:
     virtual ~Dialogs() = default;
 
     // A failed temperature check: no icon, one OK, owned by the main window.
-    virtual void validation(QWidget* owner, const QString& text) = 0;
+    virtual void Validation(QWidget* owner, const QString& text) = 0;
     // An exception that ended a command: stop icon, one OK.
-    virtual void error(QWidget* owner, const QString& caption, const QString& text) = 0;
+    virtual void Error(QWidget* owner, const QString& caption, const QString& text) = 0;
     // The exponential's range error during a sweep: stop icon, one OK, no owner window.
-    virtual void rangeError(const QString& caption, const QString& text) = 0;
+    virtual void RangeError(const QString& caption, const QString& text) = 0;
     // The save-file dialog proposing `proposed`; the chosen path, or nothing when the user
     // does not confirm.
-    virtual std::optional<QString> saveFileName(QWidget* owner, const QString& proposed) = 0;
+    virtual std::optional<QString> SaveFileName(QWidget* owner, const QString& proposed) = 0;
     // Opens the progress display of a sweep of `totalPoints` points.
-    virtual std::unique_ptr<SweepProgress> progress(QWidget* owner, std::uint64_t totalPoints) = 0;
+    virtual std::unique_ptr<SweepProgress> Progress(QWidget* owner, std::uint64_t totalPoints) = 0;
 };
 
 } // namespace vorn

@@ -1,4 +1,4 @@
-#include "MemoLineList.h"
+#include "ui/MemoLineList.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -15,7 +15,7 @@ bool IsLineBreak(QChar c) {
 
 } // namespace
 
-std::string MemoLineList::text() const {
+std::string MemoLineList::Text() const {
     // toRawText, unlike toPlainText, leaves no-break spaces as they are. The document never holds
     // a '\n' of its own (inserting one starts a paragraph), so it can stand for the breaks.
     QString raw = memo_.document()->toRawText();
@@ -37,16 +37,16 @@ std::string MemoLineList::text() const {
     return text;
 }
 
-void MemoLineList::clear() {
+void MemoLineList::Clear() {
     pending_.clear();
     memo_.clear();
 }
 
-void MemoLineList::appendLine(std::string_view line) {
-    pending_ += LineInsertion(endsWithLineBreakOrIsEmpty(), line);
+void MemoLineList::AppendLine(std::string_view line) {
+    pending_ += LineInsertion(EndsWithLineBreakOrIsEmpty(), line);
 }
 
-bool MemoLineList::endsWithLineBreakOrIsEmpty() const {
+bool MemoLineList::EndsWithLineBreakOrIsEmpty() const {
     if (!pending_.empty()) {
         return pending_.ends_with("\r\n");
     }
@@ -56,7 +56,7 @@ bool MemoLineList::endsWithLineBreakOrIsEmpty() const {
     return count <= 1 || IsLineBreak(document.characterAt(count - 2));
 }
 
-void MemoLineList::flush() {
+void MemoLineList::Flush() {
     if (pending_.empty()) {
         return;
     }

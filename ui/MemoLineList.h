@@ -14,22 +14,23 @@ namespace vorn {
 //
 // Inserting into a QPlainTextEdit line by line costs far more than inserting the same text at
 // once, and a Run appends two lines per point. Appended lines therefore wait in a pending text
-// until flush(), which the window calls when a command returns or before it opens a dialog:
-// nothing repaints in between, so the user never sees the difference, and text() and the append
+// until Flush(), which the window calls when a command returns or before it opens a dialog:
+// nothing repaints in between, so the user never sees the difference, and Text() and the append
 // rule include the pending lines.
 class MemoLineList final : public LineList {
 public:
     explicit MemoLineList(QPlainTextEdit& memo) : memo_(memo) {}
 
-    std::string text() const override;
-    void clear() override;
-    void appendLine(std::string_view line) override;
+    // The memo's whole text, UTF-8, lines separated by CR LF.
+    std::string Text() const;
+    void Clear() override;
+    void AppendLine(std::string_view line) override;
 
     // Inserts the pending lines at the end of the memo and leaves its cursor after them.
-    void flush();
+    void Flush();
 
 private:
-    bool endsWithLineBreakOrIsEmpty() const;
+    bool EndsWithLineBreakOrIsEmpty() const;
 
     QPlainTextEdit& memo_;
     std::string pending_;

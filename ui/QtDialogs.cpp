@@ -1,7 +1,7 @@
-#include "QtDialogs.h"
+#include "ui/QtDialogs.h"
 
-#include "ErrorBox.h"
 #include "calc/Messages.h"
+#include "ui/ErrorBox.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -33,11 +33,11 @@ public:
         dialog_.setAutoClose(false);
         dialog_.setMinimumDuration(0);
         dialog_.setMinimumWidth(320);
-        update(0);
+        Update(0);
         dialog_.show();
     }
 
-    bool update(std::uint64_t pointsDone) override {
+    bool Update(std::uint64_t pointsDone) override {
         dialog_.setLabelText(
             QStringLiteral("計算中  %1 / %2 点").arg(pointsDone).arg(totalPoints_));
         const double fraction = totalPoints_ == 0 ? 0.0 : double(pointsDone) / double(totalPoints_);
@@ -56,16 +56,16 @@ private:
 
 } // namespace
 
-void QtDialogs::validation(QWidget* owner, const QString& text) {
+void QtDialogs::Validation(QWidget* owner, const QString& text) {
     ShowMessageBox(QMessageBox::NoIcon, owner, QString::fromUtf8(messages::ValidationCaption),
                    text);
 }
 
-void QtDialogs::error(QWidget* owner, const QString& caption, const QString& text) {
+void QtDialogs::Error(QWidget* owner, const QString& caption, const QString& text) {
     ShowMessageBox(QMessageBox::Critical, owner, caption, text);
 }
 
-void QtDialogs::rangeError(const QString& caption, const QString& text) {
+void QtDialogs::RangeError(const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     // Owned by no window, yet it must not hide behind the main window.
@@ -74,7 +74,7 @@ void QtDialogs::rangeError(const QString& caption, const QString& text) {
     box.exec();
 }
 
-std::optional<QString> QtDialogs::saveFileName(QWidget* owner, const QString& proposed) {
+std::optional<QString> QtDialogs::SaveFileName(QWidget* owner, const QString& proposed) {
     const QString path = QFileDialog::getSaveFileName(owner, QString(), proposed,
                                                       QStringLiteral("テキストファイル (*.txt)"),
                                                       nullptr, QFileDialog::DontConfirmOverwrite);
@@ -84,7 +84,7 @@ std::optional<QString> QtDialogs::saveFileName(QWidget* owner, const QString& pr
     return path;
 }
 
-std::unique_ptr<SweepProgress> QtDialogs::progress(QWidget* owner, std::uint64_t totalPoints) {
+std::unique_ptr<SweepProgress> QtDialogs::Progress(QWidget* owner, std::uint64_t totalPoints) {
     return std::make_unique<ProgressDialog>(owner, totalPoints);
 }
 

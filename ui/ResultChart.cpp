@@ -27,26 +27,26 @@ namespace {
 
 using AxisRange = ResultChart::AxisRange;
 
-const QString kChartFontFamily = QStringLiteral("ＭＳ Ｐ明朝");
+const QString ChartFontFamily = QStringLiteral("ＭＳ Ｐ明朝");
 
 // QCategoryAxis refuses a second category with a label it already has, and the label patterns
 // can give two ticks the same text (the left axis keeps four significant digits). Zero-width
 // spaces make the texts distinct without changing what is drawn.
-const QChar kInvisibleSuffix(0x200B);
+const QChar InvisibleSuffix(0x200B);
 
 // A left-button drag smaller than this is taken for a click, not a zoom.
-constexpr int kMinimumZoomPixels = 4;
+constexpr int MinimumZoomPixels = 4;
 
 // QLineSeries builds a stroked outline of the whole line for hit testing on every geometry
 // change, which takes about half a second for 100,001 points. Beyond this many points per pixel
 // column the line is thinned to what can be seen, which keeps paints, zooms and pans fast.
-constexpr int kPointsPerColumnBeforeThinning = 4;
+constexpr int PointsPerColumnBeforeThinning = 4;
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr AxisRange kNoData{kInfinity, -kInfinity};
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+constexpr AxisRange NoData{Infinity, -Infinity};
 
 QFont AxisFont() {
-    QFont font(kChartFontFamily);
+    QFont font(ChartFontFamily);
     font.setPixelSize(12);
     return font;
 }
@@ -94,7 +94,7 @@ void SetCategories(QCategoryAxis* axis, AxisRange shown, const std::vector<doubl
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         QString label = labels[static_cast<qsizetype>(i)];
         while (used.contains(label)) {
-            label += kInvisibleSuffix;
+            label += InvisibleSuffix;
         }
         used.append(label);
         axis->append(label, ticks[i]);
@@ -105,7 +105,7 @@ void SetCategories(QCategoryAxis* axis, AxisRange shown, const std::vector<doubl
 QStringList ShownLabels(QCategoryAxis* axis) {
     QStringList labels = axis->categoriesLabels();
     for (QString& label : labels) {
-        label.remove(kInvisibleSuffix);
+        label.remove(InvisibleSuffix);
     }
     return labels;
 }
@@ -147,15 +147,15 @@ ResultChart::ResultChart(QWidget* parent)
     : QChartView(parent), chart_(new QChart), series_(new QLineSeries),
       bottomAxis_(MakeAxis(QStringLiteral("温度  T (K)"))),
       leftAxis_(MakeAxis(QStringLiteral("熱刺激放出電流  Vorn (nA)"))),
-      rubberBand_(new QRubberBand(QRubberBand::Rectangle, viewport())), dataX_(kNoData),
-      dataY_(kNoData) {
+      rubberBand_(new QRubberBand(QRubberBand::Rectangle, viewport())), dataX_(NoData),
+      dataY_(NoData) {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
     setRenderHint(QPainter::Antialiasing, false);
     setFocusPolicy(Qt::NoFocus);
 
     chart_->setTitle(QStringLiteral("温度変化による熱刺激放出電流"));
-    QFont titleFont(kChartFontFamily);
+    QFont titleFont(ChartFontFamily);
     titleFont.setPointSize(9);
     chart_->setTitleFont(titleFont);
     chart_->setTitleBrush(Qt::blue);
@@ -249,8 +249,8 @@ void ResultChart::FlushPoints() {
     }
     pointsChanged_ = false;
 
-    dataX_ = kNoData;
-    dataY_ = kNoData;
+    dataX_ = NoData;
+    dataY_ = NoData;
     QList<QPointF> finitePoints;
     if (nonFinitePoints_ > 0) {
         finitePoints.reserve(points_.size() - nonFinitePoints_);
@@ -273,7 +273,7 @@ void ResultChart::FlushPoints() {
 void ResultChart::UpdateLine() {
     const int columns = PlotColumns();
     const bool decimate =
-        finitePoints_.size() > static_cast<qsizetype>(kPointsPerColumnBeforeThinning) * columns;
+        finitePoints_.size() > static_cast<qsizetype>(PointsPerColumnBeforeThinning) * columns;
     // Every change of an axis range recomputes the line's geometry, so the axes are set before
     // the new points arrive here, while the series still holds the old line, which is never more
     // than a few points per pixel column.
@@ -293,37 +293,37 @@ int ResultChart::PlotColumns() const {
     return std::max(1, static_cast<int>(std::ceil(plotWidth * devicePixelRatioF())));
 }
 
-qsizetype ResultChart::plottedPointCount() {
+qsizetype ResultChart::PlottedPointCount() {
     FlushPoints();
     return finitePoints_.size();
 }
 
-ResultChart::AxisRange ResultChart::bottomAxisRange() {
+ResultChart::AxisRange ResultChart::BottomAxisRange() {
     FlushPoints();
     return {bottomAxis_->min(), bottomAxis_->max()};
 }
 
-ResultChart::AxisRange ResultChart::leftAxisRange() {
+ResultChart::AxisRange ResultChart::LeftAxisRange() {
     FlushPoints();
     return {leftAxis_->min(), leftAxis_->max()};
 }
 
-std::vector<double> ResultChart::bottomAxisTicks() {
+std::vector<double> ResultChart::BottomAxisTicks() {
     FlushPoints();
     return ticksX_;
 }
 
-std::vector<double> ResultChart::leftAxisTicks() {
+std::vector<double> ResultChart::LeftAxisTicks() {
     FlushPoints();
     return ticksY_;
 }
 
-QStringList ResultChart::bottomAxisLabels() {
+QStringList ResultChart::BottomAxisLabels() {
     FlushPoints();
     return ShownLabels(bottomAxis_);
 }
 
-QStringList ResultChart::leftAxisLabels() {
+QStringList ResultChart::LeftAxisLabels() {
     FlushPoints();
     return ShownLabels(leftAxis_);
 }
@@ -511,7 +511,7 @@ void ResultChart::ZoomTo(const QRectF& viewportRect) {
     FlushPoints();
     const QRectF area = PlotAreaInViewport();
     const QRectF rect = viewportRect.intersected(area);
-    if (rect.width() < kMinimumZoomPixels || rect.height() < kMinimumZoomPixels) {
+    if (rect.width() < MinimumZoomPixels || rect.height() < MinimumZoomPixels) {
         return;
     }
     const AxisRange x{Interpolate(shownX_, (rect.left() - area.left()) / area.width()),

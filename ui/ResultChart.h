@@ -38,26 +38,26 @@ public:
     void FlushPoints();
 
     // Series1, the chart's only series.
-    QLineSeries* series() const { return series_; }
+    QLineSeries* Series() const { return series_; }
 
     // Every point added since the last clear, in ascending temperature, including those with a
     // non-finite value, which the line leaves out.
-    const QList<QPointF>& points() const { return points_; }
+    const QList<QPointF>& Points() const { return points_; }
     // The points the line goes through. With more points than the plot has pixel columns the
     // series holds only those that make a difference on screen (see DecimateLine).
-    qsizetype plottedPointCount();
+    qsizetype PlottedPointCount();
 
     // What the axes show now: the range from one edge of the plot to the other, the values at
     // which labels stand and the label texts.
-    AxisRange bottomAxisRange();
-    AxisRange leftAxisRange();
-    std::vector<double> bottomAxisTicks();
-    std::vector<double> leftAxisTicks();
-    QStringList bottomAxisLabels();
-    QStringList leftAxisLabels();
+    AxisRange BottomAxisRange();
+    AxisRange LeftAxisRange();
+    std::vector<double> BottomAxisTicks();
+    std::vector<double> LeftAxisTicks();
+    QStringList BottomAxisLabels();
+    QStringList LeftAxisLabels();
 
     // False from a mouse zoom or pan until a drag to the upper left restores automatic scaling.
-    bool isAutoScaled() const { return autoScale_; }
+    bool IsAutoScaled() const { return autoScale_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,4 +1,4 @@
-#include "RunProgress.h"
+#include "ui/RunProgress.h"
 
 namespace vorn {
 
@@ -9,7 +9,7 @@ RunProgress::RunProgress(Dialogs& dialogs, QWidget* owner, std::uint64_t totalPo
     clock_.start();
 }
 
-bool RunProgress::stopRequested() {
+bool RunProgress::StopRequested() {
     if (stop_) {
         return true;
     }
@@ -25,10 +25,10 @@ bool RunProgress::stopRequested() {
         if (beforeShowing_) {
             beforeShowing_();
         }
-        progress_ = dialogs_.progress(owner_, totalPoints_);
+        progress_ = dialogs_.Progress(owner_, totalPoints_);
     }
     // The display lets events through, among them a close of the window that sets stop_.
-    if (!progress_->update(pointsDone_)) {
+    if (!progress_->Update(pointsDone_)) {
         stop_ = true;
     }
     return stop_;

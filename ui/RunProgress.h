@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dialogs.h"
 #include "calc/ComputeCurve.h"
+#include "ui/Dialogs.h"
 
 #include <QElapsedTimer>
 
@@ -20,18 +20,18 @@ struct ProgressTiming {
 // Follows a Run's sweep: opens the progress display once the Run has taken a while, keeps it up
 // to date, and stops the sweep when the user cancels there or the window closes.
 //
-// The sweep asks stopRequested() after every point and every few thousand trapezoids, far more
+// The sweep asks StopRequested() after every point and every few thousand trapezoids, far more
 // often than anyone can see; only one question per poll interval goes further than the clock.
 class RunProgress final : public SweepObserver {
 public:
     RunProgress(Dialogs& dialogs, QWidget* owner, std::uint64_t totalPoints, ProgressTiming timing,
                 std::function<void()> beforeShowing);
 
-    bool stopRequested() override;
-    void pointDone(std::uint64_t pointsDone) override { pointsDone_ = pointsDone; }
+    bool StopRequested() override;
+    void PointDone(std::uint64_t pointsDone) override { pointsDone_ = pointsDone; }
 
     // Ends the sweep at its next stop question.
-    void requestStop() { stop_ = true; }
+    void RequestStop() { stop_ = true; }
 
 private:
     Dialogs& dialogs_;

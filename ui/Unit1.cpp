@@ -1,14 +1,14 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
-#include "Dialogs.h"
-#include "ErrorBox.h"
-#include "MemoLineList.h"
 #include "calc/ComputeCurve.h"
 #include "calc/Exception.h"
 #include "calc/Messages.h"
 #include "calc/Parameters.h"
 #include "results/ResultTexts.h"
 #include "results/SaveResults.h"
+#include "ui/Dialogs.h"
+#include "ui/ErrorBox.h"
+#include "ui/MemoLineList.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -32,10 +32,10 @@ struct TForm1::ResultMemos {
     explicit ResultMemos(TForm1& form)
         : listing(*form.Memo1), peakDisplay(*form.Memo2), saveBuffer(*form.Memo3) {}
 
-    void flush() {
-        listing.flush();
-        peakDisplay.flush();
-        saveBuffer.flush();
+    void Flush() {
+        listing.Flush();
+        peakDisplay.Flush();
+        saveBuffer.Flush();
     }
 
     vorn::MemoLineList listing;
@@ -96,7 +96,7 @@ void TForm1::Button1Click() {
             MessageText = *message;
             MessageChars = MessageText.c_str();
             FlushMemos();
-            dialogs_.validation(this, QString::fromUtf8(MessageChars));
+            dialogs_.Validation(this, QString::fromUtf8(MessageChars));
             return;
         }
 
@@ -112,7 +112,7 @@ void TForm1::Button1Click() {
         options.observer = &progress;
         options.onRangeError = [this] {
             FlushMemos();
-            dialogs_.rangeError(vorn::ExecutableFileName(),
+            dialogs_.RangeError(vorn::ExecutableFileName(),
                                 QString::fromUtf8(vorn::messages::ExpRangeError));
         };
         vorn::ComputeCurve(
@@ -127,13 +127,13 @@ void TForm1::Button1Click() {
 
 void TForm1::Button3Click() {
     RunCommand([this] {
-        const std::optional<QString> chosen = dialogs_.saveFileName(this, SaveDialogFileName);
+        const std::optional<QString> chosen = dialogs_.SaveFileName(this, SaveDialogFileName);
         if (!chosen) {
             return;
         }
         SaveDialogFileName = WithDefaultExtension(*chosen);
         SavePath = SaveDialogFileName.toStdString();
-        vorn::SaveResults(memos_->saveBuffer.text(), SavePath);
+        vorn::SaveResults(memos_->saveBuffer.Text(), SavePath);
     });
 }
 
@@ -154,7 +154,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // A close can arrive while a Run lets events through for its progress display (a
     // termination signal does that); the sweep must not go on behind a closed window.
     if (runningSweep_ != nullptr) {
-        runningSweep_->requestStop();
+        runningSweep_->RequestStop();
     }
     QWidget::closeEvent(event);
 }
@@ -165,11 +165,11 @@ void TForm1::RunCommand(const std::function<void()>& command) {
         command();
     } catch (const vorn::EAbort&) {
     } catch (const vorn::Exception& e) {
-        dialogs_.error(this, applicationTitle_,
-                       QString::fromStdString(vorn::ErrorBoxText(e.message())));
+        dialogs_.Error(this, applicationTitle_,
+                       QString::fromStdString(vorn::ErrorBoxText(e.Message())));
     }
 }
 
 void TForm1::FlushMemos() {
-    memos_->flush();
+    memos_->Flush();
 }

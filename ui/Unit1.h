@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RunProgress.h"
 #include "calc/CalcState.h"
+#include "ui/RunProgress.h"
 #include "ui_Unit1.h"
 
 #include <QString>
@@ -31,7 +31,7 @@ public:
     void Button2Click();
     void Button4Click();
 
-    void setProgressTiming(vorn::ProgressTiming timing) { progressTiming_ = timing; }
+    void SetProgressTiming(vorn::ProgressTiming timing) { progressTiming_ = timing; }
 
     // All zero until the first Run, which alone assigns it.
     vorn::CalcState State;

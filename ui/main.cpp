@@ -1,10 +1,10 @@
-#include "ErrorBox.h"
-#include "QtDialogs.h"
-#include "ResultChart.h"
-#include "TerminationSignals.h"
-#include "Unit1.h"
 #include "calc/DecimalSeparator.h"
 #include "calc/Exception.h"
+#include "ui/ErrorBox.h"
+#include "ui/QtDialogs.h"
+#include "ui/ResultChart.h"
+#include "ui/TerminationSignals.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -60,8 +60,8 @@ int main(int argc, char* argv[]) {
         form.show();
         QApplication::exec();
     } catch (const vorn::Exception& e) {
-        dialogs.error(nullptr, vorn::ApplicationTitle(vorn::ExecutableFileName()),
-                      QString::fromStdString(vorn::ErrorBoxText(e.message())));
+        dialogs.Error(nullptr, vorn::ApplicationTitle(vorn::ExecutableFileName()),
+                      QString::fromStdString(vorn::ErrorBoxText(e.Message())));
     }
     return 0;
 }

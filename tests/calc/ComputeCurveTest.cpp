@@ -1,4 +1,4 @@
-#include "calc/SweepRun.h"
+#include "tests/calc/SweepRun.h"
 
 #include <gtest/gtest.h>
 
@@ -202,8 +202,8 @@ TEST(ComputeCurve, ConsumerExceptionEndsTheSweepBeforeThePeakTest) {
 class StopAfter : public SweepObserver {
 public:
     explicit StopAfter(std::uint64_t points) : limit_(points) {}
-    bool stopRequested() override { return done_ >= limit_; }
-    void pointDone(std::uint64_t done) override { done_ = done; }
+    bool StopRequested() override { return done_ >= limit_; }
+    void PointDone(std::uint64_t done) override { done_ = done; }
 
 private:
     std::uint64_t limit_;
@@ -226,7 +226,7 @@ TEST(ComputeCurve, ObserverStopsInsideALongIntegral) {
     // The second point needs a million trapezoids; the stop must not wait for the point's end.
     struct StopOnThirdQuestion : SweepObserver {
         int asked = 0;
-        bool stopRequested() override { return ++asked > 2; }
+        bool StopRequested() override { return ++asked > 2; }
     } stop;
     const SweepOutcome run = RunLinear(StateFor({{T0, "0.5"}, {Tend, "2"}, {Step, "1e-6"}}), &stop);
     EXPECT_EQ(run.fault, Fault::Abort);

@@ -51,7 +51,7 @@ TEST(Exponential, ReportsTheRangeErrorOncePerInstance) {
         EXPECT_TRUE(std::isinf(exp(800.0 + i)));
     }
     EXPECT_EQ(reports, 1);
-    EXPECT_TRUE(exp.rangeErrorReported());
+    EXPECT_TRUE(exp.RangeErrorReported());
 
     Exponential nextRun([&] { ++reports; });
     nextRun(710.0);

@@ -1,4 +1,4 @@
-#include "calc/SweepRun.h"
+#include "tests/calc/SweepRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "calc/LiteralSweep.h"
+#include "tests/calc/LiteralSweep.h"
 
 #include "calc/CheckedArithmetic.h"
 

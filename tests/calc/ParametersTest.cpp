@@ -67,7 +67,7 @@ TEST(ReadParameters, FailureKeepsEarlierFieldsAndLeavesLaterOnes) {
         ReadParameters(s, texts);
         FAIL();
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.message(), "'4OO' は浮動小数点数ではありません");
+        EXPECT_EQ(e.Message(), "'4OO' は浮動小数点数ではありません");
     }
     EXPECT_EQ(s.TrapDensitySI, 1e17);
     EXPECT_EQ(s.StartTemperature, 200);

@@ -3,8 +3,8 @@
 #include "calc/CalcState.h"
 #include "calc/ComputeCurve.h"
 #include "calc/Exception.h"
-#include "calc/LiteralSweep.h"
 #include "calc/Parameters.h"
+#include "tests/calc/LiteralSweep.h"
 
 #include <string>
 #include <utility>
@@ -32,13 +32,13 @@ template <typename Sweep> SweepOutcome RunSweep(CalcState state, Sweep&& sweep) 
             state, [&](double t, double i) { out.points.emplace_back(t, i); }, out);
     } catch (const EInvalidOp& e) {
         out.fault = Fault::InvalidOp;
-        out.message = e.message();
+        out.message = e.Message();
     } catch (const EZeroDivide& e) {
         out.fault = Fault::ZeroDivide;
-        out.message = e.message();
+        out.message = e.Message();
     } catch (const EOverflow& e) {
         out.fault = Fault::Overflow;
-        out.message = e.message();
+        out.message = e.Message();
     } catch (const EAbort&) {
         out.fault = Fault::Abort;
     }

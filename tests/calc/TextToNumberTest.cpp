@@ -59,7 +59,7 @@ TEST(TextToNumber, RejectedFormsNameTheTextAsTyped) {
             TextToNumber(text);
             ADD_FAILURE() << "accepted";
         } catch (const EConvertError& e) {
-            EXPECT_EQ(e.message(), "'" + std::string(text) + "' は浮動小数点数ではありません");
+            EXPECT_EQ(e.Message(), "'" + std::string(text) + "' は浮動小数点数ではありません");
         }
     }
 }

@@ -33,9 +33,9 @@ TEST(LineListTest, AppendFollowsTheLineBreakRule) {
         SCOPED_TRACE(c.what);
         TextLineList list(c.text);
         for (const std::string& line : c.lines) {
-            list.appendLine(line);
+            list.AppendLine(line);
         }
-        EXPECT_EQ(list.text(), c.expected);
+        EXPECT_EQ(list.Text(), c.expected);
     }
 }
 
@@ -43,10 +43,10 @@ TEST(LineListTest, ClearEmptiesTheTextAndTheNextAppendStartsALine) {
     for (const char* text : {"Memo1\r\n", "Memo1\r\n200         0"}) {
         SCOPED_TRACE(text);
         TextLineList list(text);
-        list.clear();
-        EXPECT_EQ(list.text(), "");
-        list.appendLine("a");
-        EXPECT_EQ(list.text(), "a\r\n");
+        list.Clear();
+        EXPECT_EQ(list.Text(), "");
+        list.AppendLine("a");
+        EXPECT_EQ(list.Text(), "a\r\n");
     }
 }
 

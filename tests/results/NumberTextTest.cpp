@@ -1,8 +1,8 @@
 #include "results/NumberText.h"
 
 #include "calc/DecimalSeparator.h"
-#include "results/NumberTextForm.h"
 #include "results/PowersOfTen.h"
+#include "tests/results/NumberTextForm.h"
 
 #include <gtest/gtest.h>
 

@@ -86,9 +86,8 @@ public:
     RecordingList(std::string name, std::vector<std::string>& journal)
         : name_(std::move(name)), journal_(journal) {}
 
-    std::string text() const override { return ""; }
-    void clear() override { journal_.push_back(name_ + " cleared"); }
-    void appendLine(std::string_view line) override {
+    void Clear() override { journal_.push_back(name_ + " cleared"); }
+    void AppendLine(std::string_view line) override {
         journal_.push_back(name_ + " + " + std::string(line));
     }
 
@@ -171,7 +170,7 @@ void PressClear(ResultListsTest& t) {
     ClearResults(t.lists);
 }
 void RemoveSaveBufferFinalBreak(ResultListsTest& t) {
-    const std::string text = t.memo3.text();
+    const std::string text = t.memo3.Text();
     t.memo3 = TextLineList(text.substr(0, text.size() - 2));
 }
 
@@ -221,9 +220,9 @@ TEST_F(ResultListsTest, CommandSequencesLeaveTheseTexts) {
         for (const Step& step : c.steps) {
             step(*this);
         }
-        EXPECT_EQ(memo1.text(), c.memo1);
-        EXPECT_EQ(memo2.text(), c.memo2);
-        EXPECT_EQ(memo3.text(), c.memo3);
+        EXPECT_EQ(memo1.Text(), c.memo1);
+        EXPECT_EQ(memo2.Text(), c.memo2);
+        EXPECT_EQ(memo3.Text(), c.memo3);
     }
 }
 

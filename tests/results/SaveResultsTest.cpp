@@ -57,7 +57,7 @@ template <typename E> std::string MessageOf(const std::function<void()>& save) {
     try {
         save();
     } catch (const E& e) {
-        return e.message();
+        return e.Message();
     }
     ADD_FAILURE() << "no exception of the expected type";
     return "";
@@ -253,7 +253,7 @@ public:
 
     explicit ScriptedWriter(Script script) : script_(script) {}
 
-    ssize_t write(int fd, const char* data, std::size_t size) override {
+    ssize_t Write(int fd, const char* data, std::size_t size) override {
         fds.push_back(fd);
         if (script_.interruptions > 0) {
             --script_.interruptions;
@@ -265,20 +265,20 @@ public:
             return script_.writeError == 0 ? 0 : -1;
         }
         size = std::min({size, script_.bytesPerCall, script_.failAfter - written_});
-        const ssize_t result = real_.write(fd, data, size);
+        const ssize_t result = real_.Write(fd, data, size);
         if (result > 0) {
             written_ += static_cast<std::size_t>(result);
         }
         return result;
     }
 
-    int sync(int fd) override {
+    int Sync(int fd) override {
         syncedAfterBytes = written_;
         if (script_.syncError != 0) {
             errno = script_.syncError;
             return -1;
         }
-        return real_.sync(fd);
+        return real_.Sync(fd);
     }
 
     std::vector<int> fds;

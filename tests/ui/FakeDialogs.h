@@ -9,7 +9,7 @@
 #include <functional>
 
 // Answers the window's dialogs in place of a user. Every box is recorded and must be looked at
-// by the test (takeBoxes); a save dialog that the test gave no answer for is recorded as
+// by the test (TakeBoxes); a save dialog that the test gave no answer for is recorded as
 // unexpected and cancelled, so nothing ever waits for input.
 class FakeDialogs final : public vorn::Dialogs {
 public:
@@ -20,17 +20,17 @@ public:
         QString text;
     };
 
-    void validation(QWidget* owner, const QString& text) override {
+    void Validation(QWidget* owner, const QString& text) override {
         boxes_.append({QStringLiteral("validation"), owner, QString(), text});
     }
-    void error(QWidget* owner, const QString& caption, const QString& text) override {
+    void Error(QWidget* owner, const QString& caption, const QString& text) override {
         boxes_.append({QStringLiteral("error"), owner, caption, text});
     }
-    void rangeError(const QString& caption, const QString& text) override {
-        boxes_.append({QStringLiteral("rangeError"), nullptr, caption, text});
+    void RangeError(const QString& caption, const QString& text) override {
+        boxes_.append({QStringLiteral("RangeError"), nullptr, caption, text});
     }
 
-    std::optional<QString> saveFileName(QWidget*, const QString& proposed) override {
+    std::optional<QString> SaveFileName(QWidget*, const QString& proposed) override {
         proposals.append(proposed);
         if (saveAnswers.empty()) {
             unexpected.append(QStringLiteral("save dialog proposing ") + proposed);
@@ -41,13 +41,13 @@ public:
         return answer;
     }
 
-    std::unique_ptr<vorn::SweepProgress> progress(QWidget*, std::uint64_t totalPoints) override {
+    std::unique_ptr<vorn::SweepProgress> Progress(QWidget*, std::uint64_t totalPoints) override {
         ++progressOpened;
         progressTotal = totalPoints;
-        return std::make_unique<Progress>(*this);
+        return std::make_unique<FakeProgress>(*this);
     }
 
-    QList<Box> takeBoxes() { return std::exchange(boxes_, {}); }
+    QList<Box> TakeBoxes() { return std::exchange(boxes_, {}); }
 
     // What the save dialog answers, in order; std::nullopt is a cancelled dialog.
     std::deque<std::optional<QString>> saveAnswers;
@@ -63,10 +63,10 @@ public:
     std::function<void(std::uint64_t pointsDone)> duringProgress;
 
 private:
-    class Progress final : public vorn::SweepProgress {
+    class FakeProgress final : public vorn::SweepProgress {
     public:
-        explicit Progress(FakeDialogs& owner) : owner_(owner) {}
-        bool update(std::uint64_t pointsDone) override {
+        explicit FakeProgress(FakeDialogs& owner) : owner_(owner) {}
+        bool Update(std::uint64_t pointsDone) override {
             owner_.lastPointsDone = pointsDone;
             if (owner_.duringProgress) {
                 owner_.duringProgress(pointsDone);

@@ -22,8 +22,8 @@ Q_DECLARE_METATYPE(Ticks)
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // A current peak like the one a run with the default parameters gives, in nA.
 double PeakCurrent(double T) {
@@ -80,38 +80,38 @@ class ResultChartTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void niceTicks_data();
-    void niceTicks();
-    void niceTicksAreRoundAndFit();
-    void scientificAxisLabel_data();
-    void scientificAxisLabel();
-    void groupedAxisLabel_data();
-    void groupedAxisLabel();
-    void decimateLine_data();
-    void decimateLine();
-    void decimationKeepsEachColumnsExtent();
+    void NiceTicks_data();
+    void NiceTicks();
+    void NiceTicksAreRoundAndFit();
+    void ScientificAxisLabel_data();
+    void ScientificAxisLabel();
+    void GroupedAxisLabel_data();
+    void GroupedAxisLabel();
+    void DecimateLine_data();
+    void DecimateLine();
+    void DecimationKeepsEachColumnsExtent();
 
-    void emptyChartShowsZeroAtMiddle();
-    void singleValueStandsOnceAtMiddle_data();
-    void singleValueStandsOnceAtMiddle();
-    void defaultRunSpans200To400();
-    void equalCurrentsGiveOneLeftLabel();
-    void ticksWithEqualLabelsAllStay();
-    void nonFinitePointsAreLeftOut_data();
-    void nonFinitePointsAreLeftOut();
-    void clearAfterPointsShowsEmptyState();
-    void secondRunReplacesFirst();
-    void pointsAreKeptInAscendingTemperature();
-    void bottomLabelsUseProgramSeparator();
+    void EmptyChartShowsZeroAtMiddle();
+    void SingleValueStandsOnceAtMiddle_data();
+    void SingleValueStandsOnceAtMiddle();
+    void DefaultRunSpans200To400();
+    void EqualCurrentsGiveOneLeftLabel();
+    void TicksWithEqualLabelsAllStay();
+    void NonFinitePointsAreLeftOut_data();
+    void NonFinitePointsAreLeftOut();
+    void ClearAfterPointsShowsEmptyState();
+    void SecondRunReplacesFirst();
+    void PointsAreKeptInAscendingTemperature();
+    void BottomLabelsUseProgramSeparator();
 
-    void leftDrag_data();
-    void leftDrag();
-    void zoomedLabelsFollowVisibleRange();
-    void clearEndsZoom();
-    void rightDragPans_data();
-    void rightDragPans();
+    void LeftDrag_data();
+    void LeftDrag();
+    void ZoomedLabelsFollowVisibleRange();
+    void ClearEndsZoom();
+    void RightDragPans_data();
+    void RightDragPans();
 
-    void largeRunTiming();
+    void LargeRunTiming();
 
 private:
     void ShowChart(ResultChart& chart) {
@@ -123,7 +123,7 @@ private:
     }
 };
 
-void ResultChartTest::niceTicks_data() {
+void ResultChartTest::NiceTicks_data() {
     QTest::addColumn<double>("min");
     QTest::addColumn<double>("max");
     QTest::addColumn<int>("maxTicks");
@@ -148,11 +148,11 @@ void ResultChartTest::niceTicks_data() {
     QTest::newRow("reversed bounds") << 5.0 << 1.0 << 5 << Ticks{1, 2, 3, 4, 5};
     QTest::newRow("fewer than two ticks asked") << 0.0 << 10.0 << 1 << Ticks{0, 10};
     QTest::newRow("step longer than the range") << 1.1 << 4.1 << 2 << Ticks{2, 4};
-    QTest::newRow("infinite bound") << 0.0 << kInf << 5 << Ticks{};
-    QTest::newRow("NaN bound") << kNaN << 1.0 << 5 << Ticks{};
+    QTest::newRow("infinite bound") << 0.0 << Inf << 5 << Ticks{};
+    QTest::newRow("NaN bound") << NaN << 1.0 << 5 << Ticks{};
 }
 
-void ResultChartTest::niceTicks() {
+void ResultChartTest::NiceTicks() {
     QFETCH(double, min);
     QFETCH(double, max);
     QFETCH(int, maxTicks);
@@ -168,7 +168,7 @@ void ResultChartTest::niceTicks() {
 
 // Many ranges of every size and position: the ticks must be evenly spaced by a round step, lie in
 // the range, fit the limit and never be missing.
-void ResultChartTest::niceTicksAreRoundAndFit() {
+void ResultChartTest::NiceTicksAreRoundAndFit() {
     std::mt19937_64 generator(20240611);
     std::uniform_real_distribution<double> mantissa(-10, 10);
     std::uniform_int_distribution<int> exponent(-30, 30);
@@ -204,7 +204,7 @@ void ResultChartTest::niceTicksAreRoundAndFit() {
     }
 }
 
-void ResultChartTest::scientificAxisLabel_data() {
+void ResultChartTest::ScientificAxisLabel_data() {
     QTest::addColumn<double>("value");
     QTest::addColumn<char>("separator");
     QTest::addColumn<QString>("expected");
@@ -224,12 +224,12 @@ void ResultChartTest::scientificAxisLabel_data() {
     QTest::newRow("smallest subnormal") << 5e-324 << '.' << "4.941E-324";
     QTest::newRow("comma separator") << 12.5 << ',' << "1,25E+01";
     QTest::newRow("comma separator, whole mantissa") << 300.0 << ',' << "3E+02";
-    QTest::newRow("infinity") << kInf << '.' << "INF";
-    QTest::newRow("minus infinity") << -kInf << '.' << "-INF";
-    QTest::newRow("NaN") << kNaN << '.' << "NAN";
+    QTest::newRow("infinity") << Inf << '.' << "INF";
+    QTest::newRow("minus infinity") << -Inf << '.' << "-INF";
+    QTest::newRow("NaN") << NaN << '.' << "NAN";
 }
 
-void ResultChartTest::scientificAxisLabel() {
+void ResultChartTest::ScientificAxisLabel() {
     QFETCH(double, value);
     QFETCH(char, separator);
     QFETCH(QString, expected);
@@ -238,7 +238,7 @@ void ResultChartTest::scientificAxisLabel() {
     QCOMPARE(vorn::ScientificAxisLabel(value), expected);
 }
 
-void ResultChartTest::groupedAxisLabel_data() {
+void ResultChartTest::GroupedAxisLabel_data() {
     QTest::addColumn<double>("value");
     QTest::addColumn<char>("separator");
     QTest::addColumn<QLocale>("locale");
@@ -261,10 +261,10 @@ void ResultChartTest::groupedAxisLabel_data() {
     QTest::newRow("tiny negative rounds to 0") << -0.0004 << '.' << c << "0";
     QTest::newRow("huge") << 1e21 << '.' << c << "1,000,000,000,000,000,000,000";
     QTest::newRow("German grouping, comma decimals") << 1250.5 << ',' << german << "1.250,5";
-    QTest::newRow("infinity") << kInf << '.' << c << "INF";
+    QTest::newRow("infinity") << Inf << '.' << c << "INF";
 }
 
-void ResultChartTest::groupedAxisLabel() {
+void ResultChartTest::GroupedAxisLabel() {
     QFETCH(double, value);
     QFETCH(char, separator);
     QFETCH(QLocale, locale);
@@ -274,7 +274,7 @@ void ResultChartTest::groupedAxisLabel() {
     QCOMPARE(vorn::GroupedAxisLabel(value, locale), expected);
 }
 
-void ResultChartTest::decimateLine_data() {
+void ResultChartTest::DecimateLine_data() {
     QTest::addColumn<QList<QPointF>>("points");
     QTest::addColumn<double>("xMin");
     QTest::addColumn<double>("xMax");
@@ -308,7 +308,7 @@ void ResultChartTest::decimateLine_data() {
     QTest::newRow("no columns gives the points back") << ten << 0.0 << 9.0 << 0 << ten;
 }
 
-void ResultChartTest::decimateLine() {
+void ResultChartTest::DecimateLine() {
     QFETCH(QList<QPointF>, points);
     QFETCH(double, xMin);
     QFETCH(double, xMax);
@@ -320,7 +320,7 @@ void ResultChartTest::decimateLine() {
 
 // A noisy line much denser than the pixels: each pixel column must still reach from the same
 // lowest to the same highest value, and the line must enter and leave it at the same points.
-void ResultChartTest::decimationKeepsEachColumnsExtent() {
+void ResultChartTest::DecimationKeepsEachColumnsExtent() {
     std::mt19937_64 generator(7);
     std::normal_distribution<double> noise(0, 0.5);
     QList<QPointF> points;
@@ -342,9 +342,9 @@ void ResultChartTest::decimationKeepsEachColumnsExtent() {
                           columns);
     };
     struct Extent {
-        double low = kInf;
-        double high = -kInf;
-        QPointF first{kNaN, kNaN};
+        double low = Inf;
+        double high = -Inf;
+        QPointF first{NaN, NaN};
         QPointF last;
     };
     const auto extents = [&](const QList<QPointF>& line) {
@@ -375,21 +375,21 @@ void ResultChartTest::decimationKeepsEachColumnsExtent() {
     QCOMPARE(kept[columns + 1].first, all[columns + 1].first);
 }
 
-void ResultChartTest::emptyChartShowsZeroAtMiddle() {
+void ResultChartTest::EmptyChartShowsZeroAtMiddle() {
     ResultChart chart;
     ShowChart(chart);
 
-    QCOMPARE(chart.plottedPointCount(), 0);
-    QCOMPARE(chart.bottomAxisLabels(), QStringList{"0"});
-    QCOMPARE(chart.leftAxisLabels(), QStringList{"0E+00"});
-    QCOMPARE(chart.bottomAxisTicks(), Ticks{0});
-    QCOMPARE(chart.leftAxisTicks(), Ticks{0});
-    const auto x = chart.bottomAxisRange();
-    const auto y = chart.leftAxisRange();
+    QCOMPARE(chart.PlottedPointCount(), 0);
+    QCOMPARE(chart.BottomAxisLabels(), QStringList{"0"});
+    QCOMPARE(chart.LeftAxisLabels(), QStringList{"0E+00"});
+    QCOMPARE(chart.BottomAxisTicks(), Ticks{0});
+    QCOMPARE(chart.LeftAxisTicks(), Ticks{0});
+    const auto x = chart.BottomAxisRange();
+    const auto y = chart.LeftAxisRange();
     QVERIFY(x.min < x.max && y.min < y.max);
     QCOMPARE(x.min + x.max, 0.0);
     QCOMPARE(y.min + y.max, 0.0);
-    QCOMPARE(chart.series()->objectName(), QStringLiteral("Series1"));
+    QCOMPARE(chart.Series()->objectName(), QStringLiteral("Series1"));
 
     // Titles are drawn as rich text, which would shrink the two spaces to one.
     const auto shownTitle = [](const QAbstractAxis* axis) {
@@ -404,7 +404,7 @@ void ResultChartTest::emptyChartShowsZeroAtMiddle() {
     QCOMPARE(chart.chart()->title(), QStringLiteral("温度変化による熱刺激放出電流"));
 }
 
-void ResultChartTest::singleValueStandsOnceAtMiddle_data() {
+void ResultChartTest::SingleValueStandsOnceAtMiddle_data() {
     QTest::addColumn<double>("T");
     QTest::addColumn<double>("I");
     QTest::addColumn<QString>("bottomLabel");
@@ -424,7 +424,7 @@ void ResultChartTest::singleValueStandsOnceAtMiddle_data() {
                                        << "4.941E-324";
 }
 
-void ResultChartTest::singleValueStandsOnceAtMiddle() {
+void ResultChartTest::SingleValueStandsOnceAtMiddle() {
     QFETCH(double, T);
     QFETCH(double, I);
     QFETCH(QString, bottomLabel);
@@ -435,13 +435,13 @@ void ResultChartTest::singleValueStandsOnceAtMiddle() {
     chart.AddChartPoint(T, I);
     Settle(chart);
 
-    QCOMPARE(chart.plottedPointCount(), 1);
-    QCOMPARE(chart.bottomAxisLabels(), QStringList{bottomLabel});
-    QCOMPARE(chart.leftAxisLabels(), QStringList{leftLabel});
-    QCOMPARE(chart.bottomAxisTicks(), Ticks{T});
-    QCOMPARE(chart.leftAxisTicks(), Ticks{I});
-    const auto x = chart.bottomAxisRange();
-    const auto y = chart.leftAxisRange();
+    QCOMPARE(chart.PlottedPointCount(), 1);
+    QCOMPARE(chart.BottomAxisLabels(), QStringList{bottomLabel});
+    QCOMPARE(chart.LeftAxisLabels(), QStringList{leftLabel});
+    QCOMPARE(chart.BottomAxisTicks(), Ticks{T});
+    QCOMPARE(chart.LeftAxisTicks(), Ticks{I});
+    const auto x = chart.BottomAxisRange();
+    const auto y = chart.LeftAxisRange();
     QVERIFY(x.min < T && T < x.max);
     QCOMPARE(x.max / 2 + x.min / 2, T);
     // The largest double has no room above it; it then stands at the top.
@@ -454,22 +454,22 @@ void ResultChartTest::singleValueStandsOnceAtMiddle() {
     }
 }
 
-void ResultChartTest::defaultRunSpans200To400() {
+void ResultChartTest::DefaultRunSpans200To400() {
     ResultChart chart;
     ShowChart(chart);
     AddRun(chart, 200, 400);
     Settle(chart);
 
-    QCOMPARE(chart.plottedPointCount(), 201);
-    const auto x = chart.bottomAxisRange();
+    QCOMPARE(chart.PlottedPointCount(), 201);
+    const auto x = chart.BottomAxisRange();
     QCOMPARE(x.min, 200.0);
     QCOMPARE(x.max, 400.0);
-    const auto y = chart.leftAxisRange();
+    const auto y = chart.LeftAxisRange();
     QCOMPARE(y.min, PeakCurrent(200));
     QCOMPARE(y.max, PeakCurrent(300));
 
-    const Ticks bottom = chart.bottomAxisTicks();
-    const QStringList bottomLabels = chart.bottomAxisLabels();
+    const Ticks bottom = chart.BottomAxisTicks();
+    const QStringList bottomLabels = chart.BottomAxisLabels();
     QCOMPARE(bottom.front(), 200.0);
     QCOMPARE(bottom.back(), 400.0);
     QVERIFY2(bottom.size() >= 3 && bottom.size() <= 11, "a sensible count for 481 pixels");
@@ -477,8 +477,8 @@ void ResultChartTest::defaultRunSpans200To400() {
     QCOMPARE(bottomLabels.front(), QStringLiteral("200"));
     QCOMPARE(bottomLabels.back(), QStringLiteral("400"));
 
-    const Ticks left = chart.leftAxisTicks();
-    const QStringList leftLabels = chart.leftAxisLabels();
+    const Ticks left = chart.LeftAxisTicks();
+    const QStringList leftLabels = chart.LeftAxisLabels();
     QVERIFY2(left.size() >= 3 && left.size() <= 12, "a sensible count for 297 pixels");
     QCOMPARE(leftLabels.size(), static_cast<qsizetype>(left.size()));
     const QRegularExpression pattern(QStringLiteral("^-?\\d(\\.\\d{1,3})?E[+-]\\d{2,3}$"));
@@ -489,7 +489,7 @@ void ResultChartTest::defaultRunSpans200To400() {
     }
 }
 
-void ResultChartTest::equalCurrentsGiveOneLeftLabel() {
+void ResultChartTest::EqualCurrentsGiveOneLeftLabel() {
     ResultChart chart;
     ShowChart(chart);
     for (int T = 200; T <= 400; ++T) {
@@ -497,17 +497,17 @@ void ResultChartTest::equalCurrentsGiveOneLeftLabel() {
     }
     Settle(chart);
 
-    QCOMPARE(chart.plottedPointCount(), 201);
-    QCOMPARE(chart.leftAxisLabels(), QStringList{"0E+00"});
-    const auto y = chart.leftAxisRange();
+    QCOMPARE(chart.PlottedPointCount(), 201);
+    QCOMPARE(chart.LeftAxisLabels(), QStringList{"0E+00"});
+    const auto y = chart.LeftAxisRange();
     QCOMPARE(y.min + y.max, 0.0);
-    QCOMPARE(chart.bottomAxisRange().min, 200.0);
-    QCOMPARE(chart.bottomAxisRange().max, 400.0);
+    QCOMPARE(chart.BottomAxisRange().min, 200.0);
+    QCOMPARE(chart.BottomAxisRange().max, 400.0);
 }
 
 // Four significant digits cannot tell 12.34500 from 12.34505: the axis must still keep every
 // tick, though QCategoryAxis takes each label text only once.
-void ResultChartTest::ticksWithEqualLabelsAllStay() {
+void ResultChartTest::TicksWithEqualLabelsAllStay() {
     ResultChart chart;
     ShowChart(chart);
     for (int T = 200; T <= 400; ++T) {
@@ -515,8 +515,8 @@ void ResultChartTest::ticksWithEqualLabelsAllStay() {
     }
     Settle(chart);
 
-    const Ticks ticks = chart.leftAxisTicks();
-    const QStringList labels = chart.leftAxisLabels();
+    const Ticks ticks = chart.LeftAxisTicks();
+    const QStringList labels = chart.LeftAxisLabels();
     QVERIFY(ticks.size() >= 3);
     QCOMPARE(labels.size(), static_cast<qsizetype>(ticks.size()));
     QVERIFY2(QSet<QString>(labels.begin(), labels.end()).size() < labels.size(),
@@ -526,18 +526,18 @@ void ResultChartTest::ticksWithEqualLabelsAllStay() {
     }
 }
 
-void ResultChartTest::nonFinitePointsAreLeftOut_data() {
+void ResultChartTest::NonFinitePointsAreLeftOut_data() {
     QTest::addColumn<QList<QPointF>>("faulty");
 
-    QTest::newRow("infinite current") << QList<QPointF>{{250, kInf}};
-    QTest::newRow("minus infinite current") << QList<QPointF>{{250, -kInf}};
-    QTest::newRow("NaN current") << QList<QPointF>{{250, kNaN}};
-    QTest::newRow("all three") << QList<QPointF>{{250, kInf}, {260, -kInf}, {270, kNaN}};
-    QTest::newRow("NaN temperature") << QList<QPointF>{{kNaN, 1.0}};
-    QTest::newRow("at both ends") << QList<QPointF>{{200, kNaN}, {400, kInf}};
+    QTest::newRow("infinite current") << QList<QPointF>{{250, Inf}};
+    QTest::newRow("minus infinite current") << QList<QPointF>{{250, -Inf}};
+    QTest::newRow("NaN current") << QList<QPointF>{{250, NaN}};
+    QTest::newRow("all three") << QList<QPointF>{{250, Inf}, {260, -Inf}, {270, NaN}};
+    QTest::newRow("NaN temperature") << QList<QPointF>{{NaN, 1.0}};
+    QTest::newRow("at both ends") << QList<QPointF>{{200, NaN}, {400, Inf}};
 }
 
-void ResultChartTest::nonFinitePointsAreLeftOut() {
+void ResultChartTest::NonFinitePointsAreLeftOut() {
     QFETCH(QList<QPointF>, faulty);
 
     QList<QPointF> added;
@@ -565,35 +565,35 @@ void ResultChartTest::nonFinitePointsAreLeftOut() {
     }
     Settle(chart);
 
-    QCOMPARE(chart.points().size(), added.size());
-    QCOMPARE(chart.series()->points(), finite);
-    QCOMPARE(chart.bottomAxisRange().min, finite.front().x());
-    QCOMPARE(chart.bottomAxisRange().max, finite.back().x());
-    QCOMPARE(chart.leftAxisRange().min, PeakCurrent(finite.front().x()));
-    QCOMPARE(chart.leftAxisRange().max, PeakCurrent(300));
-    for (const QString& label : chart.leftAxisLabels() + chart.bottomAxisLabels()) {
+    QCOMPARE(chart.Points().size(), added.size());
+    QCOMPARE(chart.Series()->points(), finite);
+    QCOMPARE(chart.BottomAxisRange().min, finite.front().x());
+    QCOMPARE(chart.BottomAxisRange().max, finite.back().x());
+    QCOMPARE(chart.LeftAxisRange().min, PeakCurrent(finite.front().x()));
+    QCOMPARE(chart.LeftAxisRange().max, PeakCurrent(300));
+    for (const QString& label : chart.LeftAxisLabels() + chart.BottomAxisLabels()) {
         QVERIFY2(!label.contains("INF") && !label.contains("NAN"), qPrintable(label));
     }
 }
 
-void ResultChartTest::clearAfterPointsShowsEmptyState() {
+void ResultChartTest::ClearAfterPointsShowsEmptyState() {
     ResultChart chart;
     ShowChart(chart);
     AddRun(chart, 200, 400);
     Settle(chart);
-    QCOMPARE(chart.plottedPointCount(), 201);
+    QCOMPARE(chart.PlottedPointCount(), 201);
 
     chart.ClearChart();
     Settle(chart);
 
-    QCOMPARE(chart.plottedPointCount(), 0);
-    QVERIFY(chart.points().isEmpty());
-    QCOMPARE(chart.bottomAxisLabels(), QStringList{"0"});
-    QCOMPARE(chart.leftAxisLabels(), QStringList{"0E+00"});
-    QCOMPARE(chart.bottomAxisRange().min + chart.bottomAxisRange().max, 0.0);
+    QCOMPARE(chart.PlottedPointCount(), 0);
+    QVERIFY(chart.Points().isEmpty());
+    QCOMPARE(chart.BottomAxisLabels(), QStringList{"0"});
+    QCOMPARE(chart.LeftAxisLabels(), QStringList{"0E+00"});
+    QCOMPARE(chart.BottomAxisRange().min + chart.BottomAxisRange().max, 0.0);
 }
 
-void ResultChartTest::secondRunReplacesFirst() {
+void ResultChartTest::SecondRunReplacesFirst() {
     ResultChart chart;
     ShowChart(chart);
     AddRun(chart, 200, 400);
@@ -605,16 +605,16 @@ void ResultChartTest::secondRunReplacesFirst() {
     }
     Settle(chart);
 
-    QCOMPARE(chart.plottedPointCount(), 51);
-    QCOMPARE(chart.series()->at(0), QPointF(300, 600));
-    QCOMPARE(chart.series()->at(50), QPointF(350, 700));
-    QCOMPARE(chart.bottomAxisRange().min, 300.0);
-    QCOMPARE(chart.bottomAxisRange().max, 350.0);
-    QCOMPARE(chart.leftAxisRange().min, 600.0);
-    QCOMPARE(chart.leftAxisRange().max, 700.0);
+    QCOMPARE(chart.PlottedPointCount(), 51);
+    QCOMPARE(chart.Series()->at(0), QPointF(300, 600));
+    QCOMPARE(chart.Series()->at(50), QPointF(350, 700));
+    QCOMPARE(chart.BottomAxisRange().min, 300.0);
+    QCOMPARE(chart.BottomAxisRange().max, 350.0);
+    QCOMPARE(chart.LeftAxisRange().min, 600.0);
+    QCOMPARE(chart.LeftAxisRange().max, 700.0);
 }
 
-void ResultChartTest::pointsAreKeptInAscendingTemperature() {
+void ResultChartTest::PointsAreKeptInAscendingTemperature() {
     ResultChart chart;
     chart.AddChartPoint(3, 30);
     chart.AddChartPoint(1, 10);
@@ -624,12 +624,12 @@ void ResultChartTest::pointsAreKeptInAscendingTemperature() {
     chart.AddChartPoint(5, 50);
 
     const QList<QPointF> expected{{0, 0}, {1, 10}, {2, 20}, {2, 21}, {3, 30}, {5, 50}};
-    QCOMPARE(chart.points(), expected);
-    QCOMPARE(chart.plottedPointCount(), 6);
-    QCOMPARE(chart.series()->points(), expected);
+    QCOMPARE(chart.Points(), expected);
+    QCOMPARE(chart.PlottedPointCount(), 6);
+    QCOMPARE(chart.Series()->points(), expected);
 }
 
-void ResultChartTest::bottomLabelsUseProgramSeparator() {
+void ResultChartTest::BottomLabelsUseProgramSeparator() {
     vorn::ScopedDecimalSeparator scoped(',');
     ResultChart chart;
     chart.setLocale(QLocale(QLocale::German, QLocale::Germany));
@@ -637,8 +637,8 @@ void ResultChartTest::bottomLabelsUseProgramSeparator() {
     chart.AddChartPoint(1000, 0.5);
     chart.AddChartPoint(1001, 1.5);
 
-    const QStringList bottom = chart.bottomAxisLabels();
-    const QStringList left = chart.leftAxisLabels();
+    const QStringList bottom = chart.BottomAxisLabels();
+    const QStringList left = chart.LeftAxisLabels();
     QVERIFY(bottom.size() >= 3);
     const QRegularExpression grouped(QStringLiteral("^1\\.00[01](,\\d{1,3})?$"));
     const QRegularExpression scientific(QStringLiteral("^\\d(,\\d{1,3})?E[+-]\\d{2}$"));
@@ -657,7 +657,7 @@ enum class DragResult { Zoom, Restore, Unchanged };
 }
 Q_DECLARE_METATYPE(DragResult)
 
-void ResultChartTest::leftDrag_data() {
+void ResultChartTest::LeftDrag_data() {
     QTest::addColumn<bool>("zoomFirst");
     QTest::addColumn<QPointF>("from");
     QTest::addColumn<QPointF>("to");
@@ -683,7 +683,7 @@ void ResultChartTest::leftDrag_data() {
         << false << QPointF(0.2, 0.5) << QPointF(0.8, 0.505) << DragResult::Unchanged;
 }
 
-void ResultChartTest::leftDrag() {
+void ResultChartTest::LeftDrag() {
     QFETCH(bool, zoomFirst);
     QFETCH(QPointF, from);
     QFETCH(QPointF, to);
@@ -693,8 +693,8 @@ void ResultChartTest::leftDrag() {
     ShowChart(chart);
     AddRun(chart, 200, 400);
     Settle(chart);
-    const QStringList automaticBottom = chart.bottomAxisLabels();
-    const QStringList automaticLeft = chart.leftAxisLabels();
+    const QStringList automaticBottom = chart.BottomAxisLabels();
+    const QStringList automaticLeft = chart.LeftAxisLabels();
 
     QWidget* viewport = chart.viewport();
     if (zoomFirst) {
@@ -702,11 +702,11 @@ void ResultChartTest::leftDrag() {
         QTest::mousePress(viewport, Qt::LeftButton, {}, PointAt(area, {0.2, 0.2}));
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, PointAt(area, {0.8, 0.8}));
         Settle(chart);
-        QVERIFY(!chart.isAutoScaled());
+        QVERIFY(!chart.IsAutoScaled());
     }
     const QRectF area = PlotAreaInViewport(chart);
-    const auto x = chart.bottomAxisRange();
-    const auto y = chart.leftAxisRange();
+    const auto x = chart.BottomAxisRange();
+    const auto y = chart.LeftAxisRange();
     const QPoint start = PointAt(area, from);
     const QPoint end = PointAt(area, to);
 
@@ -718,70 +718,70 @@ void ResultChartTest::leftDrag() {
 
     switch (result) {
     case DragResult::Restore:
-        QVERIFY(chart.isAutoScaled());
-        QCOMPARE(chart.bottomAxisRange().min, 200.0);
-        QCOMPARE(chart.bottomAxisRange().max, 400.0);
-        QCOMPARE(chart.leftAxisRange().max, PeakCurrent(300));
-        QCOMPARE(chart.bottomAxisLabels(), automaticBottom);
-        QCOMPARE(chart.leftAxisLabels(), automaticLeft);
+        QVERIFY(chart.IsAutoScaled());
+        QCOMPARE(chart.BottomAxisRange().min, 200.0);
+        QCOMPARE(chart.BottomAxisRange().max, 400.0);
+        QCOMPARE(chart.LeftAxisRange().max, PeakCurrent(300));
+        QCOMPARE(chart.BottomAxisLabels(), automaticBottom);
+        QCOMPARE(chart.LeftAxisLabels(), automaticLeft);
         break;
     case DragResult::Unchanged:
-        QCOMPARE(chart.isAutoScaled(), !zoomFirst);
-        QCOMPARE(chart.bottomAxisRange().min, x.min);
-        QCOMPARE(chart.bottomAxisRange().max, x.max);
-        QCOMPARE(chart.leftAxisRange().min, y.min);
-        QCOMPARE(chart.leftAxisRange().max, y.max);
+        QCOMPARE(chart.IsAutoScaled(), !zoomFirst);
+        QCOMPARE(chart.BottomAxisRange().min, x.min);
+        QCOMPARE(chart.BottomAxisRange().max, x.max);
+        QCOMPARE(chart.LeftAxisRange().min, y.min);
+        QCOMPARE(chart.LeftAxisRange().max, y.max);
         break;
     case DragResult::Zoom: {
-        QVERIFY(!chart.isAutoScaled());
+        QVERIFY(!chart.IsAutoScaled());
         // The dragged rectangle, as far as it lies on the plot, becomes the whole plot.
         const QRectF dragged = QRectF(start, end).normalized().intersected(area);
         const double toleranceX = 1e-9 * (x.max - x.min);
         const double toleranceY = 1e-9 * (y.max - y.min);
-        QVERIFY(std::abs(chart.bottomAxisRange().min - ValueAtX(x, area, dragged.left())) <
+        QVERIFY(std::abs(chart.BottomAxisRange().min - ValueAtX(x, area, dragged.left())) <
                 toleranceX);
-        QVERIFY(std::abs(chart.bottomAxisRange().max - ValueAtX(x, area, dragged.right())) <
+        QVERIFY(std::abs(chart.BottomAxisRange().max - ValueAtX(x, area, dragged.right())) <
                 toleranceX);
-        QVERIFY(std::abs(chart.leftAxisRange().min - ValueAtY(y, area, dragged.bottom())) <
+        QVERIFY(std::abs(chart.LeftAxisRange().min - ValueAtY(y, area, dragged.bottom())) <
                 toleranceY);
-        QVERIFY(std::abs(chart.leftAxisRange().max - ValueAtY(y, area, dragged.top())) <
+        QVERIFY(std::abs(chart.LeftAxisRange().max - ValueAtY(y, area, dragged.top())) <
                 toleranceY);
         break;
     }
     }
 }
 
-void ResultChartTest::zoomedLabelsFollowVisibleRange() {
+void ResultChartTest::ZoomedLabelsFollowVisibleRange() {
     ResultChart chart;
     ShowChart(chart);
     AddRun(chart, 200, 400);
     Settle(chart);
-    const QStringList automaticBottom = chart.bottomAxisLabels();
+    const QStringList automaticBottom = chart.BottomAxisLabels();
 
     const QRectF area = PlotAreaInViewport(chart);
     QTest::mousePress(chart.viewport(), Qt::LeftButton, {}, PointAt(area, {0.45, 0.1}));
     QTest::mouseRelease(chart.viewport(), Qt::LeftButton, {}, PointAt(area, {0.55, 0.3}));
     Settle(chart);
 
-    const auto x = chart.bottomAxisRange();
-    const auto y = chart.leftAxisRange();
-    const Ticks bottom = chart.bottomAxisTicks();
-    const Ticks left = chart.leftAxisTicks();
+    const auto x = chart.BottomAxisRange();
+    const auto y = chart.LeftAxisRange();
+    const Ticks bottom = chart.BottomAxisTicks();
+    const Ticks left = chart.LeftAxisTicks();
     QVERIFY(bottom.size() >= 2);
     QVERIFY(left.size() >= 2);
-    QVERIFY(chart.bottomAxisLabels() != automaticBottom);
+    QVERIFY(chart.BottomAxisLabels() != automaticBottom);
     for (double tick : bottom) {
         QVERIFY(tick >= x.min && tick <= x.max);
     }
     for (double tick : left) {
         QVERIFY(tick >= y.min && tick <= y.max);
     }
-    QCOMPARE(chart.bottomAxisLabels().front(),
+    QCOMPARE(chart.BottomAxisLabels().front(),
              vorn::GroupedAxisLabel(bottom.front(), QLocale::c()));
-    QCOMPARE(chart.leftAxisLabels().back(), vorn::ScientificAxisLabel(left.back()));
+    QCOMPARE(chart.LeftAxisLabels().back(), vorn::ScientificAxisLabel(left.back()));
 }
 
-void ResultChartTest::clearEndsZoom() {
+void ResultChartTest::ClearEndsZoom() {
     ResultChart chart;
     ShowChart(chart);
     AddRun(chart, 200, 400);
@@ -790,18 +790,18 @@ void ResultChartTest::clearEndsZoom() {
     QTest::mousePress(chart.viewport(), Qt::LeftButton, {}, PointAt(area, {0.2, 0.2}));
     QTest::mouseRelease(chart.viewport(), Qt::LeftButton, {}, PointAt(area, {0.6, 0.6}));
     Settle(chart);
-    QVERIFY(!chart.isAutoScaled());
+    QVERIFY(!chart.IsAutoScaled());
 
     chart.ClearChart();
     AddRun(chart, 250, 300);
     Settle(chart);
 
-    QVERIFY(chart.isAutoScaled());
-    QCOMPARE(chart.bottomAxisRange().min, 250.0);
-    QCOMPARE(chart.bottomAxisRange().max, 300.0);
+    QVERIFY(chart.IsAutoScaled());
+    QCOMPARE(chart.BottomAxisRange().min, 250.0);
+    QCOMPARE(chart.BottomAxisRange().max, 300.0);
 }
 
-void ResultChartTest::rightDragPans_data() {
+void ResultChartTest::RightDragPans_data() {
     QTest::addColumn<QPoint>("drag");
 
     QTest::newRow("right") << QPoint(60, 0);
@@ -809,7 +809,7 @@ void ResultChartTest::rightDragPans_data() {
     QTest::newRow("up and left") << QPoint(-30, -20);
 }
 
-void ResultChartTest::rightDragPans() {
+void ResultChartTest::RightDragPans() {
     QFETCH(QPoint, drag);
 
     ResultChart chart;
@@ -817,8 +817,8 @@ void ResultChartTest::rightDragPans() {
     AddRun(chart, 200, 400);
     Settle(chart);
     const QRectF area = PlotAreaInViewport(chart);
-    const auto x = chart.bottomAxisRange();
-    const auto y = chart.leftAxisRange();
+    const auto x = chart.BottomAxisRange();
+    const auto y = chart.LeftAxisRange();
 
     const QPoint start = PointAt(area, {0.5, 0.5});
     QTest::mousePress(chart.viewport(), Qt::RightButton, {}, start);
@@ -827,7 +827,7 @@ void ResultChartTest::rightDragPans() {
     QTest::mouseRelease(chart.viewport(), Qt::RightButton, {}, start + drag);
     Settle(chart);
 
-    QVERIFY(!chart.isAutoScaled());
+    QVERIFY(!chart.IsAutoScaled());
     // The plot moves with the mouse: dragging right shows lower temperatures, dragging down
     // higher currents. The two moves may see different plot areas as the labels change, so
     // allow a pixel.
@@ -835,29 +835,29 @@ void ResultChartTest::rightDragPans() {
     const double shiftY = drag.y() / area.height() * (y.max - y.min);
     const double pixelX = (x.max - x.min) / area.width();
     const double pixelY = (y.max - y.min) / area.height();
-    const auto panX = chart.bottomAxisRange();
-    const auto panY = chart.leftAxisRange();
+    const auto panX = chart.BottomAxisRange();
+    const auto panY = chart.LeftAxisRange();
     QVERIFY(std::abs(panX.min - (x.min + shiftX)) <= pixelX);
     QVERIFY(std::abs(panX.max - (x.max + shiftX)) <= pixelX);
     QVERIFY(std::abs(panY.min - (y.min + shiftY)) <= pixelY);
     QVERIFY(std::abs(panY.max - (y.max + shiftY)) <= pixelY);
     QVERIFY(std::abs((panX.max - panX.min) - (x.max - x.min)) < 1e-9 * (x.max - x.min));
-    for (double tick : chart.bottomAxisTicks()) {
+    for (double tick : chart.BottomAxisTicks()) {
         QVERIFY(tick >= panX.min && tick <= panX.max);
     }
 }
 
 // Reports how long a run of 100,001 points takes to reach the screen and to zoom; the numbers
 // are for reading, the checks are that everything arrived.
-void ResultChartTest::largeRunTiming() {
+void ResultChartTest::LargeRunTiming() {
     ResultChart chart;
     ShowChart(chart);
-    constexpr int kPoints = 100001;
+    constexpr int PointCount = 100001;
 
     QElapsedTimer timer;
     timer.start();
     chart.ClearChart();
-    for (int i = 0; i < kPoints; ++i) {
+    for (int i = 0; i < PointCount; ++i) {
         const double T = 200 + i * 0.002;
         chart.AddChartPoint(T, PeakCurrent(T));
     }
@@ -866,14 +866,14 @@ void ResultChartTest::largeRunTiming() {
     const qint64 paintNs = timer.nsecsElapsed() - addNs;
     qInfo("100001 points: add %.1f ms, first paint %.1f ms", addNs / 1e6, paintNs / 1e6);
 
-    QCOMPARE(chart.plottedPointCount(), kPoints);
-    QCOMPARE(chart.bottomAxisRange().min, 200.0);
-    QCOMPARE(chart.bottomAxisRange().max, 200 + (kPoints - 1) * 0.002);
+    QCOMPARE(chart.PlottedPointCount(), PointCount);
+    QCOMPARE(chart.BottomAxisRange().min, 200.0);
+    QCOMPARE(chart.BottomAxisRange().max, 200 + (PointCount - 1) * 0.002);
     Settle(chart);
     const qsizetype columns = qCeil(PlotAreaInViewport(chart).width());
-    QVERIFY(chart.series()->count() <= 4 * columns + 2);
-    QCOMPARE(chart.series()->at(0), chart.points().front());
-    QCOMPARE(chart.series()->points().back(), chart.points().back());
+    QVERIFY(chart.Series()->count() <= 4 * columns + 2);
+    QCOMPARE(chart.Series()->at(0), chart.Points().front());
+    QCOMPARE(chart.Series()->points().back(), chart.Points().back());
 
     const QRectF area = PlotAreaInViewport(chart);
     timer.restart();
@@ -882,8 +882,8 @@ void ResultChartTest::largeRunTiming() {
     chart.viewport()->repaint();
     const qint64 zoomNs = timer.nsecsElapsed();
     // The thinned line follows the zoom: it reaches across the new range, pixel by pixel.
-    const auto zoomedX = chart.bottomAxisRange();
-    const QList<QPointF> line = chart.series()->points();
+    const auto zoomedX = chart.BottomAxisRange();
+    const QList<QPointF> line = chart.Series()->points();
     QVERIFY(line.front().x() <= zoomedX.min && line.back().x() >= zoomedX.max);
     QVERIFY(line.size() >= 2 * columns);
     timer.restart();
@@ -902,7 +902,7 @@ void ResultChartTest::largeRunTiming() {
     const qint64 restoreNs = timer.nsecsElapsed();
     qInfo("zoom and paint %.1f ms, 10 pan steps with paints %.1f ms, restore and paint %.1f ms",
           zoomNs / 1e6, panNs / 1e6, restoreNs / 1e6);
-    QVERIFY(chart.isAutoScaled());
+    QVERIFY(chart.IsAutoScaled());
 }
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "FakeDialogs.h"
+#include "tests/ui/FakeDialogs.h"
 
 #include "calc/Messages.h"
 #include "ui/ErrorBox.h"
@@ -94,7 +94,7 @@ private:
 
     // QTest::keyClicks knows ASCII only; other characters arrive as a key event carrying text,
     // the way an input method delivers them.
-    static void type(QWidget* widget, const QString& text) {
+    static void Type(QWidget* widget, const QString& text) {
         for (const QChar c : text) {
             if (c.unicode() < 0x80) {
                 QTest::keyClick(widget, c.toLatin1());
@@ -104,38 +104,38 @@ private:
             }
         }
     }
-    void setField(QLineEdit* edit, const QString& text) {
+    void SetField(QLineEdit* edit, const QString& text) {
         edit->setFocus();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
-        type(edit, text);
+        Type(edit, text);
         QCOMPARE(edit->text(), text);
     }
-    void setFields(const QStringList& texts) {
+    void SetFields(const QStringList& texts) {
         const std::array<QLineEdit*, 8> edits = {form->Edit1, form->Edit2, form->Edit3,
                                                  form->Edit4, form->Edit5, form->Edit6,
                                                  form->Edit7, form->Edit8};
         for (qsizetype i = 0; i < texts.size(); ++i) {
-            setField(edits[static_cast<std::size_t>(i)], texts[i]);
+            SetField(edits[static_cast<std::size_t>(i)], texts[i]);
         }
     }
-    QLineEdit* edit(int number) const {
+    QLineEdit* Edit(int number) const {
         return form->findChild<QLineEdit*>(u"Edit%1"_s.arg(number));
     }
-    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    void run() { click(form->Button1); }
-    void clear() { click(form->Button2); }
-    void save() { click(form->Button3); }
-    void peak() { click(form->Button4); }
+    void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void Run() { Click(form->Button1); }
+    void Clear() { Click(form->Button2); }
+    void Save() { Click(form->Button3); }
+    void Peak() { Click(form->Button4); }
 
-    void expectNoResults() {
+    void ExpectNoResults() {
         QCOMPARE(form->Memo1->toPlainText(), QString());
         QCOMPARE(form->Memo2->toPlainText(), QString());
         QCOMPARE(form->Memo3->toPlainText(), QString());
-        QCOMPARE(form->Chart1->points().size(), 0);
+        QCOMPARE(form->Chart1->Points().size(), 0);
     }
-    void expectErrorBox(const QString& text) {
-        const QList<FakeDialogs::Box> boxes = dialogs->takeBoxes();
+    void ExpectErrorBox(const QString& text) {
+        const QList<FakeDialogs::Box> boxes = dialogs->TakeBoxes();
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].kind, u"error"_s);
         QCOMPARE(boxes[0].caption, ExpectedTitle());
@@ -173,7 +173,7 @@ private slots:
                  qPrintable(u"modal windows nobody answered: "_s + stray.join(u", "_s)));
         QVERIFY2(dialogs->unexpected.isEmpty(), qPrintable(dialogs->unexpected.join(u", "_s)));
         QStringList unchecked;
-        for (const FakeDialogs::Box& box : dialogs->takeBoxes()) {
+        for (const FakeDialogs::Box& box : dialogs->TakeBoxes()) {
             unchecked.append(box.kind + u": "_s + box.text);
         }
         QVERIFY2(unchecked.isEmpty(),
@@ -181,7 +181,7 @@ private slots:
         dialogs.reset();
     }
 
-    void formControls_data() {
+    void FormControls_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("bounds");
         QTest::addColumn<QString>("text");
@@ -245,7 +245,7 @@ private slots:
         }
     }
 
-    void formControls() {
+    void FormControls() {
         QFETCH(QString, name);
         QFETCH(QRect, bounds);
         QFETCH(QString, text);
@@ -279,7 +279,7 @@ private slots:
         }
     }
 
-    void windowAndPages() {
+    void WindowAndPages() {
         QCOMPARE(form->windowTitle(), u"Form1"_s);
         QCOMPARE(form->windowState(), Qt::WindowNoState);
         QCOMPARE(form->font().family(), u"ＭＳ Ｐゴシック"_s);
@@ -292,7 +292,7 @@ private slots:
         QCOMPARE(form->PageControl1->currentWidget(), form->TabSheet1);
     }
 
-    void resizingKeepsThePageControl() {
+    void ResizingKeepsThePageControl() {
         auto* scrollArea = form->findChild<QScrollArea*>();
         QVERIFY(scrollArea != nullptr);
 
@@ -309,7 +309,7 @@ private slots:
         QCOMPARE(form->PageControl1->mapTo(form.get(), QPoint(0, 0)), QPoint(0, 0));
     }
 
-    void tabOrderRunsThroughTheCoveredMemo() {
+    void TabOrderRunsThroughTheCoveredMemo() {
         form->Edit1->setFocus(Qt::OtherFocusReason);
         const QStringList expected = {u"Edit2"_s,   u"Edit3"_s,   u"Edit4"_s, u"Edit5"_s,
                                       u"Edit6"_s,   u"Edit7"_s,   u"Edit8"_s, u"Button1"_s,
@@ -332,20 +332,20 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form->PageControl1->tabBar());
     }
 
-    void clickingAFieldSelectsNothing() {
+    void ClickingAFieldSelectsNothing() {
         QTest::mouseClick(form->Edit3, Qt::LeftButton, {}, QPoint(5, 10));
         QCOMPARE(QApplication::focusWidget(), form->Edit3);
         QVERIFY(!form->Edit3->hasSelectedText());
     }
 
-    void enterInAFieldRunsNothing() {
+    void EnterInAFieldRunsNothing() {
         form->Edit5->setFocus();
         QTest::keyClick(form->Edit5, Qt::Key_Return);
         QTest::keyClick(form->Edit5, Qt::Key_Enter);
         QCOMPARE(form->Memo1->toPlainText(), u"Memo1\n"_s);
     }
 
-    void peakButtonCoversMemo3() {
+    void PeakButtonCoversMemo3() {
         QCOMPARE(form->Button4->geometry(), form->Memo3->geometry());
         const QPoint centre = form->Memo3->geometry().center();
         QCOMPARE(form->TabSheet1->childAt(centre), form->Button4);
@@ -357,8 +357,8 @@ private slots:
         QVERIFY(QApplication::focusWidget() != form->Memo3);
     }
 
-    void defaultRun() {
-        run();
+    void DefaultRun() {
+        Run();
 
         const QStringList listing = Lines(form->Memo1);
         QCOMPARE(listing.size(), 9 + 201);
@@ -373,23 +373,23 @@ private slots:
         QCOMPARE(form->Memo3->toPlainText(), form->Memo1->toPlainText());
         QCOMPARE(form->Memo2->toPlainText(), QString());
 
-        QCOMPARE(form->Chart1->points().size(), 201);
-        QCOMPARE(form->Chart1->points().first().x(), 200.0);
-        QCOMPARE(form->Chart1->points().last().x(), 400.0);
-        const ResultChart::AxisRange bottom = form->Chart1->bottomAxisRange();
+        QCOMPARE(form->Chart1->Points().size(), 201);
+        QCOMPARE(form->Chart1->Points().first().x(), 200.0);
+        QCOMPARE(form->Chart1->Points().last().x(), 400.0);
+        const ResultChart::AxisRange bottom = form->Chart1->BottomAxisRange();
         QCOMPARE(bottom.min, 200.0);
         QCOMPARE(bottom.max, 400.0);
 
         // The peak is reached at 378 K; the report repeats that data line with one more space.
-        peak();
+        Peak();
         const QString peakLine = Lines(form->Memo2).value(2);
         QVERIFY2(peakLine.startsWith(u"378          "_s), qPrintable(peakLine));
         QCOMPARE(peakLine, QString(listing[9 + 178]).insert(3, u' '));
         QVERIFY(peakLine.contains(u"0.0138"_s));
     }
 
-    void peakBeforeAnyRun() {
-        peak();
+    void PeakBeforeAnyRun() {
+        Peak();
         // CalcState starts all zero.
         const QString report = u"ピーク値\n"_s + ColumnHeading + u"\n0          0\n"_s;
         QCOMPARE(form->Memo2->toPlainText(), u"Memo2\n"_s + report);
@@ -397,44 +397,44 @@ private slots:
         QCOMPARE(form->Memo1->toPlainText(), u"Memo1\n"_s);
     }
 
-    void peakReportsAcrossRunsAndClear() {
-        run();
+    void PeakReportsAcrossRunsAndClear() {
+        Run();
         const QStringList listing = Lines(form->Memo1);
-        peak();
-        peak();
+        Peak();
+        Peak();
         const QStringList report = Lines(form->Memo2).mid(0, 3);
         QCOMPARE(report.value(0), u"ピーク値"_s);
         QCOMPARE(Lines(form->Memo2), report + report);
         QCOMPARE(Lines(form->Memo3), listing + report + report);
 
         // A second Run starts from empty memos: the same listing, the reports gone.
-        run();
+        Run();
         QCOMPARE(Lines(form->Memo1), listing);
         QCOMPARE(Lines(form->Memo2), QStringList());
         QCOMPARE(Lines(form->Memo3), listing);
 
         // Clear empties everything but keeps the peak.
-        clear();
-        expectNoResults();
-        peak();
+        Clear();
+        ExpectNoResults();
+        Peak();
         QCOMPARE(Lines(form->Memo2), report);
         QCOMPARE(Lines(form->Memo3), report);
         QCOMPARE(Lines(form->Memo1), QStringList());
     }
 
-    void switchingPagesKeepsResults() {
-        run();
+    void SwitchingPagesKeepsResults() {
+        Run();
         const QString listing = form->Memo1->toPlainText();
         form->PageControl1->setCurrentWidget(form->TabSheet2);
         QTRY_VERIFY(form->GroupBox1->isVisible());
         form->PageControl1->setCurrentWidget(form->TabSheet1);
         QTRY_VERIFY(form->Memo1->isVisible());
         QCOMPARE(form->Memo1->toPlainText(), listing);
-        QCOMPARE(form->Chart1->points().size(), 201);
+        QCOMPARE(form->Chart1->Points().size(), 201);
         QCOMPARE(form->Edit1->text(), u"1e13"_s);
     }
 
-    void inputThatIsNotANumber_data() {
+    void InputThatIsNotANumber_data() {
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
@@ -448,20 +448,20 @@ private slots:
         QTest::newRow("beyond double") << 1 << u"1e400"_s << u"浮動小数点数のオーバーフロー."_s;
     }
 
-    void inputThatIsNotANumber() {
+    void InputThatIsNotANumber() {
         QFETCH(int, field);
         QFETCH(QString, text);
         QFETCH(QString, message);
 
-        run();
-        setField(edit(field), text);
-        run();
+        Run();
+        SetField(Edit(field), text);
+        Run();
 
-        expectErrorBox(message);
-        expectNoResults();
+        ExpectErrorBox(message);
+        ExpectNoResults();
     }
 
-    void failedTemperatureCheck_data() {
+    void FailedTemperatureCheck_data() {
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<QString>("message");
 
@@ -476,19 +476,19 @@ private slots:
             << QStringList{"", "", "", "200", "9007199254740992"} << impossible;
     }
 
-    void failedTemperatureCheck() {
+    void FailedTemperatureCheck() {
         QFETCH(QStringList, fields);
         QFETCH(QString, message);
 
-        run();
+        Run();
         for (qsizetype i = 0; i < fields.size(); ++i) {
             if (!fields[i].isEmpty()) {
-                setField(edit(int(i) + 1), fields[i]);
+                SetField(Edit(int(i) + 1), fields[i]);
             }
         }
-        run();
+        Run();
 
-        const QList<FakeDialogs::Box> boxes = dialogs->takeBoxes();
+        const QList<FakeDialogs::Box> boxes = dialogs->TakeBoxes();
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].kind, u"validation"_s);
         QCOMPARE(boxes[0].owner, form.get());
@@ -496,10 +496,10 @@ private slots:
         QCOMPARE(boxes[0].text, message);
         QCOMPARE(QString::fromStdString(form->MessageText), message);
         QCOMPARE(form->MessageChars, form->MessageText.c_str());
-        expectNoResults();
+        ExpectNoResults();
     }
 
-    void faultDuringTheSweep_data() {
+    void FaultDuringTheSweep_data() {
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("somePointsDone");
@@ -515,15 +515,15 @@ private slots:
             << u"浮動小数点数のオーバーフロー."_s << true;
     }
 
-    void faultDuringTheSweep() {
+    void FaultDuringTheSweep() {
         QFETCH(QStringList, fields);
         QFETCH(QString, message);
         QFETCH(bool, somePointsDone);
 
-        setFields(fields);
-        run();
+        SetFields(fields);
+        Run();
 
-        expectErrorBox(message);
+        ExpectErrorBox(message);
         const QStringList listing = Lines(form->Memo1);
         QVERIFY(listing.size() >= 9);
         QCOMPARE(listing[8], ColumnHeading);
@@ -534,10 +534,10 @@ private slots:
             QCOMPARE(listing.size(), 9);
         }
         QCOMPARE(form->Memo3->toPlainText(), form->Memo1->toPlainText());
-        QCOMPARE(form->Chart1->points().size(), listing.size() - 9);
+        QCOMPARE(form->Chart1->Points().size(), listing.size() - 9);
     }
 
-    void rangeErrorIsReportedOncePerRun_data() {
+    void RangeErrorIsReportedOncePerRun_data() {
         QTest::addColumn<QString>("end");
         QTest::addColumn<int>("points");
 
@@ -545,16 +545,16 @@ private slots:
         QTest::newRow("many overflowing exponentials") << u"20"_s << 16;
     }
 
-    void rangeErrorIsReportedOncePerRun() {
+    void RangeErrorIsReportedOncePerRun() {
         QFETCH(QString, end);
         QFETCH(int, points);
 
-        setFields({u"1e13"_s, u"-0.8"_s, u"1e8"_s, u"5"_s, end});
-        run();
+        SetFields({u"1e13"_s, u"-0.8"_s, u"1e8"_s, u"5"_s, end});
+        Run();
 
-        const QList<FakeDialogs::Box> boxes = dialogs->takeBoxes();
+        const QList<FakeDialogs::Box> boxes = dialogs->TakeBoxes();
         QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].kind, u"rangeError"_s);
+        QCOMPARE(boxes[0].kind, u"RangeError"_s);
         QCOMPARE(boxes[0].caption, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         QCOMPARE(boxes[0].text, u"exp: OVERFLOW error"_s);
         // The computation goes on with an infinite current.
@@ -563,13 +563,13 @@ private slots:
         QCOMPARE(listing[9], u"5         INF"_s);
     }
 
-    void saveWritesMemo3InShiftJis() {
+    void SaveWritesMemo3InShiftJis() {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"結果.txt"_s);
-        run();
-        peak();
+        Run();
+        Peak();
         dialogs->saveAnswers.push_back(path);
-        save();
+        Save();
 
         const QString expected = form->Memo3->toPlainText().replace(u"\n"_s, u"\r\n"_s);
         QCOMPARE(FileBytes(path), Cp932(expected));
@@ -578,7 +578,7 @@ private slots:
         QCOMPARE(QString::fromStdString(form->SavePath), path);
     }
 
-    void saveWithoutRun_data() {
+    void SaveWithoutRun_data() {
         QTest::addColumn<bool>("clearFirst");
         QTest::addColumn<QByteArray>("bytes");
 
@@ -586,21 +586,21 @@ private slots:
         QTest::newRow("after clear") << true << QByteArray();
     }
 
-    void saveWithoutRun() {
+    void SaveWithoutRun() {
         QFETCH(bool, clearFirst);
         QFETCH(QByteArray, bytes);
 
         QTemporaryDir dir;
         const QString path = dir.filePath(u"out.txt"_s);
         if (clearFirst) {
-            clear();
+            Clear();
         }
         dialogs->saveAnswers.push_back(path);
-        save();
+        Save();
         QCOMPARE(FileBytes(path), bytes);
     }
 
-    void saveReplacesAnExistingFile() {
+    void SaveReplacesAnExistingFile() {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"old.txt"_s);
         {
@@ -609,11 +609,11 @@ private slots:
             old.write(QByteArray(5000, 'z'));
         }
         dialogs->saveAnswers.push_back(path);
-        save();
+        Save();
         QCOMPARE(FileBytes(path), QByteArray("Memo3\r\n"));
     }
 
-    void saveAddsTheDefaultExtension_data() {
+    void SaveAddsTheDefaultExtension_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("saved");
 
@@ -622,27 +622,27 @@ private slots:
         QTest::newRow("other extension") << u"result.csv"_s << u"result.csv"_s;
     }
 
-    void saveAddsTheDefaultExtension() {
+    void SaveAddsTheDefaultExtension() {
         QFETCH(QString, typed);
         QFETCH(QString, saved);
 
         QTemporaryDir dir;
         dialogs->saveAnswers.push_back(dir.filePath(typed));
-        save();
+        Save();
         QVERIFY(QFileInfo::exists(dir.filePath(saved)));
         QCOMPARE(QString::fromStdString(form->SavePath), dir.filePath(saved));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{saved});
     }
 
-    void saveDialogProposesTheLastConfirmedPath() {
+    void SaveDialogProposesTheLastConfirmedPath() {
         QTemporaryDir dir;
         const QString first = dir.filePath(u"first"_s);
         dialogs->saveAnswers.push_back(first);
         dialogs->saveAnswers.push_back(std::nullopt);
         dialogs->saveAnswers.push_back(std::nullopt);
-        save();
-        save();
-        save();
+        Save();
+        Save();
+        Save();
 
         QCOMPARE(dialogs->proposals,
                  (QStringList{u"Vorn"_s, first + u".txt"_s, first + u".txt"_s}));
@@ -651,50 +651,50 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"first.txt"_s});
     }
 
-    void failedSaveKeepsThePath() {
+    void FailedSaveKeepsThePath() {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"missing/result.txt"_s);
-        run();
+        Run();
         const QString listing = form->Memo3->toPlainText();
         dialogs->saveAnswers.push_back(path);
         dialogs->saveAnswers.push_back(std::nullopt);
-        save();
+        Save();
 
-        expectErrorBox(u"ファイル "_s + path + u" を作成できません."_s);
+        ExpectErrorBox(u"ファイル "_s + path + u" を作成できません."_s);
         QVERIFY(!QFileInfo::exists(path));
         QCOMPARE(QString::fromStdString(form->SavePath), path);
         QCOMPARE(form->Memo3->toPlainText(), listing);
-        save();
+        Save();
         QCOMPARE(dialogs->proposals.value(1), path);
     }
 
-    void userEditsOfMemo3AreSaved() {
+    void UserEditsOfMemo3AreSaved() {
         // Reach the covered memo the only way a user can: with the Tab key from Memo2.
         form->Memo2->setFocus(Qt::TabFocusReason);
         QTest::keyClick(form->Memo2, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), form->Memo3);
         QTest::keyClick(form->Memo3, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(form->Memo3, Qt::Key_Backspace);
-        type(form->Memo3, u"追記"_s);
+        Type(form->Memo3, u"追記"_s);
 
         // Without a final line break each report line is joined with CR LF placed before it.
-        peak();
+        Peak();
         QCOMPARE(form->Memo3->toPlainText(),
                  u"Memo3追記\nピーク値\n"_s + ColumnHeading + u"\n0          0"_s);
-        peak();
+        Peak();
         QCOMPARE(Lines(form->Memo3).size(), 7);
 
         QTemporaryDir dir;
         const QString path = dir.filePath(u"edited.txt"_s);
         dialogs->saveAnswers.push_back(path);
-        save();
+        Save();
         const QByteArray expected =
             Cp932(u"Memo3追記\r\nピーク値\r\n"_s + ColumnHeading +
                   u"\r\n0          0\r\nピーク値\r\n"_s + ColumnHeading + u"\r\n0          0"_s);
         QCOMPARE(FileBytes(path), expected);
     }
 
-    void cancellingALongRunKeepsWhatWasDone_data() {
+    void CancellingALongRunKeepsWhatWasDone_data() {
         QTest::addColumn<int>("showAfterMs");
         QTest::addColumn<int>("pollMs");
         QTest::addColumn<bool>("closeWindow");
@@ -705,12 +705,12 @@ private slots:
         QTest::newRow("window closed") << 0 << 0 << true;
     }
 
-    void cancellingALongRunKeepsWhatWasDone() {
+    void CancellingALongRunKeepsWhatWasDone() {
         QFETCH(int, showAfterMs);
         QFETCH(int, pollMs);
         QFETCH(bool, closeWindow);
 
-        form->setProgressTiming(
+        form->SetProgressTiming(
             {std::chrono::milliseconds(showAfterMs), std::chrono::milliseconds(pollMs)});
         if (closeWindow) {
             dialogs->duringProgress = [this](std::uint64_t pointsDone) {
@@ -721,8 +721,8 @@ private slots:
         } else {
             dialogs->cancelAtPoints = 300;
         }
-        setFields({u"1e13"_s, u"0.8"_s, u"1e8"_s, u"1"_s, u"100001"_s, u"2"_s, u"1"_s, u"0.01"_s});
-        run();
+        SetFields({u"1e13"_s, u"0.8"_s, u"1e8"_s, u"1"_s, u"100001"_s, u"2"_s, u"1"_s, u"0.01"_s});
+        Run();
 
         QCOMPARE(dialogs->progressOpened, 1);
         QCOMPARE(dialogs->progressTotal, std::uint64_t{100001});
@@ -732,17 +732,17 @@ private slots:
         QCOMPARE(listing.size(), 9 + done);
         QVERIFY(listing.last().startsWith(QString::number(done) + u"         "_s));
         QCOMPARE(form->Memo3->toPlainText(), form->Memo1->toPlainText());
-        QCOMPARE(form->Chart1->points().size(), done);
+        QCOMPARE(form->Chart1->Points().size(), done);
         // A cancelled Run is no error: the fake records every box, and none was shown.
-        QCOMPARE(dialogs->takeBoxes().size(), 0);
+        QCOMPARE(dialogs->TakeBoxes().size(), 0);
     }
 
-    void shortRunShowsNoProgress() {
-        run();
+    void ShortRunShowsNoProgress() {
+        Run();
         QCOMPARE(dialogs->progressOpened, 0);
     }
 
-    void fullStopRule_data() {
+    void FullStopRule_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
 
@@ -757,13 +757,13 @@ private slots:
         QTest::newRow("ends in full stop") << u"x."_s << u"x."_s;
     }
 
-    void fullStopRule() {
+    void FullStopRule() {
         QFETCH(QString, message);
         QFETCH(QString, shown);
         QCOMPARE(QString::fromStdString(vorn::ErrorBoxText(message.toStdString())), shown);
     }
 
-    void titleRule_data() {
+    void TitleRule_data() {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("title");
 
@@ -774,13 +774,13 @@ private slots:
         QTest::newRow("non-ASCII") << u"ÉTUDE.bin"_s << u"Étude"_s;
     }
 
-    void titleRule() {
+    void TitleRule() {
         QFETCH(QString, fileName);
         QFETCH(QString, title);
         QCOMPARE(vorn::ApplicationTitle(fileName), title);
     }
 
-    void realMessageBoxes_data() {
+    void RealMessageBoxes_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("icon");
@@ -790,11 +790,11 @@ private slots:
             << u"validation"_s << u"温度設定エラー"_s << int(QMessageBox::NoIcon) << true;
         QTest::newRow("error") << u"error"_s << u"Vorn"_s << int(QMessageBox::Critical) << true;
         QTest::newRow("range error")
-            << u"rangeError"_s << u"vorn"_s << int(QMessageBox::Critical) << false;
+            << u"RangeError"_s << u"vorn"_s << int(QMessageBox::Critical) << false;
     }
 
     // The boxes a user sees: caption, icon, one OK button, owner, and the text not read as markup.
-    void realMessageBoxes() {
+    void RealMessageBoxes() {
         QFETCH(QString, kind);
         QFETCH(QString, caption);
         QFETCH(int, icon);
@@ -827,11 +827,11 @@ private slots:
 
         vorn::QtDialogs real;
         if (kind == u"validation"_s) {
-            real.validation(form.get(), text);
+            real.Validation(form.get(), text);
         } else if (kind == u"error"_s) {
-            real.error(form.get(), caption, text);
+            real.Error(form.get(), caption, text);
         } else {
-            real.rangeError(caption, text);
+            real.RangeError(caption, text);
         }
         watchdogPaused = false;
 
@@ -843,14 +843,14 @@ private slots:
         QCOMPARE(seenParent, owned ? form.get() : nullptr);
     }
 
-    void realProgressDialogCancels() {
+    void RealProgressDialogCancels() {
         vorn::QtDialogs real;
-        std::unique_ptr<vorn::SweepProgress> progress = real.progress(form.get(), 200);
+        std::unique_ptr<vorn::SweepProgress> progress = real.Progress(form.get(), 200);
         auto* dialog = form->findChild<QProgressDialog*>();
         QVERIFY(dialog != nullptr);
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->isModal());
-        QVERIFY(progress->update(100));
+        QVERIFY(progress->Update(100));
         QCOMPARE(dialog->value(), dialog->maximum() / 2);
         QVERIFY(dialog->labelText().contains(u"100 / 200"_s));
 
@@ -858,7 +858,7 @@ private slots:
         QPushButton* cancel = dialog->findChild<QPushButton*>();
         QVERIFY(cancel != nullptr);
         cancel->click();
-        QVERIFY(!progress->update(150));
+        QVERIFY(!progress->Update(150));
         progress.reset();
         watchdogPaused = false;
         QVERIFY(form->findChild<QProgressDialog*>() == nullptr);

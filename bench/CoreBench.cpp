@@ -5,6 +5,7 @@
 #include "calc/Parameters.h"
 #include "results/LineList.h"
 #include "results/ResultTexts.h"
+#include "results/RunCalculation.h"
 #include "tests/calc/LiteralSweep.h"
 
 #include <benchmark/benchmark.h>
@@ -60,13 +61,9 @@ void DefaultRun(benchmark::State& bench) {
         ResultLists lists{listing, peak, save};
         CalcState s;
         ClearResults(lists);
-        ReadParameters(s, DefaultParameterTexts);
-        if (CheckTemperatures(s)) {
+        if (RunCalculation(s, DefaultParameterTexts, lists, {})) {
             std::abort();
         }
-        WriteHeader(lists, s);
-        s.PeakCurrent = 0;
-        ComputeCurve(s, [&](double t, double i) { AppendDataLine(lists, t, i); });
         benchmark::DoNotOptimize(save.Text().size());
     }
 }

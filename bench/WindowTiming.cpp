@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 
@@ -38,38 +41,46 @@ int main(int argc, char** argv) {
     app.processEvents();
     Report("start to window shown", sinceStart.elapsed());
 
+    auto* Button1 = form.findChild<QPushButton*>(QStringLiteral("Button1"));
+    auto* Button2 = form.findChild<QPushButton*>(QStringLiteral("Button2"));
+    auto* Edit4 = form.findChild<QLineEdit*>(QStringLiteral("Edit4"));
+    auto* Edit5 = form.findChild<QLineEdit*>(QStringLiteral("Edit5"));
+    auto* Edit8 = form.findChild<QLineEdit*>(QStringLiteral("Edit8"));
+    auto* Memo1 = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    auto* Chart1 = form.findChild<ResultChart*>(QStringLiteral("Chart1"));
+
     QElapsedTimer t;
     t.start();
-    form.Button1->click();
+    Button1->click();
     Report("default Run, click to return", t.elapsed());
     t.start();
     form.repaint();
     Report("  repaint after it", t.elapsed());
 
     const QString step = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("10");
-    form.Edit4->setText(QStringLiteral("1"));
-    form.Edit5->setText(QStringLiteral("100001"));
-    form.Edit8->setText(step);
+    Edit4->setText(QStringLiteral("1"));
+    Edit5->setText(QStringLiteral("100001"));
+    Edit8->setText(step);
     t.start();
-    form.Button1->click();
+    Button1->click();
     Report(qPrintable(QStringLiteral("100,001-point Run (step %1 K), click to return").arg(step)),
            t.elapsed());
     t.start();
     form.repaint();
     app.processEvents();
     Report("  repaint after it", t.elapsed());
-    std::printf("  Memo1 lines %d, chart points %lld\n", form.Memo1->document()->blockCount(),
-                static_cast<long long>(form.Chart1->Points().size()));
+    std::printf("  Memo1 lines %d, chart points %lld\n", Memo1->document()->blockCount(),
+                static_cast<long long>(Chart1->Points().size()));
 
-    QScrollBar* scroll = form.Memo1->verticalScrollBar();
+    QScrollBar* scroll = Memo1->verticalScrollBar();
     t.start();
     for (int i = 0; i < 20; ++i) {
         scroll->setValue(scroll->maximum() * i / 20);
-        form.Memo1->viewport()->repaint();
+        Memo1->viewport()->repaint();
     }
     Report("  Memo1: 20 scroll jumps, each repainted", t.elapsed());
 
-    QWidget* chart = form.Chart1->viewport();
+    QWidget* chart = Chart1->viewport();
     t.start();
     QTest::mousePress(chart, Qt::LeftButton, {}, QPoint(150, 80));
     QTest::mouseMove(chart, QPoint(250, 150));
@@ -79,7 +90,7 @@ int main(int argc, char** argv) {
     Report("  chart zoom drag, repainted", t.elapsed());
 
     t.start();
-    form.Button2->click();
+    Button2->click();
     form.repaint();
     Report("Clear, repainted", t.elapsed());
     return 0;

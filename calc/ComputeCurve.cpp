@@ -32,6 +32,9 @@ void ComputeCurve(CalcState& s, const PointConsumer& consumer, const SweepOption
     std::uint64_t trapezoids = 0;
     std::uint64_t points = 0;
 
+    if (observer != nullptr) {
+        observer->SweepStarting(SweepPointCount(s));
+    }
     s.Temperature = s.StartTemperature;
     bool integralStarted = false;
     while (LessOrEqual(s.Temperature, s.EndTemperature)) {

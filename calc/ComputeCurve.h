@@ -18,6 +18,8 @@ public:
     // Asked between points and every few thousand trapezoids; true ends the sweep with EAbort,
     // leaving what was done as a fault would.
     virtual bool StopRequested() = 0;
+    // Called once before the first point, with the number of points the sweep will deliver.
+    virtual void SweepStarting(std::uint64_t totalPoints) { (void)totalPoints; }
     // Called after each point has been handed to the consumer and counted for the peak.
     virtual void PointDone(std::uint64_t pointsDone) { (void)pointsDone; }
 };

@@ -39,14 +39,6 @@ public:
     EOverflow();
 };
 
-// The result file cannot be created, or writing it failed.
-class EFCreateError : public Exception {
-    using Exception::Exception;
-};
-class EWriteError : public Exception {
-    using Exception::Exception;
-};
-
 // A silent end of a command, such as a sweep the user cancelled: shown to nobody.
 class EAbort : public Exception {
 public:

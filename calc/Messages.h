@@ -15,12 +15,12 @@ inline constexpr const char* ValidationCaption = "温度設定エラー";
 inline constexpr const char* TemperatureImpossible = "その温度にはできません！";
 inline constexpr const char* StartAboveEnd = "開始温度は終了温度より低くして下さい！";
 inline constexpr const char* StepNotPositive = "積分精度は正の値にして下さい！";
+inline constexpr const char* StepTooSmall = "積分精度が小さすぎます！";
 
 inline constexpr const char* ExpRangeError = "exp: OVERFLOW error";
 
-inline constexpr const char* CannotCreateFile = "ファイル %s を作成できません";
-inline constexpr const char* StreamWriteError = "ストリームへの書き込みエラー";
-inline constexpr const char* NotShiftJis = "Shift-JIS で保存できない文字があります: %s (U+%s)";
+// What a command ends with when memory runs out.
+inline constexpr const char* OutOfMemory = "メモリが不足しています";
 
 // The message with its first "%s" replaced by `value`.
 inline std::string Fill(std::string_view pattern, std::string_view value) {

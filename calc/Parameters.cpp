@@ -21,21 +21,29 @@ constexpr double LargestSweepTemperature = 9007199254740992.0;
 
 } // namespace
 
+ParameterTexts ParameterTextsOf(const FieldTexts<std::string>& texts) {
+    ParameterTexts views;
+    for (std::size_t i = 0; i < FieldCount; ++i) {
+        views.texts[i] = texts.texts[i];
+    }
+    return views;
+}
+
 void ReadParameters(CalcState& s, const ParameterTexts& texts) {
     using namespace checked;
 
-    s.TrapDensity = TextToNumber(texts[0]);
+    s.TrapDensity = TextToNumber(texts[Field::TrapDensity]);
     s.TrapDensitySI = Store(Mul(s.TrapDensity, SquareCentimetresPerSquareMetre));
-    s.ActivationEnergy = TextToNumber(texts[1]);
+    s.ActivationEnergy = TextToNumber(texts[Field::ActivationEnergy]);
     s.ActivationEnergyJ = Store(Mul(s.ActivationEnergy, ElementaryCharge));
-    s.EscapeFrequency = TextToNumber(texts[2]);
-    s.StartTemperature = TextToNumber(texts[3]);
-    s.EndTemperature = TextToNumber(texts[4]);
-    s.HeatingRate = TextToNumber(texts[5]);
+    s.EscapeFrequency = TextToNumber(texts[Field::EscapeFrequency]);
+    s.StartTemperature = TextToNumber(texts[Field::StartTemperature]);
+    s.EndTemperature = TextToNumber(texts[Field::EndTemperature]);
+    s.HeatingRate = TextToNumber(texts[Field::HeatingRate]);
     s.HeatingRateSI = Store(Mul(s.HeatingRate, MinutesPerSecond));
-    s.Area = TextToNumber(texts[6]);
+    s.Area = TextToNumber(texts[Field::Area]);
     s.AreaSI = Store(Mul(s.Area, SquareMetresPerSquareMillimetre));
-    s.IntegrationStep = TextToNumber(texts[7]);
+    s.IntegrationStep = TextToNumber(texts[Field::IntegrationStep]);
     s.Boltzmann = BoltzmannConstant;
     s.CurrentFactor =
         Store(Mul(Mul(Mul(ElementaryCharge, s.TrapDensitySI), s.AreaSI), s.EscapeFrequency));
@@ -60,9 +68,12 @@ std::optional<std::string> CheckTemperatures(const CalcState& s) {
     // The integration temperature T' stays below Tend while trapezoids are added, where the
     // spacing of doubles is at most that just below Tend. A step above half that spacing moves
     // every T' to the next double or further; a smaller one can leave T' where it is for ever.
-    const double spacingBelowEnd = s.EndTemperature - std::nextafter(s.EndTemperature, 0.0);
-    if (!(s.IntegrationStep > 0) || !(s.IntegrationStep > spacingBelowEnd / 2)) {
+    if (!(s.IntegrationStep > 0)) {
         return messages::StepNotPositive;
+    }
+    const double spacingBelowEnd = s.EndTemperature - std::nextafter(s.EndTemperature, 0.0);
+    if (!(s.IntegrationStep > spacingBelowEnd / 2)) {
+        return messages::StepTooSmall;
     }
     return std::nullopt;
 }

@@ -2,31 +2,25 @@
 
 #include "calc/Parameters.h"
 
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vorn::cli {
 
-struct Options {
-    static std::array<std::string, 8> DefaultTexts() {
-        std::array<std::string, 8> texts;
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            texts[i] = DefaultParameterTexts[i];
-        }
-        return texts;
-    }
+// The form's default texts as a user of this locale would type them: the decimal point of "0.8"
+// and "0.1" becomes the locale's separator, so the defaults read as numbers under every locale.
+FieldTexts<std::string> DefaultTexts(char decimalSeparator);
 
+struct Options {
     // The eight field texts, as a user would type them into the window.
-    std::array<std::string, 8> texts = DefaultTexts();
+    FieldTexts<std::string> texts;
+    // -o FILE; "-" is standard output.
     std::optional<std::string> outputFile;
     bool csv = false;
     bool peakReport = true;
     bool help = false;
     bool version = false;
-
-    ParameterTexts ParameterTextsView() const;
 };
 
 struct ParseResult {
@@ -34,10 +28,11 @@ struct ParseResult {
     std::string error;
 };
 
-ParseResult ParseOptions(const std::vector<std::string>& arguments);
+ParseResult ParseOptions(const std::vector<std::string>& arguments, char decimalSeparator = '.');
 
-// The two usage lines, shown after a usage error; the whole help for --help.
+// The two usage lines, shown after a usage error.
 extern const char* const SynopsisText;
-extern const char* const HelpText;
+// The whole help, with the defaults written with the locale's decimal separator.
+std::string HelpText(char decimalSeparator);
 
 } // namespace vorn::cli

@@ -22,4 +22,12 @@ void TextLineList::AppendLine(std::string_view line) {
     text_ += LineInsertion(atLineStart, line);
 }
 
+void StreamedLineList::AppendLine(std::string_view line) {
+    const std::string added = LineInsertion(atLineStart_, line);
+    atLineStart_ = added.ends_with(LineBreak);
+    if (write_) {
+        write_(added);
+    }
+}
+
 } // namespace vorn

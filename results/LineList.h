@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,24 @@ public:
 
 private:
     std::string text_;
+};
+
+// A line list that keeps nothing: each append hands what it adds to the text (the line and its
+// CR LF, by the append rule) to `write` at once, so a listing of any length streams through in
+// constant memory. Without a `write` the lines are dropped. Clear starts a new text; what was
+// written before it is out already.
+class StreamedLineList final : public LineList {
+public:
+    using Writer = std::function<void(std::string_view added)>;
+
+    explicit StreamedLineList(Writer write = {}) : write_(std::move(write)) {}
+
+    void Clear() override { atLineStart_ = true; }
+    void AppendLine(std::string_view line) override;
+
+private:
+    Writer write_;
+    bool atLineStart_ = true;
 };
 
 } // namespace vorn

@@ -1,11 +1,12 @@
 #include "results/ShiftJis.h"
 
-#include "calc/Exception.h"
 #include "calc/Messages.h"
+#include "results/FileErrors.h"
+#include "results/Messages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <iconv.h>
 #include <optional>
 
 namespace vorn {
@@ -13,24 +14,6 @@ namespace vorn {
 namespace {
 
 constexpr char32_t ReplacementCharacter = 0xFFFD;
-
-class IconvHandle {
-public:
-    IconvHandle(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
-    ~IconvHandle() {
-        if (Valid()) {
-            iconv_close(handle_);
-        }
-    }
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
-
-    bool Valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t Get() const { return handle_; }
-
-private:
-    iconv_t handle_;
-};
 
 // The code point of the well-formed UTF-8 sequence at the start of `s` (no overlong forms, no
 // surrogates, nothing above U+10FFFF), used only to name the character iconv stopped at.
@@ -100,21 +83,40 @@ std::string Utf8(char32_t code) {
 
 } // namespace
 
-std::string ToShiftJis(std::string_view utf8) {
-    IconvHandle converter("CP932", "UTF-8");
-    if (!converter.Valid()) {
-        throw EWriteError(messages::StreamWriteError);
+ShiftJisConverter::ShiftJisConverter(const char* charset) : handle_(iconv_open(charset, "UTF-8")) {
+    if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+        throw EWriteError(messages::ShiftJisUnavailable);
+    }
+    std::string ascii;
+    for (int c = 0; c < 0x80; ++c) {
+        ascii += static_cast<char>(c);
+    }
+    std::string converted;
+    Append(ascii, converted);
+    asciiUnchanged_ = converted == ascii;
+}
+
+ShiftJisConverter::~ShiftJisConverter() {
+    iconv_close(handle_);
+}
+
+void ShiftJisConverter::Append(std::string_view utf8, std::string& out) {
+    if (asciiUnchanged_ &&
+        std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
+        out.append(utf8);
+        return;
     }
     // Every character takes one or two bytes in code page 932 and at least one in UTF-8, so twice
     // the input is enough; E2BIG is still handled rather than assumed away.
-    std::string out(utf8.size() * 2, '\0');
+    const std::size_t start = out.size();
+    out.resize(start + utf8.size() * 2);
     char* in = const_cast<char*>(utf8.data());
     std::size_t inLeft = utf8.size();
-    std::size_t produced = 0;
+    std::size_t produced = start;
     while (inLeft > 0) {
         char* outAt = out.data() + produced;
         std::size_t outLeft = out.size() - produced;
-        const std::size_t result = iconv(converter.Get(), &in, &inLeft, &outAt, &outLeft);
+        const std::size_t result = iconv(handle_, &in, &inLeft, &outAt, &outLeft);
         produced = out.size() - outLeft;
         if (result != static_cast<std::size_t>(-1)) {
             continue;
@@ -123,11 +125,18 @@ std::string ToShiftJis(std::string_view utf8) {
             out.resize(out.size() * 2 + 16);
         } else {
             // EILSEQ: a character without a code, or bytes that are not UTF-8; EINVAL: a
-            // sequence cut off at the end of the text.
+            // sequence cut off at the end of the text. The converter starts afresh next time.
+            out.resize(start);
+            iconv(handle_, nullptr, nullptr, nullptr, nullptr);
             ThrowNotShiftJis(std::string_view(in, inLeft));
         }
     }
     out.resize(produced);
+}
+
+std::string ToShiftJis(std::string_view utf8) {
+    std::string out;
+    ShiftJisConverter().Append(utf8, out);
     return out;
 }
 

@@ -1,15 +1,37 @@
 #pragma once
 
+#include <iconv.h>
+
 #include <string>
 #include <string_view>
 
 namespace vorn {
 
-// The Shift-JIS (code page 932) bytes of a UTF-8 text, converted by the C library's iconv.
-// Nothing is replaced or dropped: a text with a character that code page 932 cannot express is
-// refused with EWriteError ("Shift-JIS で保存できない文字があります: <char> (U+XXXX)") naming the
-// first such character; a byte sequence that is not UTF-8 is named as U+FFFD. EWriteError
-// ("ストリームへの書き込みエラー") when the converter itself is not available.
+// Converts UTF-8 texts to Shift-JIS (code page 932) with the C library's iconv, one piece after
+// another, so that a long text can be converted line by line as it is produced. Nothing is
+// replaced or dropped: a character that code page 932 cannot express is refused with EWriteError
+// naming the first such character ("Shift-JIS で保存できない文字があります: <char> (U+XXXX)"); a
+// byte sequence that is not UTF-8 is named as U+FFFD.
+class ShiftJisConverter {
+public:
+    // Throws EWriteError (messages::ShiftJisUnavailable) when the C library has no converter.
+    // `charset` is the target's iconv name; only tests name one that does not exist.
+    explicit ShiftJisConverter(const char* charset = "CP932");
+    ~ShiftJisConverter();
+    ShiftJisConverter(const ShiftJisConverter&) = delete;
+    ShiftJisConverter& operator=(const ShiftJisConverter&) = delete;
+
+    // Appends the Shift-JIS bytes of `utf8`, a text of whole characters, to `out`.
+    void Append(std::string_view utf8, std::string& out);
+
+private:
+    iconv_t handle_;
+    // Whether the converter maps the 128 ASCII characters to themselves, as code page 932 does;
+    // then pure ASCII text, such as every data line, is copied without a call to iconv.
+    bool asciiUnchanged_ = false;
+};
+
+// The whole text converted at once.
 std::string ToShiftJis(std::string_view utf8);
 
 } // namespace vorn

@@ -12,6 +12,11 @@ namespace vorn {
 // to 2E hexadecimal). A message ending in a multibyte character always gets the full stop.
 std::string ErrorBoxText(std::string_view message);
 
+// What the error box shows of a text: all of it, or for a text of more than a thousand characters
+// (a pasted novel in a field, quoted in the conversion message) its first and last hundred with
+// "…" between, which a box can lay out at once. The message itself keeps the whole text.
+QString ErrorBoxDisplayText(std::string_view text);
+
 // The application title, the error box's caption: the executable's file name cut at its first
 // period, its first letter upper case and the others lower case ("CALC.V2.EXE" gives "Calc").
 QString ApplicationTitle(const QString& executableFileName);

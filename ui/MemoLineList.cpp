@@ -56,14 +56,40 @@ bool MemoLineList::EndsWithLineBreakOrIsEmpty() const {
     return count <= 1 || IsLineBreak(document.characterAt(count - 2));
 }
 
+QString MemoLineList::PendingAsParagraphs() const {
+    QString text = QString::fromUtf8(pending_.data(), static_cast<qsizetype>(pending_.size()));
+    QString paragraphs;
+    paragraphs.reserve(text.size());
+    const qsizetype lastBreak = text.lastIndexOf(QLatin1String("\r\n"));
+    int linesInParagraph = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\r') && i + 1 < text.size() &&
+            text[i + 1] == QLatin1Char('\n')) {
+            const bool endsParagraph = ++linesInParagraph == LinesPerParagraph || i == lastBreak;
+            paragraphs += endsParagraph ? QChar::ParagraphSeparator : QChar::LineSeparator;
+            if (endsParagraph) {
+                linesInParagraph = 0;
+            }
+            ++i;
+        } else {
+            paragraphs += text[i];
+        }
+    }
+    return paragraphs;
+}
+
 void MemoLineList::Flush() {
     if (pending_.empty()) {
         return;
     }
-    QTextCursor cursor(memo_.document());
+    QTextDocument& document = *memo_.document();
+    QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
-    // QTextCursor::insertText takes CR LF as one paragraph break.
-    cursor.insertText(QString::fromStdString(pending_));
+    // The appended lines are no step of the user's that Undo could take back: like a program's
+    // replacement of the selection in a standard edit control, they end the undo history.
+    document.setUndoRedoEnabled(false);
+    cursor.insertText(PendingAsParagraphs());
+    document.setUndoRedoEnabled(true);
     pending_.clear();
     memo_.setTextCursor(cursor);
 }

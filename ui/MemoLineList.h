@@ -2,6 +2,8 @@
 
 #include "results/LineList.h"
 
+#include <QString>
+
 #include <string>
 
 class QPlainTextEdit;
@@ -30,6 +32,14 @@ public:
     void Flush();
 
 private:
+    // QTextDocument keeps a tree node and a layout for each paragraph, which makes a memo of a
+    // million one-line paragraphs slow to fill and heavy to hold. The lines of a flush therefore
+    // go in as paragraphs of up to this many lines, joined by line separators (U+2028), which the
+    // memo shows and edits as line breaks like any other and the list reads as CR LF. A flush
+    // always ends its last paragraph, so no paragraph grows beyond this across flushes.
+    static constexpr int LinesPerParagraph = 16;
+
+    QString PendingAsParagraphs() const;
     bool EndsWithLineBreakOrIsEmpty() const;
 
     QPlainTextEdit& memo_;

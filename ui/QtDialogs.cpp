@@ -2,6 +2,7 @@
 
 #include "calc/Messages.h"
 #include "ui/ErrorBox.h"
+#include "ui/InputBlocker.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -20,12 +21,15 @@ void ShowMessageBox(QMessageBox::Icon icon, QWidget* owner, const QString& capti
     box.exec();
 }
 
+// Not modal: a modal display would keep the window manager's close from the main window. The
+// owner's window takes no input while it is up, as under a modal one.
 class ProgressDialog final : public SweepProgress {
 public:
     ProgressDialog(QWidget* owner, std::uint64_t totalPoints)
-        : dialog_(owner), totalPoints_(totalPoints) {
+        : blocker_(owner != nullptr ? std::make_unique<InputBlocker>(*owner->window()) : nullptr),
+          dialog_(owner), totalPoints_(totalPoints) {
         dialog_.setWindowTitle(ApplicationTitle(ExecutableFileName()));
-        dialog_.setWindowModality(Qt::ApplicationModal);
+        dialog_.setWindowModality(Qt::NonModal);
         dialog_.setCancelButtonText(QStringLiteral("キャンセル"));
         // QProgressDialog counts in int; the sweep may have more points than that.
         dialog_.setRange(0, Steps);
@@ -33,8 +37,10 @@ public:
         dialog_.setAutoClose(false);
         dialog_.setMinimumDuration(0);
         dialog_.setMinimumWidth(320);
-        Update(0);
         dialog_.show();
+        dialog_.raise();
+        dialog_.activateWindow();
+        Update(0);
     }
 
     bool Update(std::uint64_t pointsDone) override {
@@ -50,6 +56,7 @@ public:
 
 private:
     static constexpr int Steps = 1000;
+    std::unique_ptr<InputBlocker> blocker_;
     QProgressDialog dialog_;
     std::uint64_t totalPoints_;
 };

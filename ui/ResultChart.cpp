@@ -209,7 +209,10 @@ ResultChart::~ResultChart() = default;
 
 void ResultChart::ClearChart() {
     points_.clear();
+    finitePoints_.clear();
     nonFinitePoints_ = 0;
+    dataX_ = NoData;
+    dataY_ = NoData;
     autoScale_ = true;
     ScheduleFlush();
 }
@@ -218,6 +221,9 @@ void ResultChart::AddChartPoint(double T, double I) {
     const QPointF point(T, I);
     if (!std::isfinite(T) || !std::isfinite(I)) {
         ++nonFinitePoints_;
+    } else {
+        dataX_ = {std::min(dataX_.min, T), std::max(dataX_.max, T)};
+        dataY_ = {std::min(dataY_.min, I), std::max(dataY_.max, I)};
     }
     // Points are kept in ascending temperature; one with the temperature of others goes after
     // them. A run delivers increasing temperatures, so this is an append.
@@ -233,9 +239,20 @@ void ResultChart::AddChartPoint(double T, double I) {
     ScheduleFlush();
 }
 
+ResultChart::DrawingHold::DrawingHold(ResultChart& chart) : chart_(chart) {
+    chart_.FlushPoints();
+    ++chart_.holds_;
+}
+
+ResultChart::DrawingHold::~DrawingHold() {
+    if (--chart_.holds_ == 0 && chart_.pointsChanged_) {
+        chart_.ScheduleFlush();
+    }
+}
+
 void ResultChart::ScheduleFlush() {
     pointsChanged_ = true;
-    if (!flushScheduled_) {
+    if (holds_ == 0 && !flushScheduled_) {
         flushScheduled_ = true;
         QMetaObject::invokeMethod(this, &ResultChart::FlushPoints, Qt::QueuedConnection);
         viewport()->update();
@@ -244,43 +261,40 @@ void ResultChart::ScheduleFlush() {
 
 void ResultChart::FlushPoints() {
     flushScheduled_ = false;
-    if (!pointsChanged_) {
+    if (!pointsChanged_ || holds_ > 0) {
         return;
     }
     pointsChanged_ = false;
 
-    dataX_ = NoData;
-    dataY_ = NoData;
-    QList<QPointF> finitePoints;
+    finitePoints_.clear();
     if (nonFinitePoints_ > 0) {
-        finitePoints.reserve(points_.size() - nonFinitePoints_);
-    }
-    for (const QPointF& p : std::as_const(points_)) {
-        if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
-            continue;
-        }
-        dataX_ = {std::min(dataX_.min, p.x()), std::max(dataX_.max, p.x())};
-        dataY_ = {std::min(dataY_.min, p.y()), std::max(dataY_.max, p.y())};
-        if (nonFinitePoints_ > 0) {
-            finitePoints.append(p);
+        finitePoints_.reserve(points_.size() - nonFinitePoints_);
+        for (const QPointF& p : std::as_const(points_)) {
+            if (std::isfinite(p.x()) && std::isfinite(p.y())) {
+                finitePoints_.append(p);
+            }
         }
     }
-    finitePoints_ = nonFinitePoints_ > 0 ? finitePoints : points_;
     lineChanged_ = true;
     ApplyScale();
 }
 
+const QList<QPointF>& ResultChart::LinePoints() const {
+    return nonFinitePoints_ > 0 ? finitePoints_ : points_;
+}
+
 void ResultChart::UpdateLine() {
     const int columns = PlotColumns();
+    const QList<QPointF>& line = LinePoints();
     const bool decimate =
-        finitePoints_.size() > static_cast<qsizetype>(PointsPerColumnBeforeThinning) * columns;
+        line.size() > static_cast<qsizetype>(PointsPerColumnBeforeThinning) * columns;
     // Every change of an axis range recomputes the line's geometry, so the axes are set before
     // the new points arrive here, while the series still holds the old line, which is never more
     // than a few points per pixel column.
     if (decimate) {
-        series_->replace(vorn::DecimateLine(finitePoints_, shownX_.min, shownX_.max, columns));
+        series_->replace(vorn::DecimateLine(line, shownX_.min, shownX_.max, columns));
     } else if (lineChanged_ || lineDecimated_) {
-        series_->replace(finitePoints_);
+        series_->replace(line);
     }
     lineDecimated_ = decimate;
     lineColumns_ = columns;
@@ -295,7 +309,7 @@ int ResultChart::PlotColumns() const {
 
 qsizetype ResultChart::PlottedPointCount() {
     FlushPoints();
-    return finitePoints_.size();
+    return LinePoints().size();
 }
 
 ResultChart::AxisRange ResultChart::BottomAxisRange() {

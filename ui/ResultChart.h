@@ -18,6 +18,8 @@ void RegisterFontSubstitutions();
 // The result chart: the discharge current I (nA) against the temperature T (K) as one red line.
 // The rest of the program calls only ClearChart and AddChartPoint; the points reach the line in
 // one go before the next paint, so a run of any length is drawn once, after it has finished.
+// A long Run that lets events through for its progress display holds the drawing (DrawingHold)
+// so that the line is not rebuilt from all points at every progress update.
 class ResultChart : public QChartView {
     Q_OBJECT
 
@@ -33,8 +35,21 @@ public:
     void ClearChart();
     void AddChartPoint(double T, double I);
 
+    // While one exists, points are collected but neither drawn nor scaled; the chart shows what it
+    // showed when the hold began, and everything added meanwhile when it ends.
+    class DrawingHold {
+    public:
+        explicit DrawingHold(ResultChart& chart);
+        ~DrawingHold();
+        DrawingHold(const DrawingHold&) = delete;
+        DrawingHold& operator=(const DrawingHold&) = delete;
+
+    private:
+        ResultChart& chart_;
+    };
+
     // Hands the points gathered since the last call to the line and rescales the axes. Runs by
-    // itself before the next paint; the accessors below call it too.
+    // itself before the next paint; the accessors below call it too. Does nothing while held.
     void FlushPoints();
 
     // Series1, the chart's only series.
@@ -70,7 +85,8 @@ private:
     enum class Drag { None, Zoom, Pan };
 
     void ScheduleFlush();
-    void UpdateDataRanges();
+    // The points the line goes through: all of them, or the finite ones when there are others.
+    const QList<QPointF>& LinePoints() const;
     void ApplyScale(bool afterLayout = false);
     void UpdateLine();
     int PlotColumns() const;
@@ -93,15 +109,19 @@ private:
     QRubberBand* rubberBand_;
 
     QList<QPointF> points_;
+    // Only when some points are not finite: a list of its own, never a shared copy of points_,
+    // which would make the next AddChartPoint copy every point.
     QList<QPointF> finitePoints_;
     qsizetype nonFinitePoints_ = 0;
     bool pointsChanged_ = false;
+    int holds_ = 0;
     bool flushScheduled_ = false;
     bool lineChanged_ = false;
     bool lineDecimated_ = false;
     int lineColumns_ = 0;
 
-    // Smallest and largest finite values; min > max while there is none.
+    // Smallest and largest finite values, kept up to date as points arrive; min > max while
+    // there is none.
     AxisRange dataX_;
     AxisRange dataY_;
 

@@ -1,11 +1,23 @@
 #include "ui/RunProgress.h"
 
+#include <algorithm>
+
 namespace vorn {
 
-RunProgress::RunProgress(Dialogs& dialogs, QWidget* owner, std::uint64_t totalPoints,
-                         ProgressTiming timing, std::function<void()> beforeShowing)
-    : dialogs_(dialogs), owner_(owner), totalPoints_(totalPoints), timing_(timing),
-      beforeShowing_(std::move(beforeShowing)) {
+namespace {
+
+// How long one poll may spend handing lines to the memos, and the number of points to start with
+// before the memos' speed is known (a tenth of a second's worth on a slow machine).
+constexpr double PollWorkNs = 100e6;
+constexpr std::uint64_t FirstPointsPerPoll = 10000;
+constexpr std::uint64_t FewestPointsPerPoll = 1000;
+
+} // namespace
+
+RunProgress::RunProgress(Dialogs& dialogs, QWidget* owner, ProgressTiming timing,
+                         std::function<void()> onPoll)
+    : dialogs_(dialogs), owner_(owner), timing_(timing), onPoll_(std::move(onPoll)),
+      pointsPerPoll_(FirstPointsPerPoll) {
     clock_.start();
 }
 
@@ -14,23 +26,30 @@ bool RunProgress::StopRequested() {
         return true;
     }
     const std::chrono::milliseconds now{clock_.elapsed()};
-    if (now - lastPoll_ < timing_.pollInterval) {
+    const std::uint64_t newPoints = pointsDone_ - pointsAtLastPoll_;
+    if (now - lastPoll_ < timing_.pollInterval && newPoints < pointsPerPoll_) {
         return false;
     }
-    lastPoll_ = now;
-    if (progress_ == nullptr) {
-        if (now < timing_.showAfter) {
-            return false;
-        }
-        if (beforeShowing_) {
-            beforeShowing_();
-        }
+    // The display first, so that it is up before the first lines go into the memos.
+    if (progress_ == nullptr && now >= timing_.showAfter) {
         progress_ = dialogs_.Progress(owner_, totalPoints_);
     }
+    if (onPoll_) {
+        const qint64 before = clock_.nsecsElapsed();
+        onPoll_();
+        const double tookNs = static_cast<double>(clock_.nsecsElapsed() - before);
+        if (newPoints >= FewestPointsPerPoll && tookNs > 0) {
+            pointsPerPoll_ = std::max(
+                FewestPointsPerPoll,
+                static_cast<std::uint64_t>(static_cast<double>(newPoints) * PollWorkNs / tookNs));
+        }
+    }
+    pointsAtLastPoll_ = pointsDone_;
     // The display lets events through, among them a close of the window that sets stop_.
-    if (!progress_->Update(pointsDone_)) {
+    if (progress_ != nullptr && !progress_->Update(pointsDone_)) {
         stop_ = true;
     }
+    lastPoll_ = std::chrono::milliseconds{clock_.elapsed()};
     return stop_;
 }
 

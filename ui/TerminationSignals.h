@@ -8,9 +8,9 @@ class QSocketNotifier;
 
 namespace vorn {
 
-// Turns SIGTERM and SIGINT into a call on the event loop, so that the program can end as if its
-// window had been closed. A signal handler may do next to nothing, so it only writes a byte into
-// a pipe whose other end the event loop watches.
+// Turns SIGTERM, SIGINT and SIGHUP into a call on the event loop, so that the program can end as if
+// its window had been closed. A signal handler may do next to nothing, so it only writes a byte
+// into a pipe whose other end the event loop watches.
 class TerminationSignals final : public QObject {
     Q_OBJECT
 

@@ -5,6 +5,7 @@
 #include "calc/Messages.h"
 #include "calc/Parameters.h"
 #include "results/ResultTexts.h"
+#include "results/RunCalculation.h"
 #include "results/SaveResults.h"
 #include "ui/Dialogs.h"
 #include "ui/ErrorBox.h"
@@ -82,31 +83,20 @@ void TForm1::Button1Click() {
         vorn::ClearResults(memos_->lists);
         Chart1->ClearChart();
 
-        std::array<std::string, 8> texts;
-        vorn::ParameterTexts views;
-        const std::array<QLineEdit*, 8> edits = {Edit1, Edit2, Edit3, Edit4,
-                                                 Edit5, Edit6, Edit7, Edit8};
+        vorn::FieldTexts<std::string> texts;
+        const std::array<QLineEdit*, vorn::FieldCount> edits = {Edit1, Edit2, Edit3, Edit4,
+                                                                Edit5, Edit6, Edit7, Edit8};
         for (std::size_t i = 0; i < edits.size(); ++i) {
-            texts[i] = edits[i]->text().toStdString();
-            views[i] = texts[i];
-        }
-        vorn::ReadParameters(State, views);
-
-        if (const std::optional<std::string> message = vorn::CheckTemperatures(State)) {
-            MessageText = *message;
-            MessageChars = MessageText.c_str();
-            FlushMemos();
-            dialogs_.Validation(this, QString::fromUtf8(MessageChars));
-            return;
+            texts.texts[i] = edits[i]->text().toStdString();
         }
 
-        vorn::WriteHeader(memos_->lists, State);
-        State.PeakCurrent = 0;
-
-        vorn::RunProgress progress(dialogs_, this, vorn::SweepPointCount(State), progressTiming_,
-                                   [this] { FlushMemos(); });
+        // The memos receive the lines at every poll of a long Run, so the listing grows while
+        // the progress display is up and a cancel keeps what the user saw. The chart draws the
+        // curve once, at the end.
+        vorn::RunProgress progress(dialogs_, this, progressTiming_, [this] { FlushMemos(); });
         runningSweep_ = &progress;
         const auto forgetSweep = qScopeGuard([this] { runningSweep_ = nullptr; });
+        const ResultChart::DrawingHold chartHold(*Chart1);
 
         vorn::SweepOptions options;
         options.observer = &progress;
@@ -115,13 +105,18 @@ void TForm1::Button1Click() {
             dialogs_.RangeError(vorn::ExecutableFileName(),
                                 QString::fromUtf8(vorn::messages::ExpRangeError));
         };
-        vorn::ComputeCurve(
-            State,
+        const std::optional<std::string> message = vorn::RunCalculation(
+            State, vorn::ParameterTextsOf(texts), memos_->lists,
             [this](double temperature, double current) {
-                vorn::AppendDataLine(memos_->lists, temperature, current);
                 Chart1->AddChartPoint(temperature, current);
             },
             options);
+        if (message) {
+            MessageText = *message;
+            MessageChars = MessageText.c_str();
+            FlushMemos();
+            dialogs_.Validation(this, QString::fromUtf8(MessageChars));
+        }
     });
 }
 
@@ -151,10 +146,15 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // A close can arrive while a Run lets events through for its progress display (a
-    // termination signal does that); the sweep must not go on behind a closed window.
+    // A close can arrive while a Run lets events through for its progress display (the window
+    // manager's close, Alt+F4, a termination signal). The Run's handler is still on the stack, so
+    // the window cannot go yet: the sweep stops at its next question and the window closes as soon
+    // as the Run has returned, ending the program as any close does.
     if (runningSweep_ != nullptr) {
         runningSweep_->RequestStop();
+        closeAfterCommand_ = true;
+        event->ignore();
+        return;
     }
     QWidget::closeEvent(event);
 }
@@ -166,7 +166,16 @@ void TForm1::RunCommand(const std::function<void()>& command) {
     } catch (const vorn::EAbort&) {
     } catch (const vorn::Exception& e) {
         dialogs_.Error(this, applicationTitle_,
-                       QString::fromStdString(vorn::ErrorBoxText(e.Message())));
+                       vorn::ErrorBoxDisplayText(vorn::ErrorBoxText(e.Message())));
+    } catch (const std::bad_alloc&) {
+        // The allocation that failed was a large one (a list doubling its storage); the box
+        // itself needs little.
+        dialogs_.Error(this, applicationTitle_,
+                       vorn::ErrorBoxDisplayText(vorn::ErrorBoxText(vorn::messages::OutOfMemory)));
+    }
+    if (closeAfterCommand_) {
+        closeAfterCommand_ = false;
+        close();
     }
 }
 

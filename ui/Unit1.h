@@ -17,13 +17,28 @@ class Dialogs;
 
 // The main window: the eight parameter fields, the four commands, the three result memos and the
 // chart on the page "計算", the program's details on the page "詳細". The controls are the ones
-// of Unit1.ui, reached through the members that setupUi fills (Edit1, Memo3, Button4, ...).
-class TForm1 : public QWidget, public Ui::TForm1 {
+// of Unit1.ui, reached through the members that setupUi fills (Edit1, Memo3, Button4, ...);
+// from outside, by their object names.
+class TForm1 : public QWidget, private Ui::TForm1 {
     Q_OBJECT
 
 public:
     explicit TForm1(vorn::Dialogs& dialogs, QWidget* parent = nullptr);
     ~TForm1() override;
+
+    void SetProgressTiming(vorn::ProgressTiming timing) { progressTiming_ = timing; }
+
+    // What the commands keep, for reading.
+    const vorn::CalcState& Calculation() const { return State; }
+    const std::string& LastValidationMessage() const { return MessageText; }
+    const char* ValidationMessageChars() const { return MessageChars; }
+    const std::string& LastSavePath() const { return SavePath; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct ResultMemos;
 
     // Run, Save, Clear and Peak, bound to Button1, Button3, Button2 and Button4.
     void Button1Click();
@@ -31,7 +46,11 @@ public:
     void Button2Click();
     void Button4Click();
 
-    void SetProgressTiming(vorn::ProgressTiming timing) { progressTiming_ = timing; }
+    // Runs a command the way an event loop reports what escapes a handler: a vorn::Exception
+    // ends the command and is shown in the error box (EAbort silently), and so does running out
+    // of memory; what the command did before stays done.
+    void RunCommand(const std::function<void()>& command);
+    void FlushMemos();
 
     // All zero until the first Run, which alone assigns it.
     vorn::CalcState State;
@@ -44,22 +63,12 @@ public:
     // What the save dialog proposes: "Vorn", then the path chosen in the last confirmed dialog.
     QString SaveDialogFileName = QStringLiteral("Vorn");
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    struct ResultMemos;
-
-    // Runs a command the way an event loop reports what escapes a handler: a vorn::Exception
-    // ends the command and is shown in the error box (EAbort silently); what the command did
-    // before it stays done.
-    void RunCommand(const std::function<void()>& command);
-    void FlushMemos();
-
     vorn::Dialogs& dialogs_;
     // The error box's caption, fixed at start from the executable's name.
     const QString applicationTitle_;
     std::unique_ptr<ResultMemos> memos_;
     vorn::ProgressTiming progressTiming_;
     vorn::RunProgress* runningSweep_ = nullptr;
+    // A close that arrived while a Run let events through: carried out once the Run has ended.
+    bool closeAfterCommand_ = false;
 };

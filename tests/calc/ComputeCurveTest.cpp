@@ -8,7 +8,10 @@
 namespace vorn::testing {
 namespace {
 
-constexpr int TrapDensity = 0, Et = 1, Nu = 2, T0 = 3, Tend = 4, Beta = 5, Step = 7;
+constexpr Field TrapDensity = Field::TrapDensity, Et = Field::ActivationEnergy,
+                Nu = Field::EscapeFrequency, T0 = Field::StartTemperature,
+                Tend = Field::EndTemperature, Beta = Field::HeatingRate,
+                Step = Field::IntegrationStep;
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
 // Relative agreement to four significant digits.
@@ -117,7 +120,7 @@ TEST(ComputeCurve, ZeroActivationEnergyIntegratesOnes) {
 
 TEST(ComputeCurve, FaultsEndTheSweepAtTheFaultingOperation) {
     struct Case {
-        std::initializer_list<std::pair<int, const char*>> texts;
+        std::initializer_list<std::pair<Field, const char*>> texts;
         Fault fault;
         std::size_t points;
         const char* message;
@@ -186,15 +189,16 @@ TEST(ComputeCurve, NegativeActivationEnergyOverflowsTheExponential) {
 }
 
 TEST(ComputeCurve, ConsumerExceptionEndsTheSweepBeforeThePeakTest) {
+    struct ConsumerFailure {};
     CalcState s = StateFor({});
     int seen = 0;
     EXPECT_THROW(ComputeCurve(s,
                               [&](double, double) {
                                   if (++seen == 3) {
-                                      throw EWriteError("full");
+                                      throw ConsumerFailure();
                                   }
                               }),
-                 EWriteError);
+                 ConsumerFailure);
     EXPECT_EQ(seen, 3);
     EXPECT_EQ(s.Temperature, 202); // not advanced past the point being handed over
 }
@@ -220,6 +224,24 @@ TEST(ComputeCurve, ObserverStopsTheSweepKeepingWhatWasDone) {
     for (std::size_t k = 0; k < 10; ++k) {
         EXPECT_EQ(run.points[k], full.points[k]);
     }
+}
+
+// A sweep stopped before its first point has not begun an integral: the integral and its
+// temperature keep what the last Run left, as every other field the sweep did not reach.
+TEST(ComputeCurve, StopBeforeTheFirstPointLeavesTheIntegralOfTheLastRun) {
+    struct StopAtOnce : SweepObserver {
+        std::uint64_t announced = 0;
+        bool StopRequested() override { return true; }
+        void SweepStarting(std::uint64_t totalPoints) override { announced = totalPoints; }
+    } stop;
+    const CalcState before = RunLinear(StateFor({{T0, "250"}, {Tend, "260"}})).state;
+    const SweepOutcome run = RunLinear(StateFor({}, before), &stop);
+    EXPECT_EQ(run.fault, Fault::Abort);
+    EXPECT_TRUE(run.points.empty());
+    EXPECT_EQ(stop.announced, 201u);
+    EXPECT_EQ(run.state.Integral, before.Integral);
+    EXPECT_EQ(run.state.IntegrationTemperature, before.IntegrationTemperature);
+    EXPECT_EQ(run.state.Temperature, 200);
 }
 
 TEST(ComputeCurve, ObserverStopsInsideALongIntegral) {

@@ -9,7 +9,9 @@
 namespace vorn::testing {
 namespace {
 
-constexpr int Et = 1, Nu = 2, T0 = 3, Tend = 4, Beta = 5, Step = 7;
+constexpr Field Et = Field::ActivationEnergy, Nu = Field::EscapeFrequency,
+                T0 = Field::StartTemperature, Tend = Field::EndTemperature,
+                Beta = Field::HeatingRate, Step = Field::IntegrationStep;
 
 // Bitwise, so that -0 and 0 differ and infinities compare equal.
 bool Same(double a, double b) {
@@ -35,7 +37,7 @@ void ExpectSameOutcome(const SweepOutcome& linear, const SweepOutcome& literal) 
 }
 
 TEST(LinearSweep, MatchesTheLiteralFormulationOnTheEdgeCases) {
-    using Texts = std::initializer_list<std::pair<int, const char*>>;
+    using Texts = std::initializer_list<std::pair<Field, const char*>>;
     const Texts cases[] = {
         {},
         {{T0, "0.5"}, {Tend, "4.5"}},
@@ -64,7 +66,7 @@ TEST(LinearSweep, MatchesTheLiteralFormulationOnTheEdgeCases) {
         const CalcState start = StateFor(texts, previous);
         std::ostringstream name;
         for (const auto& [field, text] : texts) {
-            name << field << '=' << text << ' ';
+            name << static_cast<int>(field) << '=' << text << ' ';
         }
         SCOPED_TRACE(name.str());
         ExpectSameOutcome(RunLinear(start), RunLiteral(start));

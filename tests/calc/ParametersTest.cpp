@@ -36,13 +36,13 @@ TEST(ReadParameters, HeatingRateIsTheCorrectlyRoundedQuotientBySixty) {
         SCOPED_TRACE(rate);
         CalcState s;
         ParameterTexts texts = DefaultParameterTexts;
-        texts[5] = rate;
+        texts[Field::HeatingRate] = rate;
         ReadParameters(s, texts);
         EXPECT_EQ(s.HeatingRateSI, s.HeatingRate / 60);
     }
     CalcState s;
     ParameterTexts texts = DefaultParameterTexts;
-    texts[5] = "0.9";
+    texts[Field::HeatingRate] = "0.9";
     ReadParameters(s, texts);
     EXPECT_EQ(s.HeatingRateSI, 0.015000000000000001);
     EXPECT_NE(s.HeatingRateSI, 0.015); // what a product with the double nearest 1/60 gives
@@ -62,7 +62,7 @@ TEST(ReadParameters, FailureKeepsEarlierFieldsAndLeavesLaterOnes) {
 
     CalcState s = before;
     ParameterTexts texts = DefaultParameterTexts;
-    texts[4] = "4OO";
+    texts[Field::EndTemperature] = "4OO";
     try {
         ReadParameters(s, texts);
         FAIL();
@@ -83,18 +83,20 @@ TEST(ReadParameters, FailureKeepsEarlierFieldsAndLeavesLaterOnes) {
 
 TEST(ReadParameters, OverflowAndOutOfRangeTextsEndReadingAtTheFaultingValue) {
     struct Case {
-        int field;
+        Field field;
         const char* text;
         bool overflow; // otherwise a conversion error
         double CalcState::*firstUnassigned;
     };
     const Case cases[] = {
-        {0, "1e400", true, &CalcState::TrapDensity},
-        {0, "1e5000", false, &CalcState::TrapDensity}, // exponent reading stops at 500
-        {0, "1e4933", false, &CalcState::TrapDensity}, // beyond the extended range
-        {0, "1e305", true, &CalcState::TrapDensitySI}, // a double, but 1e309 m^-2 is not
+        {Field::TrapDensity, "1e400", true, &CalcState::TrapDensity},
+        {Field::TrapDensity, "1e5000", false,
+         &CalcState::TrapDensity}, // exponent reading stops at 500
+        {Field::TrapDensity, "1e4933", false, &CalcState::TrapDensity}, // beyond the extended range
+        {Field::TrapDensity, "1e305", true,
+         &CalcState::TrapDensitySI}, // a double, but 1e309 m^-2 is not
         // 1.602e-19 * 1e17 * 1e302 * 1e10 exceeds the double range only at the last product.
-        {2, "1e10", false, nullptr},
+        {Field::EscapeFrequency, "1e10", false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -103,7 +105,7 @@ TEST(ReadParameters, OverflowAndOutOfRangeTextsEndReadingAtTheFaultingValue) {
         ParameterTexts texts = DefaultParameterTexts;
         texts[c.field] = c.text;
         if (c.firstUnassigned == nullptr) {
-            texts[6] = "1e308";
+            texts[Field::Area] = "1e308";
             EXPECT_THROW(ReadParameters(s, texts), EOverflow);
             EXPECT_DOUBLE_EQ(s.AreaSI, 1e302);
             EXPECT_EQ(s.Boltzmann, 1.381e-23);
@@ -124,7 +126,7 @@ TEST(ReadParameters, OverflowAndOutOfRangeTextsEndReadingAtTheFaultingValue) {
 TEST(ReadParameters, UnderflowIsNotAnError) {
     CalcState s;
     ParameterTexts texts = DefaultParameterTexts;
-    texts[6] = "1e-320"; // subnormal, and AreaSI becomes 0
+    texts[Field::Area] = "1e-320"; // subnormal, and AreaSI becomes 0
     ReadParameters(s, texts);
     EXPECT_GT(s.Area, 0);
     EXPECT_EQ(s.AreaSI, 0);
@@ -154,7 +156,9 @@ TEST(CheckTemperatures, FirstFailingTestDecides) {
         {"200", "400", "-0.1", "積分精度は正の値にして下さい！"},
         {"200", "400", "-0", "積分精度は正の値にして下さい！"},
         // Half the spacing of doubles just below 400 K is 2^-45 K: too small to move T'.
-        {"200", "400", "2.8421709430404007e-14", "積分精度は正の値にして下さい！"},
+        {"200", "400", "2.8421709430404007e-14", "積分精度が小さすぎます！"},
+        {"200", "400", "1e-20", "積分精度が小さすぎます！"},
+        {"9007199254740991", "9007199254740991", "0.1", "積分精度が小さすぎます！"},
         {"200", "400", "2.9e-14", nullptr},
         // A failed temperature test comes before the step test.
         {"300", "200", "0", "開始温度は終了温度より低くして下さい！"},
@@ -163,9 +167,9 @@ TEST(CheckTemperatures, FirstFailingTestDecides) {
         SCOPED_TRACE(std::string(c.start) + " " + c.end + " " + c.step);
         CalcState s;
         ParameterTexts texts = DefaultParameterTexts;
-        texts[3] = c.start;
-        texts[4] = c.end;
-        texts[7] = c.step;
+        texts[Field::StartTemperature] = c.start;
+        texts[Field::EndTemperature] = c.end;
+        texts[Field::IntegrationStep] = c.step;
         ReadParameters(s, texts);
         const auto message = CheckTemperatures(s);
         if (c.message == nullptr) {

@@ -64,7 +64,7 @@ inline SweepOutcome RunLiteral(const CalcState& state) {
 
 // The state after ReadParameters on the default texts with some fields replaced; the checks
 // must pass.
-inline CalcState StateFor(std::initializer_list<std::pair<int, const char*>> replaced,
+inline CalcState StateFor(std::initializer_list<std::pair<Field, const char*>> replaced,
                           CalcState state = {}) {
     ParameterTexts texts = DefaultParameterTexts;
     for (const auto& [field, text] : replaced) {

@@ -9,13 +9,14 @@ TEST(ParseOptions, FieldTextsAreTakenAsTyped) {
     const ParseResult r =
         ParseOptions({"--nt", " 1e12 ", "--et=0,8", "--t0", "-5", "--step=", "--tend", "1e"});
     ASSERT_TRUE(r.options) << r.error;
-    EXPECT_EQ(r.options->texts[0], " 1e12 ");
-    EXPECT_EQ(r.options->texts[1], "0,8");
-    EXPECT_EQ(r.options->texts[3], "-5"); // a value, not an option
-    EXPECT_EQ(r.options->texts[4], "1e");
-    EXPECT_EQ(r.options->texts[7], "");
-    EXPECT_EQ(r.options->texts[2], "1e8"); // untouched fields keep the form's defaults
-    EXPECT_EQ(r.options->texts[5], "2");
+    EXPECT_EQ(r.options->texts[Field::TrapDensity], " 1e12 ");
+    EXPECT_EQ(r.options->texts[Field::ActivationEnergy], "0,8");
+    EXPECT_EQ(r.options->texts[Field::StartTemperature], "-5"); // a value, not an option
+    EXPECT_EQ(r.options->texts[Field::EndTemperature], "1e");
+    EXPECT_EQ(r.options->texts[Field::IntegrationStep], "");
+    EXPECT_EQ(r.options->texts[Field::EscapeFrequency],
+              "1e8"); // untouched fields keep the form's defaults
+    EXPECT_EQ(r.options->texts[Field::HeatingRate], "2");
 }
 
 TEST(ParseOptions, Flags) {

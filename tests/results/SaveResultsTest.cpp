@@ -1,6 +1,6 @@
 #include "results/SaveResults.h"
 
-#include "calc/Exception.h"
+#include "results/FileErrors.h"
 #include "results/FileWriter.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -88,6 +90,48 @@ class WindowTest : public QObject {
 private:
     std::unique_ptr<FakeDialogs> dialogs;
     std::unique_ptr<TForm1> form;
+    // The form's controls, found by their object names.
+    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8;
+    QPushButton *Button1, *Button2, *Button3, *Button4;
+    QPlainTextEdit *Memo1, *Memo2, *Memo3;
+    ResultChart* Chart1;
+    QTabWidget* PageControl1;
+    QWidget *TabSheet1, *TabSheet2;
+    QGroupBox* GroupBox1;
+    QLabel* Label1;
+
+    template <typename Widget> void Find(Widget*& widget, const char* name) {
+        widget = form->findChild<Widget*>(QLatin1String(name));
+        QVERIFY2(widget != nullptr, name);
+    }
+    void FindControls() {
+        for (auto [edit, name] : {std::pair{&Edit1, "Edit1"},
+                                  {&Edit2, "Edit2"},
+                                  {&Edit3, "Edit3"},
+                                  {&Edit4, "Edit4"},
+                                  {&Edit5, "Edit5"},
+                                  {&Edit6, "Edit6"},
+                                  {&Edit7, "Edit7"},
+                                  {&Edit8, "Edit8"}}) {
+            Find(*edit, name);
+        }
+        for (auto [button, name] : {std::pair{&Button1, "Button1"},
+                                    {&Button2, "Button2"},
+                                    {&Button3, "Button3"},
+                                    {&Button4, "Button4"}}) {
+            Find(*button, name);
+        }
+        for (auto [memo, name] :
+             {std::pair{&Memo1, "Memo1"}, {&Memo2, "Memo2"}, {&Memo3, "Memo3"}}) {
+            Find(*memo, name);
+        }
+        Find(Chart1, "Chart1");
+        Find(PageControl1, "PageControl1");
+        Find(TabSheet1, "TabSheet1");
+        Find(TabSheet2, "TabSheet2");
+        Find(GroupBox1, "GroupBox1");
+        Find(Label1, "Label1");
+    }
     QTimer modalWatchdog;
     QStringList strayModalWindows;
     bool watchdogPaused = false;
@@ -112,9 +156,8 @@ private:
         QCOMPARE(edit->text(), text);
     }
     void SetFields(const QStringList& texts) {
-        const std::array<QLineEdit*, 8> edits = {form->Edit1, form->Edit2, form->Edit3,
-                                                 form->Edit4, form->Edit5, form->Edit6,
-                                                 form->Edit7, form->Edit8};
+        const std::array<QLineEdit*, 8> edits = {Edit1, Edit2, Edit3, Edit4,
+                                                 Edit5, Edit6, Edit7, Edit8};
         for (qsizetype i = 0; i < texts.size(); ++i) {
             SetField(edits[static_cast<std::size_t>(i)], texts[i]);
         }
@@ -123,16 +166,16 @@ private:
         return form->findChild<QLineEdit*>(u"Edit%1"_s.arg(number));
     }
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    void Run() { Click(form->Button1); }
-    void Clear() { Click(form->Button2); }
-    void Save() { Click(form->Button3); }
-    void Peak() { Click(form->Button4); }
+    void Run() { Click(Button1); }
+    void Clear() { Click(Button2); }
+    void Save() { Click(Button3); }
+    void Peak() { Click(Button4); }
 
     void ExpectNoResults() {
-        QCOMPARE(form->Memo1->toPlainText(), QString());
-        QCOMPARE(form->Memo2->toPlainText(), QString());
-        QCOMPARE(form->Memo3->toPlainText(), QString());
-        QCOMPARE(form->Chart1->Points().size(), 0);
+        QCOMPARE(Memo1->toPlainText(), QString());
+        QCOMPARE(Memo2->toPlainText(), QString());
+        QCOMPARE(Memo3->toPlainText(), QString());
+        QCOMPARE(Chart1->Points().size(), 0);
     }
     void ExpectErrorBox(const QString& text) {
         const QList<FakeDialogs::Box> boxes = dialogs->TakeBoxes();
@@ -161,6 +204,7 @@ private slots:
     void init() {
         dialogs = std::make_unique<FakeDialogs>();
         form = std::make_unique<TForm1>(*dialogs);
+        FindControls();
         form->show();
         QApplication::setActiveWindow(form.get());
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -285,11 +329,11 @@ private slots:
         QCOMPARE(form->font().family(), u"ＭＳ Ｐゴシック"_s);
         QCOMPARE(form->font().pixelSize(), 12);
         // The substitution makes the captions render in a font that has the characters.
-        QVERIFY(QFontInfo(form->Label1->font()).family().startsWith(u"IPA"_s));
-        QCOMPARE(form->PageControl1->count(), 2);
-        QCOMPARE(form->PageControl1->tabText(0), u"計算"_s);
-        QCOMPARE(form->PageControl1->tabText(1), u"詳細"_s);
-        QCOMPARE(form->PageControl1->currentWidget(), form->TabSheet1);
+        QVERIFY(QFontInfo(Label1->font()).family().startsWith(u"IPA"_s));
+        QCOMPARE(PageControl1->count(), 2);
+        QCOMPARE(PageControl1->tabText(0), u"計算"_s);
+        QCOMPARE(PageControl1->tabText(1), u"詳細"_s);
+        QCOMPARE(PageControl1->currentWidget(), TabSheet1);
     }
 
     void ResizingKeepsThePageControl() {
@@ -300,17 +344,17 @@ private slots:
         QTRY_VERIFY(scrollArea->horizontalScrollBar()->isVisible());
         QVERIFY(scrollArea->verticalScrollBar()->isVisible());
         scrollArea->verticalScrollBar()->setValue(scrollArea->verticalScrollBar()->maximum());
-        QTRY_VERIFY(form->Button2->mapTo(form.get(), QPoint(0, 0)).y() < 300);
+        QTRY_VERIFY(Button2->mapTo(form.get(), QPoint(0, 0)).y() < 300);
 
         form->resize(1200, 900);
         QTRY_VERIFY(!scrollArea->horizontalScrollBar()->isVisible());
         QVERIFY(!scrollArea->verticalScrollBar()->isVisible());
-        QCOMPARE(form->PageControl1->size(), QSize(681, 529));
-        QCOMPARE(form->PageControl1->mapTo(form.get(), QPoint(0, 0)), QPoint(0, 0));
+        QCOMPARE(PageControl1->size(), QSize(681, 529));
+        QCOMPARE(PageControl1->mapTo(form.get(), QPoint(0, 0)), QPoint(0, 0));
     }
 
     void TabOrderRunsThroughTheCoveredMemo() {
-        form->Edit1->setFocus(Qt::OtherFocusReason);
+        Edit1->setFocus(Qt::OtherFocusReason);
         const QStringList expected = {u"Edit2"_s,   u"Edit3"_s,   u"Edit4"_s, u"Edit5"_s,
                                       u"Edit6"_s,   u"Edit7"_s,   u"Edit8"_s, u"Button1"_s,
                                       u"Button2"_s, u"Button3"_s, u"Memo1"_s, u"Memo2"_s,
@@ -329,60 +373,60 @@ private slots:
         // From the last control the focus goes round to the page control, as it would after
         // the window got the focus; the scroll area around the pages takes none.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), form->PageControl1->tabBar());
+        QCOMPARE(QApplication::focusWidget(), PageControl1->tabBar());
     }
 
     void ClickingAFieldSelectsNothing() {
-        QTest::mouseClick(form->Edit3, Qt::LeftButton, {}, QPoint(5, 10));
-        QCOMPARE(QApplication::focusWidget(), form->Edit3);
-        QVERIFY(!form->Edit3->hasSelectedText());
+        QTest::mouseClick(Edit3, Qt::LeftButton, {}, QPoint(5, 10));
+        QCOMPARE(QApplication::focusWidget(), Edit3);
+        QVERIFY(!Edit3->hasSelectedText());
     }
 
     void EnterInAFieldRunsNothing() {
-        form->Edit5->setFocus();
-        QTest::keyClick(form->Edit5, Qt::Key_Return);
-        QTest::keyClick(form->Edit5, Qt::Key_Enter);
-        QCOMPARE(form->Memo1->toPlainText(), u"Memo1\n"_s);
+        Edit5->setFocus();
+        QTest::keyClick(Edit5, Qt::Key_Return);
+        QTest::keyClick(Edit5, Qt::Key_Enter);
+        QCOMPARE(Memo1->toPlainText(), u"Memo1\n"_s);
     }
 
     void PeakButtonCoversMemo3() {
-        QCOMPARE(form->Button4->geometry(), form->Memo3->geometry());
-        const QPoint centre = form->Memo3->geometry().center();
-        QCOMPARE(form->TabSheet1->childAt(centre), form->Button4);
+        QCOMPARE(Button4->geometry(), Memo3->geometry());
+        const QPoint centre = Memo3->geometry().center();
+        QCOMPARE(TabSheet1->childAt(centre), Button4);
 
         // A click at that place of the window goes to the button, never into the memo.
-        const QPoint inWindow = form->TabSheet1->mapTo(form.get(), centre);
+        const QPoint inWindow = TabSheet1->mapTo(form.get(), centre);
         QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, inWindow);
-        QTRY_COMPARE(Lines(form->Memo2).size(), 4);
-        QVERIFY(QApplication::focusWidget() != form->Memo3);
+        QTRY_COMPARE(Lines(Memo2).size(), 4);
+        QVERIFY(QApplication::focusWidget() != Memo3);
     }
 
     void DefaultRun() {
         Run();
 
-        const QStringList listing = Lines(form->Memo1);
+        const QStringList listing = Lines(Memo1);
         QCOMPARE(listing.size(), 9 + 201);
         QCOMPARE(listing.mid(0, 9), DefaultHeader);
-        QVERIFY(form->Memo1->toPlainText().endsWith(u"\n"_s));
+        QVERIFY(Memo1->toPlainText().endsWith(u"\n"_s));
         for (int i = 0; i < 201; ++i) {
             const QString line = listing[9 + i];
             const QString temperature = QString::number(200 + i) + u"         "_s;
             QVERIFY2(line.startsWith(temperature) && line[temperature.size()] != u' ',
                      qPrintable(line));
         }
-        QCOMPARE(form->Memo3->toPlainText(), form->Memo1->toPlainText());
-        QCOMPARE(form->Memo2->toPlainText(), QString());
+        QCOMPARE(Memo3->toPlainText(), Memo1->toPlainText());
+        QCOMPARE(Memo2->toPlainText(), QString());
 
-        QCOMPARE(form->Chart1->Points().size(), 201);
-        QCOMPARE(form->Chart1->Points().first().x(), 200.0);
-        QCOMPARE(form->Chart1->Points().last().x(), 400.0);
-        const ResultChart::AxisRange bottom = form->Chart1->BottomAxisRange();
+        QCOMPARE(Chart1->Points().size(), 201);
+        QCOMPARE(Chart1->Points().first().x(), 200.0);
+        QCOMPARE(Chart1->Points().last().x(), 400.0);
+        const ResultChart::AxisRange bottom = Chart1->BottomAxisRange();
         QCOMPARE(bottom.min, 200.0);
         QCOMPARE(bottom.max, 400.0);
 
         // The peak is reached at 378 K; the report repeats that data line with one more space.
         Peak();
-        const QString peakLine = Lines(form->Memo2).value(2);
+        const QString peakLine = Lines(Memo2).value(2);
         QVERIFY2(peakLine.startsWith(u"378          "_s), qPrintable(peakLine));
         QCOMPARE(peakLine, QString(listing[9 + 178]).insert(3, u' '));
         QVERIFY(peakLine.contains(u"0.0138"_s));
@@ -392,46 +436,46 @@ private slots:
         Peak();
         // CalcState starts all zero.
         const QString report = u"ピーク値\n"_s + ColumnHeading + u"\n0          0\n"_s;
-        QCOMPARE(form->Memo2->toPlainText(), u"Memo2\n"_s + report);
-        QCOMPARE(form->Memo3->toPlainText(), u"Memo3\n"_s + report);
-        QCOMPARE(form->Memo1->toPlainText(), u"Memo1\n"_s);
+        QCOMPARE(Memo2->toPlainText(), u"Memo2\n"_s + report);
+        QCOMPARE(Memo3->toPlainText(), u"Memo3\n"_s + report);
+        QCOMPARE(Memo1->toPlainText(), u"Memo1\n"_s);
     }
 
     void PeakReportsAcrossRunsAndClear() {
         Run();
-        const QStringList listing = Lines(form->Memo1);
+        const QStringList listing = Lines(Memo1);
         Peak();
         Peak();
-        const QStringList report = Lines(form->Memo2).mid(0, 3);
+        const QStringList report = Lines(Memo2).mid(0, 3);
         QCOMPARE(report.value(0), u"ピーク値"_s);
-        QCOMPARE(Lines(form->Memo2), report + report);
-        QCOMPARE(Lines(form->Memo3), listing + report + report);
+        QCOMPARE(Lines(Memo2), report + report);
+        QCOMPARE(Lines(Memo3), listing + report + report);
 
         // A second Run starts from empty memos: the same listing, the reports gone.
         Run();
-        QCOMPARE(Lines(form->Memo1), listing);
-        QCOMPARE(Lines(form->Memo2), QStringList());
-        QCOMPARE(Lines(form->Memo3), listing);
+        QCOMPARE(Lines(Memo1), listing);
+        QCOMPARE(Lines(Memo2), QStringList());
+        QCOMPARE(Lines(Memo3), listing);
 
         // Clear empties everything but keeps the peak.
         Clear();
         ExpectNoResults();
         Peak();
-        QCOMPARE(Lines(form->Memo2), report);
-        QCOMPARE(Lines(form->Memo3), report);
-        QCOMPARE(Lines(form->Memo1), QStringList());
+        QCOMPARE(Lines(Memo2), report);
+        QCOMPARE(Lines(Memo3), report);
+        QCOMPARE(Lines(Memo1), QStringList());
     }
 
     void SwitchingPagesKeepsResults() {
         Run();
-        const QString listing = form->Memo1->toPlainText();
-        form->PageControl1->setCurrentWidget(form->TabSheet2);
-        QTRY_VERIFY(form->GroupBox1->isVisible());
-        form->PageControl1->setCurrentWidget(form->TabSheet1);
-        QTRY_VERIFY(form->Memo1->isVisible());
-        QCOMPARE(form->Memo1->toPlainText(), listing);
-        QCOMPARE(form->Chart1->Points().size(), 201);
-        QCOMPARE(form->Edit1->text(), u"1e13"_s);
+        const QString listing = Memo1->toPlainText();
+        PageControl1->setCurrentWidget(TabSheet2);
+        QTRY_VERIFY(GroupBox1->isVisible());
+        PageControl1->setCurrentWidget(TabSheet1);
+        QTRY_VERIFY(Memo1->isVisible());
+        QCOMPARE(Memo1->toPlainText(), listing);
+        QCOMPARE(Chart1->Points().size(), 201);
+        QCOMPARE(Edit1->text(), u"1e13"_s);
     }
 
     void InputThatIsNotANumber_data() {
@@ -494,8 +538,8 @@ private slots:
         QCOMPARE(boxes[0].owner, form.get());
         // The validation box shows the message as it is, without the error box's full stop.
         QCOMPARE(boxes[0].text, message);
-        QCOMPARE(QString::fromStdString(form->MessageText), message);
-        QCOMPARE(form->MessageChars, form->MessageText.c_str());
+        QCOMPARE(QString::fromStdString(form->LastValidationMessage()), message);
+        QCOMPARE(form->ValidationMessageChars(), form->LastValidationMessage().c_str());
         ExpectNoResults();
     }
 
@@ -524,7 +568,7 @@ private slots:
         Run();
 
         ExpectErrorBox(message);
-        const QStringList listing = Lines(form->Memo1);
+        const QStringList listing = Lines(Memo1);
         QVERIFY(listing.size() >= 9);
         QCOMPARE(listing[8], ColumnHeading);
         if (somePointsDone) {
@@ -533,8 +577,8 @@ private slots:
         } else {
             QCOMPARE(listing.size(), 9);
         }
-        QCOMPARE(form->Memo3->toPlainText(), form->Memo1->toPlainText());
-        QCOMPARE(form->Chart1->Points().size(), listing.size() - 9);
+        QCOMPARE(Memo3->toPlainText(), Memo1->toPlainText());
+        QCOMPARE(Chart1->Points().size(), listing.size() - 9);
     }
 
     void RangeErrorIsReportedOncePerRun_data() {
@@ -558,7 +602,7 @@ private slots:
         QCOMPARE(boxes[0].caption, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         QCOMPARE(boxes[0].text, u"exp: OVERFLOW error"_s);
         // The computation goes on with an infinite current.
-        const QStringList listing = Lines(form->Memo1);
+        const QStringList listing = Lines(Memo1);
         QCOMPARE(listing.size(), 9 + points);
         QCOMPARE(listing[9], u"5         INF"_s);
     }
@@ -571,11 +615,11 @@ private slots:
         dialogs->saveAnswers.push_back(path);
         Save();
 
-        const QString expected = form->Memo3->toPlainText().replace(u"\n"_s, u"\r\n"_s);
+        const QString expected = Memo3->toPlainText().replace(u"\n"_s, u"\r\n"_s);
         QCOMPARE(FileBytes(path), Cp932(expected));
         QVERIFY(FileBytes(path).startsWith(Cp932(DefaultHeader[0] + u"\r\n"_s)));
         QVERIFY(FileBytes(path).endsWith("\r\n"));
-        QCOMPARE(QString::fromStdString(form->SavePath), path);
+        QCOMPARE(QString::fromStdString(form->LastSavePath()), path);
     }
 
     void SaveWithoutRun_data() {
@@ -630,7 +674,7 @@ private slots:
         dialogs->saveAnswers.push_back(dir.filePath(typed));
         Save();
         QVERIFY(QFileInfo::exists(dir.filePath(saved)));
-        QCOMPARE(QString::fromStdString(form->SavePath), dir.filePath(saved));
+        QCOMPARE(QString::fromStdString(form->LastSavePath()), dir.filePath(saved));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{saved});
     }
 
@@ -647,7 +691,7 @@ private slots:
         QCOMPARE(dialogs->proposals,
                  (QStringList{u"Vorn"_s, first + u".txt"_s, first + u".txt"_s}));
         // The cancelled dialogs changed nothing and wrote nothing.
-        QCOMPARE(QString::fromStdString(form->SavePath), first + u".txt"_s);
+        QCOMPARE(QString::fromStdString(form->LastSavePath()), first + u".txt"_s);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"first.txt"_s});
     }
 
@@ -655,34 +699,34 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"missing/result.txt"_s);
         Run();
-        const QString listing = form->Memo3->toPlainText();
+        const QString listing = Memo3->toPlainText();
         dialogs->saveAnswers.push_back(path);
         dialogs->saveAnswers.push_back(std::nullopt);
         Save();
 
         ExpectErrorBox(u"ファイル "_s + path + u" を作成できません."_s);
         QVERIFY(!QFileInfo::exists(path));
-        QCOMPARE(QString::fromStdString(form->SavePath), path);
-        QCOMPARE(form->Memo3->toPlainText(), listing);
+        QCOMPARE(QString::fromStdString(form->LastSavePath()), path);
+        QCOMPARE(Memo3->toPlainText(), listing);
         Save();
         QCOMPARE(dialogs->proposals.value(1), path);
     }
 
     void UserEditsOfMemo3AreSaved() {
         // Reach the covered memo the only way a user can: with the Tab key from Memo2.
-        form->Memo2->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(form->Memo2, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), form->Memo3);
-        QTest::keyClick(form->Memo3, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClick(form->Memo3, Qt::Key_Backspace);
-        Type(form->Memo3, u"追記"_s);
+        Memo2->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(Memo2, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Memo3);
+        QTest::keyClick(Memo3, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(Memo3, Qt::Key_Backspace);
+        Type(Memo3, u"追記"_s);
 
         // Without a final line break each report line is joined with CR LF placed before it.
         Peak();
-        QCOMPARE(form->Memo3->toPlainText(),
+        QCOMPARE(Memo3->toPlainText(),
                  u"Memo3追記\nピーク値\n"_s + ColumnHeading + u"\n0          0"_s);
         Peak();
-        QCOMPARE(Lines(form->Memo3).size(), 7);
+        QCOMPARE(Lines(Memo3).size(), 7);
 
         QTemporaryDir dir;
         const QString path = dir.filePath(u"edited.txt"_s);
@@ -728,11 +772,11 @@ private slots:
         QCOMPARE(dialogs->progressTotal, std::uint64_t{100001});
         const qsizetype done = static_cast<qsizetype>(dialogs->lastPointsDone);
         QVERIFY(done >= 300 && done < 100001);
-        const QStringList listing = Lines(form->Memo1);
+        const QStringList listing = Lines(Memo1);
         QCOMPARE(listing.size(), 9 + done);
         QVERIFY(listing.last().startsWith(QString::number(done) + u"         "_s));
-        QCOMPARE(form->Memo3->toPlainText(), form->Memo1->toPlainText());
-        QCOMPARE(form->Chart1->Points().size(), done);
+        QCOMPARE(Memo3->toPlainText(), Memo1->toPlainText());
+        QCOMPARE(Chart1->Points().size(), done);
         // A cancelled Run is no error: the fake records every box, and none was shown.
         QCOMPARE(dialogs->TakeBoxes().size(), 0);
     }

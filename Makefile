@@ -1,12 +1,17 @@
 # The two commands of the README, on a fresh Debian 12 machine:
 #   make run    installs what is missing, builds and starts Vorn
 #   make test   installs what is missing, builds and runs every test (also under the sanitizers)
+# and for a Debian machine that should have Vorn installed:
+#   make package         builds build-package/vorn_1.0.0_amd64.deb
+#   make package-check   builds it, checks its contents with lintian, installs it, runs the
+#                        installed programs and removes it again (needs root or sudo)
 
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+PACKAGE_DIR ?= build-package
 JOBS ?= 2
 
-.PHONY: all deps build run test test-sanitize bench fuzz format clean
+.PHONY: all deps build run test test-sanitize bench fuzz format clean package-deps package package-check
 
 all: build
 
@@ -42,8 +47,28 @@ FUZZ_SMOKE_RUNS ?= 200000
 fuzz: deps
 	bash fuzz/run.sh $(FUZZ_RUNS)
 
+package-deps:
+	@bash scripts/install-deps.sh package
+
+# Neither GoogleTest nor Google Benchmark: the tests and benches are off, and find_package is
+# told to fail should anything still ask for them. The compiler and linker get Debian's hardening
+# flags from dpkg-buildflags, as every Debian package does, less its -g and -O2: the binaries are
+# stripped, and the optimisation stays the Release build's that the tests run.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP="-g -O2" dpkg-buildflags --get
+package: package-deps
+	cmake --no-warn-unused-cli -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+		-DVORN_BUILD_UI=ON -DVORN_SANITIZE=OFF -DBUILD_TESTING=OFF -DVORN_BUILD_BENCH=OFF \
+		-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+		-DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
+	cmake --build $(PACKAGE_DIR) -j$(JOBS)
+	cd $(PACKAGE_DIR) && cpack -G DEB
+
+package-check: package
+	bash scripts/package-check.sh $(PACKAGE_DIR)/vorn_*.deb
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(PACKAGE_DIR) build-fuzz

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Vorn need.
 # Only the missing ones are installed, so a second call costs a dpkg query.
+#   install-deps.sh           what building, running and testing need
+#   install-deps.sh package   that and the tools that build and check the Debian package
 set -euo pipefail
 
 packages=(
@@ -17,9 +19,14 @@ packages=(
   fonts-ipafont qt6-translations-l10n
   # a real X server for the smoke test and the screenshots
   xvfb xauth x11-utils
-  # validators for the installed desktop entry and metainfo
-  appstream desktop-file-utils
+  # validators for the installed desktop entry and metainfo, and man for the manual pages
+  appstream desktop-file-utils man-db
 )
+if [ "${1:-}" = package ]; then
+  # dpkg-shlibdeps computes the package's dependencies and CPack finds the binaries for it
+  # with file; lintian checks the package
+  packages+=(dpkg-dev file lintian)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,10 +10,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -93,5 +95,27 @@ int main(int argc, char** argv) {
     Button2->click();
     form.repaint();
     Report("Clear, repainted", t.elapsed());
+
+    // A text of ten million characters pasted into a field: the error box that quotes it must
+    // come up at once.
+    auto* Edit1 = form.findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    Edit1->setText(QString(10'000'000, QLatin1Char('x')));
+    app.processEvents();
+    qint64 boxShownAfter = -1;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (box->isVisible() && boxShownAfter < 0) {
+                boxShownAfter = t.elapsed();
+                box->done(0);
+            }
+        }
+    });
+    watcher.start(1);
+    t.start();
+    Button1->click();
+    watcher.stop();
+    Report("10,000,000-character field, click to error box", boxShownAfter);
+    Report("  and to the Run's return", t.elapsed());
     return 0;
 }

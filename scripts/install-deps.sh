@@ -17,8 +17,13 @@ packages=(
   libceres-dev libboost-math-dev nlohmann-json3-dev
   # Japanese fonts for the captions and the chart, and Qt's own texts in Japanese
   fonts-ipafont qt6-translations-l10n
-  # a real X server for the smoke test and the screenshots
-  xvfb xauth x11-utils
+  # the window tests deliver platform events through Qt's private platform interface
+  qt6-base-private-dev
+  # a real X server for the smoke test and the screenshots; the smoke test types into the
+  # window (xdotool) and sends the window manager's close (Xlib)
+  xvfb xauth x11-utils xdotool libx11-dev
+  # a decimal-comma locale for the command-line tests (localedef and the locale sources)
+  locales
   # validators for the installed desktop entry and metainfo, and man for the manual pages
   appstream desktop-file-utils man-db
 )

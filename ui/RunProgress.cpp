@@ -1,5 +1,7 @@
 #include "ui/RunProgress.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 
 namespace vorn {
@@ -15,17 +17,21 @@ constexpr std::uint64_t FewestPointsPerPoll = 1000;
 } // namespace
 
 RunProgress::RunProgress(Dialogs& dialogs, QWidget* owner, ProgressTiming timing,
-                         std::function<void()> onPoll)
+                         std::function<void()> onPoll, Clock clock)
     : dialogs_(dialogs), owner_(owner), timing_(timing), onPoll_(std::move(onPoll)),
-      pointsPerPoll_(FirstPointsPerPoll) {
-    clock_.start();
+      clock_(std::move(clock)), pointsPerPoll_(FirstPointsPerPoll) {
+    if (!clock_) {
+        auto sinceStart = std::make_shared<QElapsedTimer>();
+        sinceStart->start();
+        clock_ = [sinceStart] { return std::chrono::nanoseconds(sinceStart->nsecsElapsed()); };
+    }
 }
 
 bool RunProgress::StopRequested() {
     if (stop_) {
         return true;
     }
-    const std::chrono::milliseconds now{clock_.elapsed()};
+    const std::chrono::nanoseconds now = clock_();
     const std::uint64_t newPoints = pointsDone_ - pointsAtLastPoll_;
     if (now - lastPoll_ < timing_.pollInterval && newPoints < pointsPerPoll_) {
         return false;
@@ -35,9 +41,9 @@ bool RunProgress::StopRequested() {
         progress_ = dialogs_.Progress(owner_, totalPoints_);
     }
     if (onPoll_) {
-        const qint64 before = clock_.nsecsElapsed();
+        const std::chrono::nanoseconds before = clock_();
         onPoll_();
-        const double tookNs = static_cast<double>(clock_.nsecsElapsed() - before);
+        const double tookNs = static_cast<double>((clock_() - before).count());
         if (newPoints >= FewestPointsPerPoll && tookNs > 0) {
             pointsPerPoll_ = std::max(
                 FewestPointsPerPoll,
@@ -49,7 +55,7 @@ bool RunProgress::StopRequested() {
     if (progress_ != nullptr && !progress_->Update(pointsDone_)) {
         stop_ = true;
     }
-    lastPoll_ = std::chrono::milliseconds{clock_.elapsed()};
+    lastPoll_ = clock_();
     return stop_;
 }
 

@@ -3,8 +3,6 @@
 #include "calc/ComputeCurve.h"
 #include "ui/Dialogs.h"
 
-#include <QElapsedTimer>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -35,8 +33,11 @@ struct ProgressTiming {
 // the sweep runs, and the whole Run still grows only linearly with its points.
 class RunProgress final : public SweepObserver {
 public:
+    // The time since the Run began; tests give a clock of their own.
+    using Clock = std::function<std::chrono::nanoseconds()>;
+
     RunProgress(Dialogs& dialogs, QWidget* owner, ProgressTiming timing,
-                std::function<void()> onPoll);
+                std::function<void()> onPoll, Clock clock = {});
 
     void SweepStarting(std::uint64_t totalPoints) override { totalPoints_ = totalPoints; }
     bool StopRequested() override;
@@ -51,8 +52,8 @@ private:
     ProgressTiming timing_;
     std::function<void()> onPoll_;
 
-    QElapsedTimer clock_;
-    std::chrono::milliseconds lastPoll_{0};
+    Clock clock_;
+    std::chrono::nanoseconds lastPoll_{0};
     std::uint64_t totalPoints_ = 0;
     std::uint64_t pointsDone_ = 0;
     std::uint64_t pointsAtLastPoll_ = 0;

@@ -29,6 +29,22 @@ TEST(ParseOptions, Flags) {
     EXPECT_TRUE(r.options->help);
 }
 
+// Under a decimal-comma locale the untouched fields read as the form's values, and the help
+// names them as the user would type them.
+TEST(ParseOptions, DefaultsAreWrittenWithTheLocalesSeparator) {
+    const ParseResult r = ParseOptions({"--nt", "2e13"}, ',');
+    ASSERT_TRUE(r.options);
+    EXPECT_EQ(r.options->texts[Field::TrapDensity], "2e13");
+    EXPECT_EQ(r.options->texts[Field::ActivationEnergy], "0,8");
+    EXPECT_EQ(r.options->texts[Field::IntegrationStep], "0,1");
+    EXPECT_EQ(r.options->texts[Field::EscapeFrequency], "1e8");
+    const std::string help = HelpText(',');
+    EXPECT_NE(help.find("(default 0,8)"), std::string::npos);
+    EXPECT_NE(help.find("(default 0,1)"), std::string::npos);
+    EXPECT_EQ(help.find("0.8"), std::string::npos);
+    EXPECT_EQ(ParseOptions({}, '.').options->texts[Field::ActivationEnergy], "0.8");
+}
+
 TEST(ParseOptions, UsageErrors) {
     struct Case {
         std::vector<std::string> arguments;

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# vorn-cli -o writes the save buffer as the window's Save does: Shift-JIS, CR LF, no BOM.
+# vorn-cli -o writes the save buffer as the window's Save does: Shift-JIS, CR LF, no BOM. A Run
+# that fails, a signal and a file-size limit leave an earlier file as it was and no temporary
+# file behind; -o - writes the same bytes to standard output.
 set -uo pipefail
-cli=${1:?usage: saved_file.sh path/to/vorn-cli}
+cli=$(realpath "${1:?usage: saved_file.sh path/to/vorn-cli}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
 export LC_ALL=C.UTF-8
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -34,6 +37,64 @@ status=$?
 [[ $status == 1 ]] || fail "exit status $status for a missing folder"
 grep -qx "ファイル $missing を作成できません" "$work/stderr" || fail "message: $(cat "$work/stderr")"
 [[ -e "$missing" ]] && fail "file created in a missing folder"
+
+# -o - is standard output, in the saved form.
+"$cli" --t0 250 --tend 260 -o "$work/saved.txt" 2>/dev/null
+"$cli" --t0 250 --tend 260 -o - >"$work/stdout-saved" 2>/dev/null || fail "-o -: exit status $?"
+cmp -s "$work/saved.txt" "$work/stdout-saved" || fail "-o - differs from the saved file"
+[[ -e ./- ]] && fail "-o - created a file named -"
+
+# The folder of the target holds only the target afterwards: no temporary file is left.
+only_target_left() { # WHAT
+  local left
+  left=$(find "$work/target" -mindepth 1 ! -name results.txt | head -n 3)
+  [[ -z "$left" ]] || fail "$1: left behind: $left"
+  cmp -s "$work/target/results.txt" "$work/old" || fail "$1: the earlier file changed"
+}
+mkdir "$work/target"
+"$cli" --t0 300 --tend 310 -o "$work/target/results.txt" 2>/dev/null
+cp "$work/target/results.txt" "$work/old"
+
+# A Run that fails replaces nothing.
+while IFS='|' read -r what args; do
+  # shellcheck disable=SC2086
+  "$cli" $args -o "$work/target/results.txt" >/dev/null 2>"$work/stderr"
+  status=$?
+  [[ $status == 1 ]] || fail "$what: exit status $status"
+  [[ -s "$work/stderr" ]] || fail "$what: no message"
+  only_target_left "$what"
+done <<'CASES'
+a text that is not a number|--et 0,9
+a number beyond the double range|--nt 1e400
+a failed temperature check|--t0 300 --tend 200
+a fault during the sweep|--beta 0
+CASES
+
+# A signal during the Run removes the temporary file and ends the tool by that signal.
+for signal in INT TERM HUP; do
+  "$cli" --t0 1 --tend 5000000 --step 10000 -o "$work/target/results.txt" 2>/dev/null &
+  pid=$!
+  for _ in $(seq 100); do
+    [[ -n $(find "$work/target" -name '.vorn-save-*' -size +0) ]] && break
+    sleep 0.05
+  done
+  kill -s "$signal" "$pid"
+  { wait "$pid"; } 2>/dev/null
+  status=$?
+  expected=$((128 + $(kill -l "$signal")))
+  [[ $status == "$expected" ]] || fail "SIG$signal: exit status $status, expected $expected"
+  only_target_left "SIG$signal"
+done
+
+# A file-size limit is a write error, not a killed process.
+(
+  ulimit -f 8
+  "$cli" --tend 5000 -o "$work/target/results.txt" 2>"$work/stderr"
+  echo $? >"$work/status"
+)
+[[ $(cat "$work/status") == 1 ]] || fail "file-size limit: exit status $(cat "$work/status")"
+grep -qx "ストリームへの書き込みエラー" "$work/stderr" || fail "file-size limit: $(cat "$work/stderr")"
+only_target_left "file-size limit"
 
 if [[ $failures -eq 0 ]]; then echo "1 passed, 0 failed"; else echo "0 passed, 1 failed"; fi
 [[ $failures -eq 0 ]]

@@ -39,6 +39,30 @@ TEST(LineListTest, AppendFollowsTheLineBreakRule) {
     }
 }
 
+// The command-line tool's lists write each line out at once; what they write is what a text
+// list would hold.
+TEST(LineListTest, AStreamedListWritesWhatATextListHolds) {
+    const std::vector<std::vector<std::string>> sequences = {
+        {"a"}, {"a", "b", "c"}, {"", "a", ""}, {"ピーク値", "0          0"}};
+    for (const auto& lines : sequences) {
+        TextLineList text;
+        std::string written;
+        std::vector<std::string> pieces;
+        StreamedLineList streamed([&](std::string_view added) {
+            written += added;
+            pieces.emplace_back(added);
+        });
+        for (const std::string& line : lines) {
+            text.AppendLine(line);
+            streamed.AppendLine(line);
+        }
+        EXPECT_EQ(written, text.Text());
+        EXPECT_EQ(pieces.size(), lines.size()) << "one write per line";
+    }
+    StreamedLineList dropped;
+    dropped.AppendLine("nothing to write to");
+}
+
 TEST(LineListTest, ClearEmptiesTheTextAndTheNextAppendStartsALine) {
     for (const char* text : {"Memo1\r\n", "Memo1\r\n200         0"}) {
         SCOPED_TRACE(text);

@@ -2,6 +2,7 @@
 
 #include "results/FileErrors.h"
 #include "results/FileWriter.h"
+#include "tests/results/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,39 +14,25 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <iterator>
 #include <set>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace vorn {
 namespace {
 
-namespace fs = std::filesystem;
+using namespace vorn::testing;
 
 const std::string StreamWriteError = "ストリームへの書き込みエラー";
 
 std::string CannotCreate(const std::string& path) {
     return "ファイル " + path + " を作成できません";
-}
-
-std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-unsigned ModeOf(const fs::path& file) {
-    struct stat status {};
-    EXPECT_EQ(stat(file.c_str(), &status), 0) << file;
-    return status.st_mode & 07777;
 }
 
 bool IsOpenDescriptor(int fd) {
@@ -63,45 +50,7 @@ template <typename E> std::string MessageOf(const std::function<void()>& save) {
     return "";
 }
 
-class SaveResultsTest : public ::testing::Test {
-public:
-    std::string At(const std::string& name) const { return (folder_ / name).string(); }
-
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vorn-save-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-        folder_ = pattern;
-    }
-
-    void TearDown() override {
-        if (!mountPoint_.empty()) {
-            umount2(mountPoint_.c_str(), MNT_DETACH);
-        }
-        std::error_code ignored;
-        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(folder_, ignored);
-    }
-
-    // Every name in the test folder, links not followed: a leftover temporary file shows here.
-    std::set<std::string> Entries() const {
-        std::set<std::string> names;
-        Collect(folder_, names);
-        return names;
-    }
-
-    void Collect(const fs::path& folder, std::set<std::string>& names) const {
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            names.insert(entry.path().lexically_relative(folder_).string());
-            if (fs::is_directory(entry.symlink_status())) {
-                Collect(entry.path(), names);
-            }
-        }
-    }
-
-    fs::path folder_;
-    std::string mountPoint_;
-};
+class SaveResultsTest : public TestFolder {};
 
 TEST_F(SaveResultsTest, WritesTheTextAsShiftJisBytesWithNothingAdded) {
     struct Case {
@@ -228,16 +177,7 @@ TEST_F(SaveResultsTest, RefusesWhatTheKernelDeniesAnOrdinaryUser) {
     EXPECT_EQ(MessageOf<EFCreateError>([&] { SaveResults("Memo3\r\n", At("others.txt")); }),
               CannotCreate(At("others.txt")));
     EXPECT_EQ(ReadBytes(At("others.txt")), "old\r\n");
-
-    fs::create_directory(At("locked"));
-    WriteBytes(At("locked/results.txt"), "old\r\n");
-    ASSERT_EQ(chmod(At("locked").c_str(), 0555), 0);
-    const std::string path = At("locked/results.txt");
-    EXPECT_EQ(MessageOf<EFCreateError>([&] { SaveResults("Memo3\r\n", path); }),
-              CannotCreate(path));
-    EXPECT_EQ(ReadBytes(path), "old\r\n");
-    EXPECT_EQ(Entries(), (std::set<std::string>{"locked", "locked/results.txt", "others.txt"}));
-    chmod(At("locked").c_str(), 0755);
+    EXPECT_EQ(Entries(), std::set<std::string>{"others.txt"});
 }
 
 // Writes through to the real calls, failing as a case prescribes, and records what it saw.
@@ -488,6 +428,98 @@ TEST_F(SaveResultsTest, ANewFileGetsTheModeTheUmaskAllows) {
         EXPECT_EQ(ModeOf(path), c.mode);
     }
     umask(saved);
+}
+
+// A user who may write a file but not create one in its folder (a shared file in somebody else's
+// folder) saves it in place. The test runs the save as that user: in a child process that gives
+// up root for "nobody" where the test runs as root, or with the folder made read-only otherwise.
+class InPlaceSaveTest : public SaveResultsTest {
+protected:
+    static constexpr uid_t Nobody = 65534;
+
+    enum Result { Saved = 0, CannotCreateFile = 10, WriteFailed = 11, Other = 12 };
+
+    void SetUp() override {
+        SaveResultsTest::SetUp();
+        fs::create_directory(At("shared"));
+        fs::create_directory(At("staging"));
+        WriteBytes(At("shared/results.txt"), "a longer old text\r\n");
+        // A second name for the same file: a save in place reaches it too.
+        fs::create_hard_link(At("shared/results.txt"), At("alias.txt"));
+        asRoot_ = geteuid() == 0;
+        if (asRoot_) {
+            ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
+            ASSERT_EQ(chmod(At("staging").c_str(), 0777), 0);
+            ASSERT_EQ(chown(At("shared/results.txt").c_str(), Nobody, Nobody), 0);
+        } else {
+            ASSERT_EQ(chmod(At("shared").c_str(), 0555), 0);
+        }
+    }
+
+    // Saves as the user who may not create files in "shared", with the unnamed staging file in
+    // "staging"; returns what happened.
+    Result SaveAsTheUser(const std::string& path, ScriptedWriter::Script script = {}) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (asRoot_ && (setgroups(0, nullptr) != 0 || setresgid(Nobody, Nobody, Nobody) != 0 ||
+                            setresuid(Nobody, Nobody, Nobody) != 0)) {
+                _exit(Other);
+            }
+            setenv("TMPDIR", At("staging").c_str(), 1);
+            ScriptedWriter writer(script);
+            try {
+                SaveResults("Memo3\r\n", path, writer);
+            } catch (const EFCreateError&) {
+                _exit(CannotCreateFile);
+            } catch (const EWriteError&) {
+                _exit(WriteFailed);
+            } catch (...) {
+                _exit(Other);
+            }
+            _exit(Saved);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? static_cast<Result>(WEXITSTATUS(status)) : Other;
+    }
+
+    bool asRoot_ = false;
+};
+
+TEST_F(InPlaceSaveTest, AWritableFileIsWrittenInPlace) {
+    EXPECT_EQ(SaveAsTheUser(At("shared/results.txt")), Saved);
+    EXPECT_EQ(ReadBytes(At("shared/results.txt")), "Memo3\r\n");
+    EXPECT_EQ(ReadBytes(At("alias.txt")), "Memo3\r\n") << "not the same file any more";
+    EXPECT_EQ(fs::hard_link_count(At("alias.txt")), 2u);
+    EXPECT_EQ(Entries(),
+              (std::set<std::string>{"alias.txt", "shared", "shared/results.txt", "staging"}));
+}
+
+TEST_F(InPlaceSaveTest, WhatCannotBeWrittenInPlaceIsRefused) {
+    struct Case {
+        const char* what;
+        std::string path;
+        unsigned mode;
+        ScriptedWriter::Script script;
+        Result result;
+    } const cases[] = {
+        {"a new file", At("shared/new.txt"), 0644, {}, CannotCreateFile},
+        {"a file without write permission", At("shared/results.txt"), 0444, {}, CannotCreateFile},
+        // The bytes wait in the staging file first: a failure there leaves the target whole.
+        {"a failed write before the copy",
+         At("shared/results.txt"),
+         0644,
+         {.failAfter = 0, .writeError = EIO},
+         WriteFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(chmod(At("shared/results.txt").c_str(), c.mode), 0);
+        EXPECT_EQ(SaveAsTheUser(c.path, c.script), c.result);
+        EXPECT_EQ(ReadBytes(At("alias.txt")), "a longer old text\r\n");
+        EXPECT_EQ(Entries(),
+                  (std::set<std::string>{"alias.txt", "shared", "shared/results.txt", "staging"}));
+    }
 }
 
 // A real full disk: a small tmpfs, which needs root (or CAP_SYS_ADMIN) to mount.

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "ui/Dialogs.h"
+#include "ui/QtDialogs.h"
 
 #include <QList>
 #include <QStringList>
 
 #include <deque>
 #include <functional>
+#include <new>
 
 // Answers the window's dialogs in place of a user. Every box is recorded and must be looked at
 // by the test (TakeBoxes); a save dialog that the test gave no answer for is recorded as
@@ -36,15 +38,24 @@ public:
             unexpected.append(QStringLiteral("save dialog proposing ") + proposed);
             return std::nullopt;
         }
-        std::optional<QString> answer = saveAnswers.front();
+        const bool confirmed = saveAnswers.front().has_value();
+        const QString path = saveAnswers.front().value_or(QString());
         saveAnswers.pop_front();
-        return answer;
+        if (!confirmed) {
+            return std::nullopt;
+        }
+        return path;
     }
 
-    std::unique_ptr<vorn::SweepProgress> Progress(QWidget*, std::uint64_t totalPoints) override {
+    std::unique_ptr<vorn::SweepProgress> Progress(QWidget* owner,
+                                                  std::uint64_t totalPoints) override {
         ++progressOpened;
         progressTotal = totalPoints;
-        return std::make_unique<FakeProgress>(*this);
+        if (progressRunsOutOfMemory) {
+            throw std::bad_alloc();
+        }
+        return std::make_unique<FakeProgress>(
+            *this, realProgress ? vorn::QtDialogs().Progress(owner, totalPoints) : nullptr);
     }
 
     QList<Box> TakeBoxes() { return std::exchange(boxes_, {}); }
@@ -61,21 +72,29 @@ public:
     std::optional<std::uint64_t> cancelAtPoints;
     // Runs at each progress update, as the events that the display lets through would.
     std::function<void(std::uint64_t pointsDone)> duringProgress;
+    // The real progress display (after duringProgress at each update), for the tests of what it
+    // lets through.
+    bool realProgress = false;
+    // Opening the progress display fails as an allocation does when memory runs out.
+    bool progressRunsOutOfMemory = false;
 
 private:
     class FakeProgress final : public vorn::SweepProgress {
     public:
-        explicit FakeProgress(FakeDialogs& owner) : owner_(owner) {}
+        FakeProgress(FakeDialogs& owner, std::unique_ptr<vorn::SweepProgress> real)
+            : owner_(owner), real_(std::move(real)) {}
         bool Update(std::uint64_t pointsDone) override {
             owner_.lastPointsDone = pointsDone;
             if (owner_.duringProgress) {
                 owner_.duringProgress(pointsDone);
             }
-            return !(owner_.cancelAtPoints && pointsDone >= *owner_.cancelAtPoints);
+            const bool goOn = real_ == nullptr || real_->Update(pointsDone);
+            return goOn && !(owner_.cancelAtPoints && pointsDone >= *owner_.cancelAtPoints);
         }
 
     private:
         FakeDialogs& owner_;
+        std::unique_ptr<vorn::SweepProgress> real_;
     };
 
     QList<Box> boxes_;

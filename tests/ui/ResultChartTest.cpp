@@ -1,5 +1,7 @@
 #include "ui/ResultChart.h"
+
 #include "calc/DecimalSeparator.h"
+#include "tests/ui/UiTestMain.h"
 #include "ui/AxisLabels.h"
 #include "ui/LineDecimation.h"
 
@@ -80,6 +82,7 @@ class ResultChartTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { VERIFY_NO_STRAY_MODAL_WINDOWS(); }
     void NiceTicks_data();
     void NiceTicks();
     void NiceTicksAreRoundAndFit();
@@ -905,13 +908,7 @@ void ResultChartTest::LargeRunTiming() {
     QVERIFY(chart.IsAutoScaled());
 }
 
-int main(int argc, char** argv) {
-    // Runs without a display unless a platform is chosen explicitly.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    RegisterFontSubstitutions();
+int RunUiTests(int argc, char** argv) {
     ResultChartTest test;
     return QTest::qExec(&test, argc, argv);
 }

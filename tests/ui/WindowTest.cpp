@@ -1,4 +1,5 @@
 #include "tests/ui/FakeDialogs.h"
+#include "tests/ui/UiTestMain.h"
 
 #include "calc/Messages.h"
 #include "ui/ErrorBox.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineSeries>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <iconv.h>
 
@@ -132,9 +135,6 @@ private:
         Find(GroupBox1, "GroupBox1");
         Find(Label1, "Label1");
     }
-    QTimer modalWatchdog;
-    QStringList strayModalWindows;
-    bool watchdogPaused = false;
 
     // QTest::keyClicks knows ASCII only; other characters arrive as a key event carrying text,
     // the way an input method delivers them.
@@ -187,20 +187,6 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        RegisterFontSubstitutions();
-        // A real box that bypasses the Dialogs interface would wait for a click for ever.
-        connect(&modalWatchdog, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal != nullptr && !watchdogPaused) {
-                strayModalWindows.append(modal->metaObject()->className() + u" "_s +
-                                         modal->windowTitle());
-                modal->close();
-            }
-        });
-        modalWatchdog.start(200);
-    }
-
     void init() {
         dialogs = std::make_unique<FakeDialogs>();
         form = std::make_unique<TForm1>(*dialogs);
@@ -212,9 +198,7 @@ private slots:
 
     void cleanup() {
         form.reset();
-        const QStringList stray = std::exchange(strayModalWindows, {});
-        QVERIFY2(stray.isEmpty(),
-                 qPrintable(u"modal windows nobody answered: "_s + stray.join(u", "_s)));
+        VERIFY_NO_STRAY_MODAL_WINDOWS();
         QVERIFY2(dialogs->unexpected.isEmpty(), qPrintable(dialogs->unexpected.join(u", "_s)));
         QStringList unchecked;
         for (const FakeDialogs::Box& box : dialogs->TakeBoxes()) {
@@ -779,6 +763,137 @@ private slots:
         QCOMPARE(Chart1->Points().size(), done);
         // A cancelled Run is no error: the fake records every box, and none was shown.
         QCOMPARE(dialogs->TakeBoxes().size(), 0);
+        // A close during the Run is carried out once the Run has stopped.
+        QCOMPARE(form->isVisible(), !closeWindow);
+    }
+
+    // While the progress display is up, the memos show every line computed so far (what a
+    // Cancel keeps is what the user saw), and the chart waits for the end of the Run instead of
+    // redrawing all points at every update.
+    void ListingGrowsWhileTheProgressDisplayIsUp() {
+        form->SetProgressTiming({std::chrono::milliseconds(0), std::chrono::milliseconds(10)});
+        QList<qsizetype> linesSeen;
+        QList<qsizetype> pointsSeen;
+        QList<qsizetype> chartPointsSeen;
+        dialogs->duringProgress = [&](std::uint64_t pointsDone) {
+            linesSeen.append(Lines(Memo1).size());
+            pointsSeen.append(static_cast<qsizetype>(pointsDone));
+            chartPointsSeen.append(Chart1->Series()->count());
+        };
+        SetFields({u"1e13"_s, u"0.8"_s, u"1e8"_s, u"1"_s, u"20001"_s, u"2"_s, u"1"_s, u"0.002"_s});
+        Run();
+
+        QVERIFY(linesSeen.size() >= 2);
+        for (qsizetype i = 0; i < linesSeen.size(); ++i) {
+            QCOMPARE(linesSeen[i], 9 + pointsSeen[i]);
+            QCOMPARE(chartPointsSeen[i], 0);
+        }
+        QCOMPARE(Lines(Memo1).size(), 9 + 20001);
+        QCOMPARE(Memo3->toPlainText(), Memo1->toPlainText());
+        QCOMPARE(Chart1->PlottedPointCount(), 20001);
+    }
+
+    // The real progress display is not modal, so that the window manager's close reaches the
+    // main window; the window takes no input while it is up all the same.
+    void ProgressDisplayKeepsInputFromTheWindow() {
+        vorn::QtDialogs real;
+        std::unique_ptr<vorn::SweepProgress> progress = real.Progress(form.get(), 200);
+        auto* dialog = form->findChild<QProgressDialog*>();
+        QVERIFY(dialog != nullptr);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isModal());
+        QVERIFY(progress->Update(100));
+        QCOMPARE(dialog->value(), dialog->maximum() / 2);
+        QVERIFY(dialog->labelText().contains(u"100 / 200"_s));
+
+        Click(Button2);
+        QCOMPARE(Memo1->toPlainText(), u"Memo1\n"_s);
+        QTest::keyClick(Edit1, Qt::Key_A);
+        QCOMPARE(Edit1->text(), u"1e13"_s);
+        QPushButton* cancel = dialog->findChild<QPushButton*>();
+        QVERIFY(cancel != nullptr);
+        cancel->click();
+        QVERIFY(!progress->Update(150));
+        progress.reset();
+        QVERIFY(form->findChild<QProgressDialog*>() == nullptr);
+
+        Click(Button2);
+        QCOMPARE(Memo1->toPlainText(), QString());
+    }
+
+    // The close as the window system delivers it (the close button, Alt+F4): it reaches the
+    // window during a Run, stops the sweep and closes the window once the Run has returned.
+    void WindowSystemCloseDuringARunEndsIt() {
+        form->SetProgressTiming({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+        dialogs->realProgress = true;
+        bool closeSent = false;
+        dialogs->duringProgress = [&](std::uint64_t pointsDone) {
+            if (pointsDone >= 300 && !closeSent) {
+                closeSent = true;
+                QWindowSystemInterface::handleCloseEvent(form->windowHandle());
+            }
+        };
+        SetFields({u"1e13"_s, u"0.8"_s, u"1e8"_s, u"1"_s, u"1000001"_s, u"2"_s, u"1"_s, u"10"_s});
+        Run();
+
+        QVERIFY(closeSent);
+        QVERIFY(!form->isVisible());
+        const qsizetype done = static_cast<qsizetype>(dialogs->lastPointsDone);
+        QVERIFY(done < 1000001);
+        QCOMPARE(Lines(Memo1).size(), 9 + done);
+        QCOMPARE(dialogs->TakeBoxes().size(), 0);
+    }
+
+    // Running out of memory during a Run ends it like a fault: the error box, and what was
+    // computed stays.
+    void OutOfMemoryEndsTheRunLikeAFault() {
+        // No poll by the clock: the progress display opens after the first batch of points.
+        form->SetProgressTiming({std::chrono::milliseconds(0), std::chrono::hours(1)});
+        dialogs->progressRunsOutOfMemory = true;
+        SetFields({u"1e13"_s, u"0.8"_s, u"1e8"_s, u"1"_s, u"100001"_s, u"2"_s, u"1"_s, u"1"_s});
+        Run();
+
+        ExpectErrorBox(u"メモリが不足しています."_s);
+        const QStringList listing = Lines(Memo1);
+        QVERIFY(listing.size() > 9 + 1);
+        QVERIFY(listing.size() < 9 + 100001);
+        QCOMPARE(listing[0], DefaultHeader[0]);
+        QCOMPARE(listing[8], ColumnHeading);
+        QCOMPARE(Memo3->toPlainText(), Memo1->toPlainText());
+        QCOMPARE(Chart1->Points().size(), listing.size() - 9);
+    }
+
+    void LongTextsAreShortenedInTheErrorBox_data() {
+        QTest::addColumn<int>("messageLength");
+        QTest::addColumn<bool>("shortened");
+        QTest::newRow("1000 characters") << 1000 << false;
+        QTest::newRow("1001 characters") << 1001 << true;
+        QTest::newRow("a pasted megabyte") << 1'000'000 << true;
+    }
+
+    void LongTextsAreShortenedInTheErrorBox() {
+        QFETCH(int, messageLength);
+        QFETCH(bool, shortened);
+        // The conversion message and the box's full stop around the typed text.
+        const int length = messageLength - int(u"'' は浮動小数点数ではありません."_s.size());
+        // Characters outside the basic plane, so that a cut through a surrogate pair would show.
+        const QString typed = QString(length / 2, QChar(u'x')) +
+                              QString::fromUcs4(U"😀").repeated(length - length / 2);
+        Edit1->setText(typed);
+        Run();
+        const QString message = u"'"_s + typed + u"' は浮動小数点数ではありません."_s;
+        const QList<FakeDialogs::Box> boxes = dialogs->TakeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        if (!shortened) {
+            QCOMPARE(boxes[0].text, message);
+            return;
+        }
+        const QList<uint> all = message.toUcs4();
+        const QString expected =
+            QString::fromUcs4(reinterpret_cast<const char32_t*>(all.constData()), 100) + u"…"_s +
+            QString::fromUcs4(reinterpret_cast<const char32_t*>(all.constData() + all.size() - 100),
+                              100);
+        QCOMPARE(boxes[0].text, expected);
     }
 
     void ShortRunShowsNoProgress() {
@@ -850,7 +965,7 @@ private slots:
         QWidget* seenParent = nullptr;
         QList<QMessageBox::StandardButton> seenButtons;
         Qt::TextFormat seenFormat = Qt::AutoText;
-        watchdogPaused = true;
+        ModalWatchdog::Current().SetPaused(true);
         QTimer closer;
         connect(&closer, &QTimer::timeout, this, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -877,7 +992,7 @@ private slots:
         } else {
             real.RangeError(caption, text);
         }
-        watchdogPaused = false;
+        ModalWatchdog::Current().SetPaused(false);
 
         QCOMPARE(seenCaption, caption);
         QCOMPARE(seenText, text);
@@ -886,36 +1001,14 @@ private slots:
         QCOMPARE(seenFormat, Qt::PlainText);
         QCOMPARE(seenParent, owned ? form.get() : nullptr);
     }
-
-    void RealProgressDialogCancels() {
-        vorn::QtDialogs real;
-        std::unique_ptr<vorn::SweepProgress> progress = real.Progress(form.get(), 200);
-        auto* dialog = form->findChild<QProgressDialog*>();
-        QVERIFY(dialog != nullptr);
-        QVERIFY(dialog->isVisible());
-        QVERIFY(dialog->isModal());
-        QVERIFY(progress->Update(100));
-        QCOMPARE(dialog->value(), dialog->maximum() / 2);
-        QVERIFY(dialog->labelText().contains(u"100 / 200"_s));
-
-        watchdogPaused = true;
-        QPushButton* cancel = dialog->findChild<QPushButton*>();
-        QVERIFY(cancel != nullptr);
-        cancel->click();
-        QVERIFY(!progress->Update(150));
-        progress.reset();
-        watchdogPaused = false;
-        QVERIFY(form->findChild<QProgressDialog*>() == nullptr);
-    }
 };
 
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    WindowTest test;
-    return QTest::qExec(&test, argc, argv);
+QObject* NewRunProgressTest();
+
+int RunUiTests(int argc, char** argv) {
+    WindowTest window;
+    const std::unique_ptr<QObject> progress(NewRunProgressTest());
+    return QTest::qExec(&window, argc, argv) | QTest::qExec(progress.get(), argc, argv);
 }
 
 #include "WindowTest.moc"

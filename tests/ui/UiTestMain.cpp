@@ -1,0 +1,42 @@
+#include "tests/ui/UiTestMain.h"
+
+#include "ui/ResultChart.h"
+
+#include <QApplication>
+
+namespace {
+
+ModalWatchdog* current = nullptr;
+
+} // namespace
+
+ModalWatchdog::ModalWatchdog() {
+    current = this;
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && !paused_) {
+            strays_.append(QString::fromLatin1(modal->metaObject()->className()) +
+                           QLatin1Char(' ') + modal->windowTitle());
+            modal->close();
+        }
+    });
+    timer_.start(200);
+}
+
+ModalWatchdog& ModalWatchdog::Current() {
+    return *current;
+}
+
+QStringList ModalWatchdog::TakeStrays() {
+    return std::exchange(strays_, {});
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    RegisterFontSubstitutions();
+    ModalWatchdog watchdog;
+    return RunUiTests(argc, argv);
+}

@@ -43,7 +43,7 @@ Extended ScaleByPowerOfTen(Extended a, int n) {
     const int low = m % 32;
     const int high = m / 32;
     // Each long double operation is one x87 instruction rounded to the 64-bit significand: the
-    // precision control is 64 bits by default on Linux and in the program's start-up word.
+    // precision control of the x87 unit is 64 bits on Linux, and nothing here changes it.
     Extended x = a;
     if (n > 0) {
         if (low != 0) {
@@ -97,8 +97,8 @@ void AppendUnsigned(char*& out, unsigned value) {
 } // namespace
 
 std::string NumberText(double value) {
-    // Classify by the bits, not by comparisons: a signalling NaN must not reach the floating-point
-    // unit, whose invalid-operation exception is unmasked while the program runs.
+    // Classify by the bits, not by comparisons: NaNs and infinities have texts of their own, and a
+    // comparison with a NaN would be an invalid operation under the calculation's rules.
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
     const int biasedExponent = static_cast<int>((bits >> 52) & 0x7FF);

@@ -26,15 +26,15 @@ namespace vorn {
 // rename would write it. A failure during that copy leaves the target partly written.
 class ResultFile {
 public:
-    // Throws EFCreateError ("ファイル <path> を作成できません") when no file can be created there
-    // or an existing one may not be written.
+    // Throws EFCreateError (messages::CannotCreateFile) when no file can be created there or an
+    // existing one may not be written.
     ResultFile(const std::string& path, FileWriter& writer);
     explicit ResultFile(const std::string& path);
     ~ResultFile();
     ResultFile(const ResultFile&) = delete;
     ResultFile& operator=(const ResultFile&) = delete;
 
-    // Adds bytes that are already Shift-JIS. Throws EWriteError ("ストリームへの書き込みエラー").
+    // Adds bytes that are already Shift-JIS. Throws EWriteError (messages::StreamWriteError).
     void WriteBytes(std::string_view bytes);
     // Adds a UTF-8 text of whole characters, converted to Shift-JIS. Throws EWriteError as
     // ShiftJisConverter and WriteBytes do.

@@ -10,8 +10,8 @@ namespace vorn {
 // Converts UTF-8 texts to Shift-JIS (code page 932) with the C library's iconv, one piece after
 // another, so that a long text can be converted line by line as it is produced. Nothing is
 // replaced or dropped: a character that code page 932 cannot express is refused with EWriteError
-// naming the first such character ("Shift-JIS で保存できない文字があります: <char> (U+XXXX)"); a
-// byte sequence that is not UTF-8 is named as U+FFFD.
+// (messages::NotShiftJis) naming the first such character; a byte sequence that is not UTF-8 is
+// named as U+FFFD.
 class ShiftJisConverter {
 public:
     // Throws EWriteError (messages::ShiftJisUnavailable) when the C library has no converter.

@@ -39,8 +39,9 @@ QString ApplicationTitle(const QString& executableFileName) {
     if (name.isEmpty()) {
         return name;
     }
+    // The first letter keeps its case; only the ones after it are lowered.
     const qsizetype firstLength = name.front().isHighSurrogate() && name.size() > 1 ? 2 : 1;
-    return name.first(firstLength).toUpper() + name.sliced(firstLength).toLower();
+    return name.first(firstLength) + name.sliced(firstLength).toLower();
 }
 
 QString ExecutableFileName() {

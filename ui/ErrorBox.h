@@ -17,8 +17,9 @@ std::string ErrorBoxText(std::string_view message);
 // "…" between, which a box can lay out at once. The message itself keeps the whole text.
 QString ErrorBoxDisplayText(std::string_view text);
 
-// The application title, the error box's caption: the executable's file name cut at its first
-// period, its first letter upper case and the others lower case ("CALC.V2.EXE" gives "Calc").
+// The application title, the caption of the error box and of the progress display: the
+// executable's file name cut at its first period, every letter after the first in lower case
+// ("CALC.V2.EXE" gives "Calc", "vorn" stays "vorn").
 QString ApplicationTitle(const QString& executableFileName);
 
 // The running executable's file name without its folder; the caption of the range-error report.

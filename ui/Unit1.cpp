@@ -10,6 +10,7 @@
 #include "ui/Dialogs.h"
 #include "ui/ErrorBox.h"
 #include "ui/MemoLineList.h"
+#include "ui/ReturnKeyClick.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -70,6 +71,7 @@ TForm1::TForm1(vorn::Dialogs& dialogs, QWidget* parent)
 
     memos_ = std::make_unique<ResultMemos>(*this);
 
+    new vorn::ReturnKeyClick({Button1, Button2, Button3, Button4}, this);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);

@@ -1,14 +1,13 @@
 #include "calc/DecimalSeparator.h"
-#include "calc/Exception.h"
-#include "ui/ErrorBox.h"
 #include "ui/QtDialogs.h"
 #include "ui/ResultChart.h"
-#include "ui/TerminationSignals.h"
+#include "ui/Startup.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QLocale>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,24 +43,15 @@ int main(int argc, char* argv[]) {
         return EXIT_FAILURE;
     }
     defaultMessageHandler = qInstallMessageHandler(MessageHandler);
+    // A file-size limit makes a save fail with its message (EFBIG) instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     QApplication application(argc, argv);
     vorn::SetDecimalSeparator(
         vorn::DecimalSeparatorFromSymbol(QLocale::system().decimalPoint().toUtf8().constData()));
+    vorn::LoadQtJapanese(application);
     RegisterFontSubstitutions();
 
     vorn::QtDialogs dialogs;
-    try {
-        TForm1 form(dialogs);
-        const vorn::TerminationSignals terminationSignals([] {
-            QApplication::closeAllWindows();
-            QCoreApplication::quit();
-        });
-        form.show();
-        QApplication::exec();
-    } catch (const vorn::Exception& e) {
-        dialogs.Error(nullptr, vorn::ApplicationTitle(vorn::ExecutableFileName()),
-                      QString::fromStdString(vorn::ErrorBoxText(e.Message())));
-    }
-    return 0;
+    return vorn::RunMainWindow(dialogs, [&] { return std::make_unique<TForm1>(dialogs); });
 }

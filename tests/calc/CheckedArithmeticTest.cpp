@@ -62,7 +62,8 @@ TEST(CheckedArithmetic, FaultsAreRaisedWhereTheFloatingPointUnitWouldTrap) {
          [] { Store(Extended{std::numeric_limits<double>::max()} * (1 + 0x1p-60L)); }, Fault::None},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FaultOf(c.operation), c.expected) << c.name;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FaultOf(c.operation), c.expected);
     }
 }
 

@@ -145,6 +145,7 @@ TEST(ComputeCurve, FaultsEndTheSweepAtTheFaultingOperation) {
          "不正な浮動小数点数演算命令"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(&c - cases));
         const SweepOutcome run = RunLinear(StateFor(c.texts));
         EXPECT_EQ(run.fault, c.fault);
         EXPECT_EQ(run.points.size(), c.points);

@@ -31,15 +31,16 @@ TEST(Exponential, RangeTable) {
         {0.0, false, false, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
         int reports = 0;
         Exponential exp([&] { ++reports; });
         const Extended r = exp(c.x);
-        EXPECT_EQ(reports, c.reports ? 1 : 0) << c.x;
-        EXPECT_EQ(std::isinf(r), c.infinite) << c.x;
-        EXPECT_EQ(r == 0, c.zero) << c.x;
+        EXPECT_EQ(reports, c.reports ? 1 : 0);
+        EXPECT_EQ(std::isinf(r), c.infinite);
+        EXPECT_EQ(r == 0, c.zero);
         if (!c.infinite) {
             // Below the overflow threshold the result still fits a double.
-            EXPECT_LE(r, std::numeric_limits<double>::max()) << c.x;
+            EXPECT_LE(r, std::numeric_limits<double>::max());
         }
     }
 }

@@ -34,6 +34,9 @@ TEST(TextToNumber, AcceptedForms) {
         {"0.8", 0.8},
         {"0.1", 0.1},
         {"1e-400", 0},
+        // The exponent read limit: 500 is reached with the last digit, so all of it is read.
+        {"1e-0500", 0},
+        {"1e-500", 0},
         {"4.9e-324", 4.9e-324},
         {"123456789012345678901234567890", 123456789012345678901234567890.0},
         {"0.000000000000000000000000000001", 1e-30},
@@ -52,6 +55,8 @@ TEST(TextToNumber, RejectedFormsNameTheTextAsTyped) {
         "",      "   ",   "+",    "-",      "e5",     "1,5",      "1 e5", "- 5",  "2e2x",
         "INF",   "NAN",   "inf",  "1\t",    "\t1",    "２００",   "1..2", "1.2.", "++1",
         "1e5e5", "1e+-5", "0x10", "1e5000", "1e4933", "1e500000", "5 5",  "1e 5", "1 .5",
+        // A digit after an exponent of 500 is left unread, whatever its sign and value.
+        "1e-5000", "1e-5001", "1e5001",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);

@@ -56,6 +56,7 @@ TEST(ParseOptions, UsageErrors) {
         {{"--nt5"}, "unknown argument: --nt5"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
         const ParseResult r = ParseOptions(c.arguments);
         EXPECT_FALSE(r.options);
         EXPECT_EQ(r.error, c.error);

@@ -45,6 +45,7 @@ TEST(LineListTest, AStreamedListWritesWhatATextListHolds) {
     const std::vector<std::vector<std::string>> sequences = {
         {"a"}, {"a", "b", "c"}, {"", "a", ""}, {"ピーク値", "0          0"}};
     for (const auto& lines : sequences) {
+        SCOPED_TRACE(lines.front());
         TextLineList text;
         std::string written;
         std::vector<std::string> pieces;

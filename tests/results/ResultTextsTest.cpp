@@ -67,6 +67,7 @@ TEST(ResultTextsTest, DataLineIsTemperatureNineSpacesCurrent) {
         {200.5, -0.5, "200.5         -0.5"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
         EXPECT_EQ(DataLine(c.temperature, c.current), c.line);
     }
 }

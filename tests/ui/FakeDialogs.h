@@ -29,7 +29,7 @@ public:
         boxes_.append({QStringLiteral("error"), owner, caption, text});
     }
     void RangeError(const QString& caption, const QString& text) override {
-        boxes_.append({QStringLiteral("RangeError"), nullptr, caption, text});
+        boxes_.append({QStringLiteral("rangeError"), nullptr, caption, text});
     }
 
     std::optional<QString> SaveFileName(QWidget*, const QString& proposed) override {

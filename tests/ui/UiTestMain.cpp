@@ -1,6 +1,7 @@
 #include "tests/ui/UiTestMain.h"
 
 #include "ui/ResultChart.h"
+#include "ui/Startup.h"
 
 #include <QApplication>
 
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
+    // As the program starts: Qt's own texts in Japanese, the IPA fonts for the form's.
+    vorn::LoadQtJapanese(application);
     RegisterFontSubstitutions();
     ModalWatchdog watchdog;
     return RunUiTests(argc, argv);

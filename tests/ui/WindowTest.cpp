@@ -82,7 +82,7 @@ QByteArray FileBytes(const QString& path) {
 QString ExpectedTitle() {
     const QString name =
         QFileInfo(QCoreApplication::applicationFilePath()).fileName().section(u'.', 0, 0);
-    return name.left(1).toUpper() + name.mid(1).toLower();
+    return name.left(1) + name.mid(1).toLower();
 }
 
 } // namespace
@@ -373,6 +373,36 @@ private slots:
         QCOMPARE(Memo1->toPlainText(), u"Memo1\n"_s);
     }
 
+    // Return, keypad Enter and the space bar on a focused button run its command; no button is a
+    // default button, before or after.
+    void KeysOnAFocusedButtonRunItsCommand_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("space") << int(Qt::Key_Space);
+    }
+
+    void KeysOnAFocusedButtonRunItsCommand() {
+        QFETCH(int, key);
+        const auto press = [&](QPushButton* button) {
+            button->setFocus(Qt::TabFocusReason);
+            QCOMPARE(QApplication::focusWidget(), button);
+            QTest::keyClick(button, Qt::Key(key));
+        };
+        press(Button1);
+        QCOMPARE(Lines(Memo1).size(), 9 + 201);
+        press(Button4);
+        QCOMPARE(Lines(Memo2).size(), 3);
+        press(Button2);
+        QCOMPARE(Memo1->toPlainText(), QString());
+        dialogs->saveAnswers.push_back(std::nullopt);
+        press(Button3);
+        QCOMPARE(dialogs->proposals.size(), 1);
+        for (QPushButton* button : {Button1, Button2, Button3, Button4}) {
+            QVERIFY(!button->isDefault());
+        }
+    }
+
     void PeakButtonCoversMemo3() {
         QCOMPARE(Button4->geometry(), Memo3->geometry());
         const QPoint centre = Memo3->geometry().center();
@@ -582,7 +612,7 @@ private slots:
 
         const QList<FakeDialogs::Box> boxes = dialogs->TakeBoxes();
         QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].kind, u"RangeError"_s);
+        QCOMPARE(boxes[0].kind, u"rangeError"_s);
         QCOMPARE(boxes[0].caption, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         QCOMPARE(boxes[0].text, u"exp: OVERFLOW error"_s);
         // The computation goes on with an infinite current.
@@ -802,6 +832,7 @@ private slots:
         QVERIFY(dialog != nullptr);
         QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->isModal());
+        QCOMPARE(dialog->windowTitle(), ExpectedTitle());
         QVERIFY(progress->Update(100));
         QCOMPARE(dialog->value(), dialog->maximum() / 2);
         QVERIFY(dialog->labelText().contains(u"100 / 200"_s));
@@ -926,9 +957,11 @@ private slots:
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("title");
 
-        QTest::newRow("plain") << u"vorn"_s << u"Vorn"_s;
+        QTest::newRow("plain") << u"vorn"_s << u"vorn"_s;
+        QTest::newRow("capital first") << u"Vorn.bin"_s << u"Vorn"_s;
         QTest::newRow("capitals and periods") << u"CALC.V2.EXE"_s << u"Calc"_s;
-        QTest::newRow("mixed") << u"vORN_Tests"_s << u"Vorn_tests"_s;
+        QTest::newRow("capitals and one period") << u"CALC.V2"_s << u"Calc"_s;
+        QTest::newRow("mixed") << u"vORN_Tests"_s << u"vorn_tests"_s;
         QTest::newRow("leading period") << u".vorn"_s << QString();
         QTest::newRow("non-ASCII") << u"ÉTUDE.bin"_s << u"Étude"_s;
     }
@@ -949,7 +982,7 @@ private slots:
             << u"validation"_s << u"温度設定エラー"_s << int(QMessageBox::NoIcon) << true;
         QTest::newRow("error") << u"error"_s << u"Vorn"_s << int(QMessageBox::Critical) << true;
         QTest::newRow("range error")
-            << u"RangeError"_s << u"vorn"_s << int(QMessageBox::Critical) << false;
+            << u"rangeError"_s << u"vorn"_s << int(QMessageBox::Critical) << false;
     }
 
     // The boxes a user sees: caption, icon, one OK button, owner, and the text not read as markup.
@@ -1004,11 +1037,14 @@ private slots:
 };
 
 QObject* NewRunProgressTest();
+QObject* NewStartupTest();
 
 int RunUiTests(int argc, char** argv) {
     WindowTest window;
     const std::unique_ptr<QObject> progress(NewRunProgressTest());
-    return QTest::qExec(&window, argc, argv) | QTest::qExec(progress.get(), argc, argv);
+    const std::unique_ptr<QObject> startup(NewStartupTest());
+    return QTest::qExec(&window, argc, argv) | QTest::qExec(progress.get(), argc, argv) |
+           QTest::qExec(startup.get(), argc, argv);
 }
 
 #include "WindowTest.moc"

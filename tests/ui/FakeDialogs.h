@@ -34,6 +34,9 @@ public:
 
     std::optional<QString> SaveFileName(QWidget*, const QString& proposed) override {
         proposals.append(proposed);
+        if (duringSaveDialog) {
+            duringSaveDialog();
+        }
         if (saveAnswers.empty()) {
             unexpected.append(QStringLiteral("save dialog proposing ") + proposed);
             return std::nullopt;
@@ -64,6 +67,8 @@ public:
     std::deque<std::optional<QString>> saveAnswers;
     QStringList proposals;
     QStringList unexpected;
+    // Runs while the save dialog is open, just before the file is written.
+    std::function<void()> duringSaveDialog;
 
     int progressOpened = 0;
     std::uint64_t progressTotal = 0;

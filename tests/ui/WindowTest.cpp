@@ -5,9 +5,11 @@
 #include "ui/ErrorBox.h"
 #include "ui/QtDialogs.h"
 #include "ui/ResultChart.h"
+#include "ui/TerminationSignals.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,6 +26,8 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <iconv.h>
+
+#include <csignal>
 
 #include <memory>
 
@@ -634,6 +638,24 @@ private slots:
         QVERIFY(FileBytes(path).startsWith(Cp932(DefaultHeader[0] + u"\r\n"_s)));
         QVERIFY(FileBytes(path).endsWith("\r\n"));
         QCOMPARE(QString::fromStdString(form->LastSavePath()), path);
+    }
+
+    // Ctrl+C or a kill during a Save: the program ends once the Save has finished, with the whole
+    // file in place and no temporary file left beside it.
+    void ATerminationSignalDuringASaveWaitsForIt() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"results.txt"_s);
+        Run();
+        bool ended = false;
+        const vorn::TerminationSignals termination([&] { ended = true; });
+        dialogs->saveAnswers.push_back(path);
+        dialogs->duringSaveDialog = [] { std::raise(SIGTERM); };
+        Save();
+        QVERIFY(!ended);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"results.txt"_s});
+        QCOMPARE(FileBytes(path), Cp932(Memo3->toPlainText().replace(u"\n"_s, u"\r\n"_s)));
+        QTRY_VERIFY(ended);
     }
 
     void SaveWithoutRun_data() {

@@ -1,0 +1,394 @@
+#include "analysis/FitCurve.h"
+
+#include "analysis/AnalysisError.h"
+#include "analysis/BackgroundModel.h"
+#include "analysis/DescribeSolution.h"
+#include "analysis/FitStatistics.h"
+#include "analysis/LeastSquares.h"
+#include "analysis/Messages.h"
+#include "analysis/StartValues.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <random>
+
+namespace vorn::analysis {
+
+namespace {
+
+constexpr int PointsPerPeak = 3;
+// The perturbed starts draw from one fixed random sequence per fit: the same curve and
+// settings give the same starts, on any thread.
+constexpr std::mt19937::result_type PerturbationSequence = 20240607;
+
+std::string Shortest(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+[[noreturn]] void Refuse(const std::string& message) {
+    throw EAnalysisError(message);
+}
+
+int QuantityIndex(PeakQuantity quantity) {
+    switch (quantity) {
+    case PeakQuantity::Tm:
+        return TmIndex;
+    case PeakQuantity::Im:
+        return ImIndex;
+    case PeakQuantity::E:
+        return EIndex;
+    case PeakQuantity::Order:
+        return OrderIndex;
+    }
+    return EIndex;
+}
+
+const char* QuantityName(PeakQuantity quantity) {
+    switch (quantity) {
+    case PeakQuantity::Tm:
+        return "Tm";
+    case PeakQuantity::Im:
+        return "Im";
+    case PeakQuantity::E:
+        return "E";
+    case PeakQuantity::Order:
+        return "b";
+    }
+    return "";
+}
+
+double Positive(std::optional<double> given, std::optional<double> fromFile, double fallback,
+                const char* message) {
+    const double value = given ? *given : fromFile ? *fromFile : fallback;
+    if (!(value > 0) || !std::isfinite(value)) {
+        Refuse(message);
+    }
+    return value;
+}
+
+// The range of peak counts to fit, after the checks that need the curve.
+std::pair<int, int> CheckSettings(const MeasuredCurve& curve, const FitSettings& settings) {
+    const int points = static_cast<int>(curve.temperatures.size());
+    const double t0 = curve.temperatures.front();
+    const double t1 = curve.temperatures.back();
+    int lowest = 1;
+    for (const FixedParameter& fixed : settings.fixed) {
+        lowest = std::max(lowest, fixed.peak);
+    }
+    int highest = 0;
+    if (settings.peakCount) {
+        const int count = *settings.peakCount;
+        if (count < 1 || count > MaxPeakCount) {
+            Refuse(messages::PeakCountOutOfRange);
+        }
+        if (points < PointsPerPeak * count) {
+            Refuse(messages::FillAll(messages::TooFewPoints,
+                                     {std::to_string(points), std::to_string(count),
+                                      std::to_string(PointsPerPeak * count)}));
+        }
+        if (settings.startTemperatures.size() > static_cast<std::size_t>(count)) {
+            Refuse(messages::FillAll(messages::TooManyStarts,
+                                     {std::to_string(settings.startTemperatures.size()),
+                                      std::to_string(count)}));
+        }
+        lowest = std::max(lowest, 1);
+        highest = count;
+        if (lowest > count) {
+            Refuse(messages::FillAll(messages::FixedPeakMissing,
+                                     {std::to_string(lowest), std::to_string(count)}));
+        }
+        lowest = count;
+    } else {
+        if (settings.maxPeaks < 1 || settings.maxPeaks > MaxPeakCount) {
+            Refuse(messages::PeakCountOutOfRange);
+        }
+        highest = std::min(settings.maxPeaks, points / PointsPerPeak);
+        if (highest < 1) {
+            Refuse(messages::FillAll(messages::TooFewPoints,
+                                     {std::to_string(points), "1", std::to_string(PointsPerPeak)}));
+        }
+        if (lowest > highest) {
+            Refuse(messages::FillAll(messages::FixedPeakMissing,
+                                     {std::to_string(lowest), std::to_string(highest)}));
+        }
+    }
+    for (const double start : settings.startTemperatures) {
+        if (!(start >= t0 && start <= t1)) {
+            Refuse(messages::FillAll(messages::StartOutsideData,
+                                     {Shortest(start), Shortest(t0), Shortest(t1)}));
+        }
+    }
+    for (const FixedParameter& fixed : settings.fixed) {
+        double lo = 0, hi = std::numeric_limits<double>::infinity();
+        switch (fixed.quantity) {
+        case PeakQuantity::Tm:
+            lo = t0, hi = t1;
+            break;
+        case PeakQuantity::Im:
+            break;
+        case PeakQuantity::E:
+            lo = MinActivationEnergy, hi = MaxActivationEnergy;
+            break;
+        case PeakQuantity::Order:
+            if (settings.kinetics != Kinetics::GeneralOrder) {
+                Refuse(messages::OrderFixedInFirstOrder);
+            }
+            lo = MinGeneralOrder, hi = MaxGeneralOrder;
+            break;
+        }
+        if (fixed.peak < 1) {
+            Refuse(messages::FillAll(messages::FixedPeakMissing,
+                                     {std::to_string(fixed.peak), std::to_string(highest)}));
+        }
+        if (!(fixed.value >= lo && fixed.value <= hi)) {
+            Refuse(messages::FillAll(messages::FixedValueOutOfRange,
+                                     {std::to_string(fixed.peak), QuantityName(fixed.quantity),
+                                      Shortest(fixed.value), Shortest(lo), Shortest(hi)}));
+        }
+    }
+    return {lowest, highest};
+}
+
+// The noise of a curve from its second differences, which a smooth signal hardly has:
+// sigma = 1.4826 median|y[i-1] - 2 y[i] + y[i+1]| / sqrt(6).
+double NoiseLevel(const std::vector<double>& y) {
+    std::vector<double> differences;
+    for (std::size_t i = 1; i + 1 < y.size(); ++i) {
+        differences.push_back(std::abs(y[i - 1] - 2 * y[i] + y[i + 1]));
+    }
+    if (differences.empty()) {
+        return 0;
+    }
+    auto middle = differences.begin() + differences.size() / 2;
+    std::nth_element(differences.begin(), middle, differences.end());
+    return 1.4826 * *middle / std::sqrt(6.0);
+}
+
+FitData MakeFitData(const MeasuredCurve& curve, const FitSettings& settings) {
+    FitData data;
+    data.temperatures = curve.temperatures;
+    data.t0 = curve.temperatures.front();
+    data.t1 = curve.temperatures.back();
+    data.kinetics = settings.kinetics;
+    data.background = settings.background;
+    data.robust = settings.robust;
+    data.scale = *std::max_element(curve.values.begin(), curve.values.end());
+    if (!(data.scale > 0)) {
+        Refuse(messages::NoPositiveValues);
+    }
+    std::vector<double> weighted;
+    for (const double value : curve.values) {
+        data.values.push_back(value / data.scale);
+        data.weights.push_back(std::sqrt(PointWeight(value, settings.weights)) * data.scale);
+        weighted.push_back(data.values.back() * data.weights.back());
+    }
+    // The soft-L1 loss treats residuals beyond about twice the noise as outliers.
+    data.robustScale = std::max(2 * NoiseLevel(weighted), 1e-9);
+    return data;
+}
+
+class PeakSearch {
+public:
+    PeakSearch(const FitData& data, const FitSettings& settings, FitObserver* observer)
+        : data_(data), settings_(settings), observer_(observer), shape_(AnalyseShape(data)),
+          generator_(PerturbationSequence) {
+        for (const double t : settings.startTemperatures) {
+            ranked_.push_back(StartAtTemperature(data, shape_, t));
+        }
+        std::stable_sort(ranked_.begin(), ranked_.end(),
+                         [](const PeakParameters& a, const PeakParameters& b) { return a.im > b.im; });
+        for (const PeakParameters& candidate : shape_.candidates) {
+            const bool taken = std::any_of(ranked_.begin(), ranked_.end(), [&](const auto& given) {
+                return std::abs(given.tm - candidate.tm) <
+                       0.5 * 1.26 * given.tm * given.tm / (KelvinPerElectronvolt * given.e);
+            });
+            if (!taken) {
+                ranked_.push_back(candidate);
+            }
+        }
+    }
+
+    const CurveShape& Shape() const { return shape_; }
+
+    struct CountFit {
+        int peakCount = 0;
+        Solution solution;
+        std::vector<FixedSlot> fixed;
+    };
+
+    CountFit Fit(int count, int countIndex, int countTotal, const CountFit* previous) {
+        progress_ = {count, countIndex, countTotal, 0};
+        const ModelLayout layout(data_, count);
+        std::vector<double> backgroundStart = shape_.backgroundParameters;
+        std::vector<PeakParameters> primary(
+            ranked_.begin(), ranked_.begin() + std::min<std::size_t>(count, ranked_.size()));
+        const bool chainedPrimary = primary.size() < static_cast<std::size_t>(count) &&
+                                    previous != nullptr && previous->peakCount == count - 1;
+        if (chainedPrimary) {
+            primary = PeaksOf(previous->solution, ModelLayout(data_, count - 1));
+            backgroundStart = BackgroundOf(previous->solution, ModelLayout(data_, count - 1));
+        }
+        FillByResidual(primary, backgroundStart, count);
+
+        CountFit best;
+        best.peakCount = count;
+        best.fixed = FixedSlots(layout);
+        auto consider = [&](const std::vector<PeakParameters>& peaks,
+                            const std::vector<double>& background) {
+            Solution s = Solve(layout, Flatten(peaks, background), best.fixed);
+            if (s.usable && s.cost < best.solution.cost) {
+                best.solution = std::move(s);
+            }
+        };
+        consider(primary, backgroundStart);
+        if (!chainedPrimary && previous != nullptr && previous->peakCount == count - 1) {
+            std::vector<PeakParameters> chained = PeaksOf(previous->solution, ModelLayout(data_, count - 1));
+            std::vector<double> background = BackgroundOf(previous->solution, ModelLayout(data_, count - 1));
+            FillByResidual(chained, background, count);
+            consider(chained, background);
+        }
+        for (int i = 0; i < settings_.perturbedStarts; ++i) {
+            consider(PerturbedStart(primary, data_, generator_), backgroundStart);
+        }
+        if (!best.solution.usable) {
+            Refuse(messages::FillAll(messages::FitFailed, {"no usable solution"}));
+        }
+        return best;
+    }
+
+private:
+    // Adds peaks where the residual of the fit so far is largest until there are `count`.
+    void FillByResidual(std::vector<PeakParameters>& peaks, std::vector<double>& background,
+                        int count) {
+        while (static_cast<int>(peaks.size()) < count) {
+            const ModelLayout layout(data_, static_cast<int>(peaks.size()));
+            std::vector<double> parameters = Flatten(peaks, background);
+            if (!peaks.empty()) {
+                const Solution s = Solve(layout, parameters, {});
+                if (s.usable) {
+                    parameters = s.parameters;
+                    peaks = PeaksOf(s, layout);
+                    background = BackgroundOf(s, layout);
+                }
+            }
+            const std::vector<double> model = ModelValues(data_, layout, parameters);
+            const auto added = PeakAtLargestResidual(data_, shape_, model, peaks);
+            // A model that leaves no residual above it still gets its peak: beside the
+            // strongest, to be moved by the fit.
+            peaks.push_back(added ? *added
+                                  : PeakParameters{std::min(data_.t1, peaks.empty() ? data_.t0 : peaks.front().tm * 1.05),
+                                                   0.05, peaks.empty() ? 1.0 : peaks.front().e, 1});
+        }
+        std::sort(peaks.begin(), peaks.end(),
+                  [](const PeakParameters& a, const PeakParameters& b) { return a.tm < b.tm; });
+    }
+
+    std::vector<FixedSlot> FixedSlots(const ModelLayout& layout) const {
+        std::vector<FixedSlot> slots;
+        for (const FixedParameter& fixed : settings_.fixed) {
+            if (fixed.peak > layout.peakCount) {
+                continue;
+            }
+            const double value = fixed.quantity == PeakQuantity::Im ? fixed.value / data_.scale : fixed.value;
+            slots.push_back({layout.PeakOffset(fixed.peak - 1) + QuantityIndex(fixed.quantity), value});
+        }
+        return slots;
+    }
+
+    std::vector<double> Flatten(const std::vector<PeakParameters>& peaks,
+                                const std::vector<double>& background) const {
+        std::vector<double> flat;
+        for (const PeakParameters& peak : peaks) {
+            flat.insert(flat.end(), {peak.tm, peak.im, peak.e});
+            if (data_.kinetics == Kinetics::GeneralOrder) {
+                // A start between first and second order.
+                flat.push_back(peak.order > 1 ? peak.order : 1.5);
+            }
+        }
+        flat.insert(flat.end(), background.begin(), background.end());
+        return flat;
+    }
+
+    std::vector<PeakParameters> PeaksOf(const Solution& s, const ModelLayout& layout) const {
+        std::vector<PeakParameters> peaks;
+        for (int k = 0; k < layout.peakCount; ++k) {
+            const double* block = &s.parameters[layout.PeakOffset(k)];
+            peaks.push_back({block[TmIndex], block[ImIndex], block[EIndex],
+                             layout.peakSize > 3 ? block[OrderIndex] : 1.0});
+        }
+        return peaks;
+    }
+
+    std::vector<double> BackgroundOf(const Solution& s, const ModelLayout& layout) const {
+        return {s.parameters.begin() + layout.BackgroundOffset(), s.parameters.end()};
+    }
+
+    Solution Solve(const ModelLayout& layout, std::vector<double> start,
+                   const std::vector<FixedSlot>& fixed) {
+        if (observer_ != nullptr) {
+            if (observer_->StopRequested()) {
+                throw EFitCancelled();
+            }
+            ++progress_.startIndex;
+            observer_->StartBegun(progress_);
+        }
+        return SolveFrom(data_, layout, std::move(start), fixed, observer_);
+    }
+
+    const FitData& data_;
+    const FitSettings& settings_;
+    FitObserver* observer_;
+    CurveShape shape_;
+    std::mt19937 generator_;
+    std::vector<PeakParameters> ranked_;
+    FitProgress progress_;
+};
+
+} // namespace
+
+FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings, FitObserver* observer) {
+    if (curve.temperatures.size() < static_cast<std::size_t>(PointsPerPeak)) {
+        Refuse(messages::FillAll(messages::TooFewPoints,
+                                 {std::to_string(curve.temperatures.size()), "1",
+                                  std::to_string(PointsPerPeak)}));
+    }
+    const double heatingRate = Positive(settings.heatingRate, curve.heatingRate, DefaultHeatingRate,
+                                        messages::HeatingRateNotPositive);
+    const double area = Positive(settings.area, curve.area, DefaultArea, messages::AreaNotPositive);
+    const auto [lowest, highest] = CheckSettings(curve, settings);
+    const FitData data = MakeFitData(curve, settings);
+    PeakSearch search(data, settings, observer);
+
+    auto context = [&](const ModelLayout& layout, const std::vector<FixedSlot>& fixed) {
+        return SolutionContext{data,        layout,           fixed,         curve.values,
+                               heatingRate, area,             settings.unit, settings.weights,
+                               search.Shape().halfWidth};
+    };
+
+    std::vector<PeakSearch::CountFit> fits;
+    std::vector<CountTried> tried;
+    const int total = highest - lowest + 1;
+    for (int count = lowest; count <= highest; ++count) {
+        const PeakSearch::CountFit* previous = fits.empty() ? nullptr : &fits.back();
+        fits.push_back(search.Fit(count, count - lowest + 1, total, previous));
+        const ModelLayout layout(data, count);
+        tried.push_back({count, SolutionStatistics(context(layout, fits.back().fixed), fits.back().solution)});
+    }
+    std::size_t chosen = 0;
+    for (std::size_t i = 1; i < tried.size(); ++i) {
+        if (tried[i].statistics.bic < tried[chosen].statistics.bic) {
+            chosen = i;
+        }
+    }
+    const ModelLayout layout(data, fits[chosen].peakCount);
+    FitResult result = DescribeSolution(context(layout, fits[chosen].fixed), fits[chosen].solution);
+    if (!settings.peakCount) {
+        result.countsTried = std::move(tried);
+    }
+    return result;
+}
+
+} // namespace vorn::analysis

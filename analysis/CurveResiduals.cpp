@@ -3,6 +3,7 @@
 #include "analysis/BackgroundModel.h"
 #include "analysis/PeakModel.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -65,6 +66,7 @@ bool CurveResiduals::Evaluate(double const* const* parameters, double* residuals
         layout_.backgroundSize > 0 ? parameters[layout_.peakCount] : nullptr;
 
     std::array<double, 4> gradient{};
+    std::vector<char> ended(layout_.peakCount, 0);
     for (std::size_t row = 0; row < count_; ++row) {
         const std::size_t i = first_ + row;
         const double t = data_.temperatures[i];
@@ -72,7 +74,17 @@ bool CurveResiduals::Evaluate(double const* const* parameters, double* residuals
         double model = 0;
         for (int k = 0; k < layout_.peakCount; ++k) {
             double* const jacobian = jacobians != nullptr ? jacobians[k] : nullptr;
-            model += peaks[k].Evaluate(t, jacobian != nullptr ? gradient.data() : nullptr);
+            if (ended[k]) {
+                if (jacobian != nullptr) {
+                    std::fill_n(jacobian + row * peakSize, peakSize, 0.0);
+                }
+                continue;
+            }
+            const double value =
+                peaks[k].Evaluate(t, jacobian != nullptr ? gradient.data() : nullptr);
+            model += value;
+            // Past its maximum a peak only falls: once it is zero it stays zero.
+            ended[k] = value == 0 && t > peaks[k].PeakTemperature();
             if (jacobian != nullptr) {
                 for (int j = 0; j < peakSize; ++j) {
                     jacobian[row * peakSize + j] = w * gradient[j];

@@ -217,41 +217,38 @@ public:
         int peakCount = 0;
         Solution solution;
         std::vector<FixedSlot> fixed;
+        // The start found from the curve's shape, which the perturbed starts move.
+        std::vector<PeakParameters> start;
+        std::vector<double> backgroundStart;
     };
 
+    // The best fit with `count` peaks from the start found in the curve's shape and, when the
+    // fit with one peak fewer is given, from that fit plus a peak at its largest residual.
     CountFit Fit(int count, int countIndex, int countTotal, const CountFit* previous) {
         progress_ = {count, countIndex, countTotal, 0};
         const ModelLayout layout(data_, count);
-        std::vector<double> backgroundStart = shape_.backgroundParameters;
-        std::vector<PeakParameters> primary(
-            ranked_.begin(), ranked_.begin() + std::min<std::size_t>(count, ranked_.size()));
-        const bool chainedPrimary = primary.size() < static_cast<std::size_t>(count) &&
-                                    previous != nullptr && previous->peakCount == count - 1;
-        if (chainedPrimary) {
-            primary = PeaksOf(previous->solution, ModelLayout(data_, count - 1));
-            backgroundStart = BackgroundOf(previous->solution, ModelLayout(data_, count - 1));
-        }
-        FillByResidual(primary, backgroundStart, count);
-
+        const bool hasPrevious = previous != nullptr && previous->peakCount == count - 1;
         CountFit best;
         best.peakCount = count;
         best.fixed = FixedSlots(layout);
-        auto consider = [&](const std::vector<PeakParameters>& peaks,
-                            const std::vector<double>& background) {
-            Solution s = Solve(layout, Flatten(peaks, background), best.fixed);
-            if (s.usable && s.cost < best.solution.cost) {
-                best.solution = std::move(s);
-            }
-        };
-        consider(primary, backgroundStart);
-        if (!chainedPrimary && previous != nullptr && previous->peakCount == count - 1) {
-            std::vector<PeakParameters> chained = PeaksOf(previous->solution, ModelLayout(data_, count - 1));
-            std::vector<double> background = BackgroundOf(previous->solution, ModelLayout(data_, count - 1));
-            FillByResidual(chained, background, count);
-            consider(chained, background);
+        best.backgroundStart = shape_.backgroundParameters;
+        best.start.assign(ranked_.begin(),
+                          ranked_.begin() + std::min<std::size_t>(count, ranked_.size()));
+        // When the shape shows too few peaks, the fit with one fewer is the better base.
+        const bool chainedStart = best.start.size() < static_cast<std::size_t>(count) && hasPrevious;
+        if (chainedStart) {
+            const ModelLayout fewer(data_, count - 1);
+            best.start = PeaksOf(previous->solution, fewer);
+            best.backgroundStart = BackgroundOf(previous->solution, fewer);
         }
-        for (int i = 0; i < settings_.perturbedStarts; ++i) {
-            consider(PerturbedStart(primary, data_, generator_), backgroundStart);
+        FillByResidual(best.start, best.backgroundStart, count);
+        Consider(best, best.start, best.backgroundStart);
+        if (!chainedStart && hasPrevious) {
+            const ModelLayout fewer(data_, count - 1);
+            std::vector<PeakParameters> chained = PeaksOf(previous->solution, fewer);
+            std::vector<double> background = BackgroundOf(previous->solution, fewer);
+            FillByResidual(chained, background, count);
+            Consider(best, chained, background);
         }
         if (!best.solution.usable) {
             Refuse(messages::FillAll(messages::FitFailed, {"no usable solution"}));
@@ -259,7 +256,23 @@ public:
         return best;
     }
 
+    // Tries the perturbed starts of a count's fit and keeps the best solution.
+    void Perturb(CountFit& fit, int countIndex, int countTotal) {
+        progress_ = {fit.peakCount, countIndex, countTotal, progress_.startIndex};
+        for (int i = 0; i < settings_.perturbedStarts; ++i) {
+            Consider(fit, PerturbedStart(fit.start, data_, generator_), fit.backgroundStart);
+        }
+    }
+
 private:
+    void Consider(CountFit& best, const std::vector<PeakParameters>& peaks,
+                  const std::vector<double>& background) {
+        Solution s = Solve(ModelLayout(data_, best.peakCount), Flatten(peaks, background), best.fixed);
+        if (s.usable && s.cost < best.solution.cost) {
+            best.solution = std::move(s);
+        }
+    }
+
     // Adds peaks where the residual of the fit so far is largest until there are `count`.
     void FillByResidual(std::vector<PeakParameters>& peaks, std::vector<double>& background,
                         int count) {
@@ -383,7 +396,11 @@ FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings, FitO
             chosen = i;
         }
     }
+    // The perturbed starts go to the chosen count only: they rarely change which count wins,
+    // and they would multiply the time of an automatic fit.
+    search.Perturb(fits[chosen], static_cast<int>(chosen) + 1, total);
     const ModelLayout layout(data, fits[chosen].peakCount);
+    tried[chosen].statistics = SolutionStatistics(context(layout, fits[chosen].fixed), fits[chosen].solution);
     FitResult result = DescribeSolution(context(layout, fits[chosen].fixed), fits[chosen].solution);
     if (!settings.peakCount) {
         result.countsTried = std::move(tried);

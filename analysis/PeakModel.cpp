@@ -11,6 +11,11 @@ constexpr double c = KelvinPerElectronvolt;
 // Beyond this many e-folds above the peak (T far past Tm) Fs exceeds e^700 and the peak is zero
 // to every digit, with derivatives that would be inf - inf.
 constexpr double DeadExponent = 700;
+// Below the peak, once e^(xm-x) < 1e-16 the T term of Fs, a T e^(xm-x) s2(x) < (T/Tm)^2 e^(xm-x),
+// changes g by less than rounding: it is dropped with its exponential integrals.
+constexpr double NegligibleExponent = -36.8;
+// exp underflows to zero (through the C library's slow error path) below this.
+constexpr double ZeroExponent = -745;
 
 } // namespace
 
@@ -94,7 +99,7 @@ double PeakModel::Evaluate(double temperature, double* gradient) const {
         }
         g = d - H(w) + hm_;
     }
-    const double shape = std::exp(g);
+    const double shape = g > ZeroExponent ? std::exp(g) : 0.0;
     const double value = p_.im * shape;
     if (gradient == nullptr) {
         return value;
@@ -129,9 +134,8 @@ PeakModel::Terms PeakModel::At(double temperature) const {
     if (t.d > DeadExponent) {
         return t;
     }
-    t.em = std::exp(t.d);
-    // Far below the peak e^(xm-x) is zero and so is the T term of Fs: no integrals needed.
-    if (t.em > 0) {
+    if (t.d > NegligibleExponent) {
+        t.em = std::exp(t.d);
         t.s = ScaledExpIntegralsAt(x);
     }
     t.fs = a_ * (temperature * t.em * t.s.s2 - t0_ * e0_ * s20_);

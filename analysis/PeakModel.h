@@ -46,6 +46,8 @@ public:
     // E and, in general order, b.
     double Evaluate(double temperature, double* gradient) const;
 
+    double PeakTemperature() const { return p_.tm; }
+
     // ln(nu / beta) with nu in s^-1 and beta in K/s (s'/beta in general order).
     double LogNuOverBeta() const;
     // The area under the whole peak, int[T0..inf] I dT, over Im, in kelvin. The charge the

@@ -6,6 +6,7 @@
 #include "calc/Exception.h"
 #include "calc/Messages.h"
 #include "calc/Parameters.h"
+#include "cli/FitCommand.h"
 #include "cli/Options.h"
 #include "results/LineList.h"
 #include "results/ResultTexts.h"
@@ -128,6 +129,9 @@ int Run(const cli::Options& options) {
 
 int main(int argc, char** argv) {
     SetSeparatorFromLocale();
+    if (argc > 1 && std::string_view(argv[1]) == "fit") {
+        return cli::RunFitCommand(std::vector<std::string>(argv + 2, argv + argc));
+    }
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const cli::ParseResult parsed = cli::ParseOptions(arguments);
     if (!parsed.options) {

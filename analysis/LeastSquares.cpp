@@ -8,8 +8,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace vorn::analysis {
 
@@ -116,7 +114,7 @@ Solution SolveFrom(const FitData& data, const ModelLayout& layout, std::vector<d
     ceres::Solver::Options options;
     options.minimizer_type = ceres::TRUST_REGION;
     options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
-    options.linear_solver_type = ceres::DENSE_NORMAL_CHOLESKY;
+    options.linear_solver_type = ceres::DENSE_QR;
     options.max_num_iterations = MaxIterations;
     options.function_tolerance = 1e-12;
     options.gradient_tolerance = 1e-14;
@@ -132,7 +130,6 @@ Solution SolveFrom(const FitData& data, const ModelLayout& layout, std::vector<d
         throw EFitCancelled();
     }
     solution.cost = summary.final_cost;
-    if (getenv("VORN_TRACE")) fprintf(stderr, "solve peaks=%d iters=%d evals=%d cost=%g term=%d time=%.2fms\n", layout.peakCount, (int)summary.iterations.size(), summary.num_residual_evaluations, summary.final_cost, (int)summary.termination_type, summary.total_time_in_seconds*1e3);
     solution.usable = summary.IsSolutionUsable() && std::isfinite(summary.final_cost);
     return solution;
 }

@@ -66,7 +66,8 @@ LineFields SplitLine(std::string_view line, char localeDecimalSeparator, bool fo
         return {CutAt(line, ';'), true};
     }
     if (line.find('\t') != std::string_view::npos) {
-        return {CutAt(line, '\t'), true};
+        // Tab-separated files are often padded with more tabs or blanks to line up columns.
+        return {CutAtBlanks(line), true};
     }
     if (line.find(',') != std::string_view::npos) {
         if (localeDecimalSeparator == ',') {

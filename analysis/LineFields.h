@@ -12,12 +12,12 @@ struct LineFields {
     bool decimalComma = false;            // ',' is read as the decimal separator
 };
 
-// Cuts a line at its field separator: semicolons, else tabs, else commas, else runs of blanks.
-// A decimal comma goes with semicolons and tabs; with commas only when the user's decimal
-// separator is ',' and the line is also cut by blanks ("273,5 9,0" in a German locale), which
-// then separate the fields. `forceBlanks` cuts at blanks with a decimal comma whatever the line
-// holds (Vorn's saved files, written with the locale's separator between blank-separated
-// columns).
+// Cuts a line into fields: at semicolons, else at runs of tabs and blanks when the line has a
+// tab, else at commas, else at runs of blanks. A decimal comma goes with semicolons and tabs; with
+// commas only when the user's decimal separator is ',' and blanks cut the line into two or more
+// fields ("273,5 9,0" in a German locale), which then separate the fields. `forceBlanks` cuts at
+// blanks with a decimal comma whatever the line holds (Vorn's saved files, written with the
+// locale's separator between blank-separated columns).
 LineFields SplitLine(std::string_view line, char localeDecimalSeparator, bool forceBlanks = false);
 
 enum class NumberStatus { Number, NotANumber, NotFinite };

@@ -228,12 +228,19 @@ MeasuredCurve ReadMeasuredCurve(std::string_view bytes, std::string_view fileNam
 
 MeasuredCurve ReadMeasuredCurveFile(const std::filesystem::path& path,
                                     const ReadOptions& options) {
-    std::ifstream in(path, std::ios::binary);
     std::string bytes;
-    if (in) {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bool read = false;
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            read = !in.bad();
+        }
+    } catch (const std::exception&) {
+        // The stream buffer throws on a read error such as a folder's EISDIR.
+        read = false;
     }
-    if (!in && !in.eof()) {
+    if (!read) {
         throw EAnalysisError(messages::FillAll(messages::CannotReadFile, {path.string()}));
     }
     return ReadMeasuredCurve(bytes, path.string(), options);

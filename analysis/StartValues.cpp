@@ -99,15 +99,18 @@ CurveShape AnalyseShape(const FitData& data) {
         if (!(d2[i] < 0 && d2[i] < d2[i - 1] && d2[i] <= d2[i + 1])) {
             continue;
         }
-        int left = i;
-        while (left > 0 && d2[left - 1] >= d2[left]) {
-            --left;
+        // The dip's prominence: how far the second derivative must rise, on the lower of the
+        // two ways, before it can reach a deeper dip (or the end). A noise wiggle inside a
+        // peak's dip is not prominent; the dip itself is.
+        double leftHighest = d2[i];
+        for (int j = i - 1; j >= 0 && d2[j] >= d2[i]; --j) {
+            leftHighest = std::max(leftHighest, d2[j]);
         }
-        int right = i;
-        while (right + 1 < n && d2[right + 1] >= d2[right]) {
-            ++right;
+        double rightHighest = d2[i];
+        for (int j = i + 1; j < n && d2[j] >= d2[i]; ++j) {
+            rightHighest = std::max(rightHighest, d2[j]);
         }
-        const double prominence = std::min(d2[left], d2[right]) - d2[i];
+        const double prominence = std::min(leftHighest, rightHighest) - d2[i];
         if (prominence < SmallestProminence * deepest || y[i] < SmallestHeight * highest) {
             continue;
         }

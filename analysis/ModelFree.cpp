@@ -13,6 +13,9 @@ constexpr double InitialRiseTop = 0.15;
 constexpr double InitialRiseBottom = 0.02;
 constexpr double BucciFieschiBottom = 0.1;
 constexpr std::size_t LeastPointsForALine = 5;
+// A straight line is only read from points that lie on one: where the other peaks' share or the
+// noise dominates, there is no estimate rather than a wrong one.
+constexpr double LeastLineR2 = 0.9;
 
 struct Line {
     double slope;
@@ -31,12 +34,13 @@ std::optional<Line> FitLine(const std::vector<double>& x, const std::vector<doub
     }
     mx /= n;
     my /= n;
-    double sxy = 0, sxx = 0;
+    double sxy = 0, sxx = 0, syy = 0;
     for (std::size_t i = 0; i < x.size(); ++i) {
         sxy += (x[i] - mx) * (y[i] - my);
         sxx += (x[i] - mx) * (x[i] - mx);
+        syy += (y[i] - my) * (y[i] - my);
     }
-    if (!(sxx > 0)) {
+    if (!(sxx > 0) || !(syy > 0) || sxy * sxy < LeastLineR2 * sxx * syy) {
         return std::nullopt;
     }
     return Line{sxy / sxx, my - sxy / sxx * mx};

@@ -21,6 +21,9 @@ struct IsolatedPeak {
     int smoothingHalfWidth = 2;
 };
 
+// Each method reads a straight line from at least 5 points, and none when they do not lie on one
+// (r^2 below 0.9).
+
 // Initial rise: ln I against 1/T over the rising side from 2 % up to 15 % of Im, E = -slope k.
 std::optional<double> InitialRiseEnergy(const IsolatedPeak& peak);
 

@@ -141,6 +141,23 @@ std::string ReadStarts(const std::string& value, FitOptions& o) {
     return "";
 }
 
+// The items of a --fix list. An item starts with "K:", so a comma followed by anything else is
+// the decimal comma of a locale that has one ("1:E=0,75,2:Tm=400").
+std::vector<std::string> FixedItems(const std::string& text) {
+    std::vector<std::string> items;
+    for (const std::string& part : SplitAtCommas(text)) {
+        const std::size_t colon = part.find(':');
+        const bool startsAnItem = colon != std::string::npos && colon > 0 &&
+                                  WholeNumber(std::string_view(part).substr(0, colon)).has_value();
+        if (items.empty() || startsAnItem) {
+            items.push_back(part);
+        } else {
+            items.back() += "," + part;
+        }
+    }
+    return items;
+}
+
 std::string ReadFixed(const std::string& value, FitOptions& o) {
     static const std::map<std::string, analysis::PeakQuantity> quantities = {
         {"Tm", analysis::PeakQuantity::Tm},
@@ -148,7 +165,7 @@ std::string ReadFixed(const std::string& value, FitOptions& o) {
         {"E", analysis::PeakQuantity::E},
         {"b", analysis::PeakQuantity::Order},
     };
-    for (const std::string& part : SplitAtCommas(value)) {
+    for (const std::string& part : FixedItems(value)) {
         const std::size_t colon = part.find(':');
         const std::size_t equals = part.find('=');
         if (colon == std::string::npos || equals == std::string::npos || equals < colon) {

@@ -35,6 +35,7 @@ test-sanitize: deps
 bench: build
 	$(BUILD_DIR)/bench/vorn_core_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bash bench/cli_bench.sh $(BUILD_DIR)/cli/vorn-cli
+	$(BUILD_DIR)/bench/vorn_analysis_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 # libFuzzer over the number conversions; FUZZ_RUNS inputs. `make test` runs a short round.
 FUZZ_RUNS ?= 10000000

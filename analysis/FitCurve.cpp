@@ -241,13 +241,13 @@ public:
             best.start = PeaksOf(previous->solution, fewer);
             best.backgroundStart = BackgroundOf(previous->solution, fewer);
         }
-        FillByResidual(best.start, best.backgroundStart, count);
+        FillByResidual(best.start, best.backgroundStart, count, chainedStart);
         Consider(best, best.start, best.backgroundStart);
         if (!chainedStart && hasPrevious) {
             const ModelLayout fewer(data_, count - 1);
             std::vector<PeakParameters> chained = PeaksOf(previous->solution, fewer);
             std::vector<double> background = BackgroundOf(previous->solution, fewer);
-            FillByResidual(chained, background, count);
+            FillByResidual(chained, background, count, true);
             Consider(best, chained, background);
         }
         if (!best.solution.usable) {
@@ -273,13 +273,15 @@ private:
         }
     }
 
-    // Adds peaks where the residual of the fit so far is largest until there are `count`.
+    // Adds peaks where the residual of the fit so far is largest until there are `count`,
+    // fitting after each addition but the last. `solved` says the peaks given are already a
+    // solution (the fit with one peak fewer), which needs no second solve.
     void FillByResidual(std::vector<PeakParameters>& peaks, std::vector<double>& background,
-                        int count) {
+                        int count, bool solved = false) {
         while (static_cast<int>(peaks.size()) < count) {
             const ModelLayout layout(data_, static_cast<int>(peaks.size()));
             std::vector<double> parameters = Flatten(peaks, background);
-            if (!peaks.empty()) {
+            if (!peaks.empty() && !solved) {
                 const Solution s = Solve(layout, parameters, {});
                 if (s.usable) {
                     parameters = s.parameters;
@@ -287,6 +289,7 @@ private:
                     background = BackgroundOf(s, layout);
                 }
             }
+            solved = false;
             const std::vector<double> model = ModelValues(data_, layout, parameters);
             const auto added = PeakAtLargestResidual(data_, shape_, model, peaks);
             // A model that leaves no residual above it still gets its peak: beside the

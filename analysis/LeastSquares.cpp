@@ -116,9 +116,9 @@ Solution SolveFrom(const FitData& data, const ModelLayout& layout, std::vector<d
     options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
     options.linear_solver_type = ceres::DENSE_QR;
     options.max_num_iterations = MaxIterations;
-    options.function_tolerance = 1e-12;
+    options.function_tolerance = 1e-10;
     options.gradient_tolerance = 1e-14;
-    options.parameter_tolerance = 1e-11;
+    options.parameter_tolerance = 1e-10;
     options.num_threads = 1;
     options.logging_type = ceres::SILENT;
     options.minimizer_progress_to_stdout = false;

@@ -14,7 +14,10 @@ constexpr double DeadExponent = 700;
 // Below the peak, once e^(xm-x) < 1e-16 the T term of Fs, a T e^(xm-x) s2(x) < (T/Tm)^2 e^(xm-x),
 // changes g by less than rounding: it is dropped with its exponential integrals.
 constexpr double NegligibleExponent = -36.8;
-// exp underflows to zero (through the C library's slow error path) below this.
+// Past the peak a value below e^-40 Im (4e-18 Im) is taken as zero: the fit cannot tell it from
+// zero, and the high side only falls from there. Below the peak exp underflows to zero (through
+// the C library's slow error path) under e^-745.
+constexpr double NegligibleHighSide = -40;
 constexpr double ZeroExponent = -745;
 
 } // namespace
@@ -99,7 +102,8 @@ double PeakModel::Evaluate(double temperature, double* gradient) const {
         }
         g = d - H(w) + hm_;
     }
-    const double shape = g > ZeroExponent ? std::exp(g) : 0.0;
+    const double cutoff = temperature > p_.tm ? NegligibleHighSide : ZeroExponent;
+    const double shape = g > cutoff ? std::exp(g) : 0.0;
     const double value = p_.im * shape;
     if (gradient == nullptr) {
         return value;

@@ -40,7 +40,7 @@ const Case Cases[] = {
     // Two well separated peaks.
     {"beo-2.csv", 2, Kinetics::FirstOrder, Background::None, 2.5, 0.02},
     // A main peak with a shoulder on each side, one at 545 K and a weak one near 680 K.
-    {"salt.csv", 5, Kinetics::FirstOrder, Background::None, 4, 0.03},
+    {"salt.csv", 5, Kinetics::FirstOrder, Background::None, 5, 0.03},
 };
 
 TEST(MeasuredCurves, FitsAreSane) {

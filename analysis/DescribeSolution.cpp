@@ -145,9 +145,9 @@ FitResult DescribeSolution(const SolutionContext& context, const Solution& solut
     std::vector<std::vector<double>> shares;
     for (int k = 0; k < layout.peakCount; ++k) {
         const double* block = &p[layout.PeakOffset(k)];
-        models.emplace_back(
-            PeakParameters{block[TmIndex], block[ImIndex], block[EIndex], general ? block[OrderIndex] : 1.0},
-            data.t0, general);
+        models.emplace_back(PeakParameters{block[TmIndex], block[ImIndex], block[EIndex],
+                                           general ? block[OrderIndex] : 1.0},
+                            data.t0, general);
         std::vector<double> share(data.temperatures.size());
         for (std::size_t i = 0; i < share.size(); ++i) {
             share[i] = models.back().Evaluate(data.temperatures[i], nullptr);

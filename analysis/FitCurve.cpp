@@ -90,9 +90,9 @@ std::pair<int, int> CheckSettings(const MeasuredCurve& curve, const FitSettings&
                                       std::to_string(PointsPerPeak * count)}));
         }
         if (settings.startTemperatures.size() > static_cast<std::size_t>(count)) {
-            Refuse(messages::FillAll(messages::TooManyStarts,
-                                     {std::to_string(settings.startTemperatures.size()),
-                                      std::to_string(count)}));
+            Refuse(messages::FillAll(
+                messages::TooManyStarts,
+                {std::to_string(settings.startTemperatures.size()), std::to_string(count)}));
         }
         lowest = std::max(lowest, 1);
         highest = count;
@@ -198,8 +198,9 @@ public:
         for (const double t : settings.startTemperatures) {
             ranked_.push_back(StartAtTemperature(data, shape_, t));
         }
-        std::stable_sort(ranked_.begin(), ranked_.end(),
-                         [](const PeakParameters& a, const PeakParameters& b) { return a.im > b.im; });
+        std::stable_sort(
+            ranked_.begin(), ranked_.end(),
+            [](const PeakParameters& a, const PeakParameters& b) { return a.im > b.im; });
         for (const PeakParameters& candidate : shape_.candidates) {
             const bool taken = std::any_of(ranked_.begin(), ranked_.end(), [&](const auto& given) {
                 return std::abs(given.tm - candidate.tm) <
@@ -235,7 +236,8 @@ public:
         best.start.assign(ranked_.begin(),
                           ranked_.begin() + std::min<std::size_t>(count, ranked_.size()));
         // When the shape shows too few peaks, the fit with one fewer is the better base.
-        const bool chainedStart = best.start.size() < static_cast<std::size_t>(count) && hasPrevious;
+        const bool chainedStart =
+            best.start.size() < static_cast<std::size_t>(count) && hasPrevious;
         if (chainedStart) {
             const ModelLayout fewer(data_, count - 1);
             best.start = PeaksOf(previous->solution, fewer);
@@ -267,7 +269,8 @@ public:
 private:
     void Consider(CountFit& best, const std::vector<PeakParameters>& peaks,
                   const std::vector<double>& background) {
-        Solution s = Solve(ModelLayout(data_, best.peakCount), Flatten(peaks, background), best.fixed);
+        Solution s =
+            Solve(ModelLayout(data_, best.peakCount), Flatten(peaks, background), best.fixed);
         if (s.usable && s.cost < best.solution.cost) {
             best.solution = std::move(s);
         }
@@ -294,9 +297,11 @@ private:
             const auto added = PeakAtLargestResidual(data_, shape_, model, peaks);
             // A model that leaves no residual above it still gets its peak: beside the
             // strongest, to be moved by the fit.
-            peaks.push_back(added ? *added
-                                  : PeakParameters{std::min(data_.t1, peaks.empty() ? data_.t0 : peaks.front().tm * 1.05),
-                                                   0.05, peaks.empty() ? 1.0 : peaks.front().e, 1});
+            peaks.push_back(
+                added ? *added
+                      : PeakParameters{
+                            std::min(data_.t1, peaks.empty() ? data_.t0 : peaks.front().tm * 1.05),
+                            0.05, peaks.empty() ? 1.0 : peaks.front().e, 1});
         }
         std::sort(peaks.begin(), peaks.end(),
                   [](const PeakParameters& a, const PeakParameters& b) { return a.tm < b.tm; });
@@ -308,8 +313,10 @@ private:
             if (fixed.peak > layout.peakCount) {
                 continue;
             }
-            const double value = fixed.quantity == PeakQuantity::Im ? fixed.value / data_.scale : fixed.value;
-            slots.push_back({layout.PeakOffset(fixed.peak - 1) + QuantityIndex(fixed.quantity), value});
+            const double value =
+                fixed.quantity == PeakQuantity::Im ? fixed.value / data_.scale : fixed.value;
+            slots.push_back(
+                {layout.PeakOffset(fixed.peak - 1) + QuantityIndex(fixed.quantity), value});
         }
         return slots;
     }
@@ -367,9 +374,8 @@ private:
 
 FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings, FitObserver* observer) {
     if (curve.temperatures.size() < static_cast<std::size_t>(PointsPerPeak)) {
-        Refuse(messages::FillAll(messages::TooFewPoints,
-                                 {std::to_string(curve.temperatures.size()), "1",
-                                  std::to_string(PointsPerPeak)}));
+        Refuse(messages::FillAll(messages::TooFewPoints, {std::to_string(curve.temperatures.size()),
+                                                          "1", std::to_string(PointsPerPeak)}));
     }
     const double heatingRate = Positive(settings.heatingRate, curve.heatingRate, DefaultHeatingRate,
                                         messages::HeatingRateNotPositive);
@@ -379,9 +385,9 @@ FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings, FitO
     PeakSearch search(data, settings, observer);
 
     auto context = [&](const ModelLayout& layout, const std::vector<FixedSlot>& fixed) {
-        return SolutionContext{data,        layout,           fixed,         curve.values,
-                               heatingRate, area,             settings.unit, settings.weights,
-                               search.Shape().halfWidth};
+        return SolutionContext{data,          layout,           fixed,
+                               curve.values,  heatingRate,      area,
+                               settings.unit, settings.weights, search.Shape().halfWidth};
     };
 
     std::vector<PeakSearch::CountFit> fits;
@@ -391,7 +397,8 @@ FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings, FitO
         const PeakSearch::CountFit* previous = fits.empty() ? nullptr : &fits.back();
         fits.push_back(search.Fit(count, count - lowest + 1, total, previous));
         const ModelLayout layout(data, count);
-        tried.push_back({count, SolutionStatistics(context(layout, fits.back().fixed), fits.back().solution)});
+        tried.push_back(
+            {count, SolutionStatistics(context(layout, fits.back().fixed), fits.back().solution)});
     }
     std::size_t chosen = 0;
     for (std::size_t i = 1; i < tried.size(); ++i) {
@@ -403,7 +410,8 @@ FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings, FitO
     // and they would multiply the time of an automatic fit.
     search.Perturb(fits[chosen], static_cast<int>(chosen) + 1, total);
     const ModelLayout layout(data, fits[chosen].peakCount);
-    tried[chosen].statistics = SolutionStatistics(context(layout, fits[chosen].fixed), fits[chosen].solution);
+    tried[chosen].statistics =
+        SolutionStatistics(context(layout, fits[chosen].fixed), fits[chosen].solution);
     FitResult result = DescribeSolution(context(layout, fits[chosen].fixed), fits[chosen].solution);
     if (!settings.peakCount) {
         result.countsTried = std::move(tried);

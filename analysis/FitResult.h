@@ -12,10 +12,10 @@ namespace vorn::analysis {
 // peaks and the background taken away; none where the method does not apply or the peak
 // offers too few points for it.
 struct ModelFreeEstimates {
-    std::optional<double> initialRiseE;       // eV, ln I against 1/T up to ~15 % of Im
-    std::optional<double> peakShapeE;         // eV, Chen's tau, delta, omega formulas (mean)
-    std::optional<double> bucciFieschiE;      // eV, ln tau against 1/T (currents, first order)
-    std::optional<double> bucciFieschiTau0;   // s
+    std::optional<double> initialRiseE;     // eV, ln I against 1/T up to ~15 % of Im
+    std::optional<double> peakShapeE;       // eV, Chen's tau, delta, omega formulas (mean)
+    std::optional<double> bucciFieschiE;    // eV, ln tau against 1/T (currents, first order)
+    std::optional<double> bucciFieschiTau0; // s
 };
 
 // One fitted peak. Sigmas are standard errors from the covariance at the solution, scaled by
@@ -32,10 +32,10 @@ struct PeakResult {
     double order = 1; // b; 1 for first order
     std::optional<double> orderSigma;
     // From the released charge of the whole peak, Q = q Nt S; none for counts.
-    std::optional<double> trapDensity; // cm^-2
-    std::optional<double> charge;      // C
-    double area = 0;                   // int[T0..inf] I dT, the curve's unit times K
-    std::optional<double> fwhm;        // K, of the fitted peak
+    std::optional<double> trapDensity;    // cm^-2
+    std::optional<double> charge;         // C
+    double area = 0;                      // int[T0..inf] I dT, the curve's unit times K
+    std::optional<double> fwhm;           // K, of the fitted peak
     std::optional<double> symmetryFactor; // mu_g = delta / omega of the fitted peak
     ModelFreeEstimates modelFree;
 };

@@ -38,8 +38,8 @@ FitStatistics ComputeStatistics(const std::vector<double>& measured,
         weighted += PointWeight(measured[i], weights) * r * r;
     }
     const double floor = SmallestRelativeResidual * largest;
-    weighted = std::max(weighted, static_cast<double>(n) * floor * floor *
-                                      PointWeight(largest, weights));
+    weighted =
+        std::max(weighted, static_cast<double>(n) * floor * floor * PointWeight(largest, weights));
 
     FitStatistics s;
     s.points = static_cast<int>(n);

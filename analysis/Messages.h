@@ -32,15 +32,19 @@ inline constexpr const char* AreaNotPositive = "断面積は正の値にして�
 inline constexpr const char* StartOutsideData =
     "開始温度 %s K がデータの温度範囲 %s–%s K の外にあります";
 inline constexpr const char* TooManyStarts = "開始温度が %s 個ありますが、ピークは %s 個です";
-inline constexpr const char* FixedPeakMissing = "固定するピーク %s がありません: ピークは %s 個です";
-inline constexpr const char* FixedValueOutOfRange = "ピーク %s の %s=%s は範囲 %s–%s の外にあります";
+inline constexpr const char* FixedPeakMissing =
+    "固定するピーク %s がありません: ピークは %s 個です";
+inline constexpr const char* FixedValueOutOfRange =
+    "ピーク %s の %s=%s は範囲 %s–%s の外にあります";
 inline constexpr const char* OrderFixedInFirstOrder =
     "次数 b を固定できるのは一般次数 (--order general) のときだけです";
-inline constexpr const char* NoPositiveValues = "測定値に正の値がありません: ピークを求められません";
+inline constexpr const char* NoPositiveValues =
+    "測定値に正の値がありません: ピークを求められません";
 inline constexpr const char* FitFailed = "フィットに失敗しました: %s";
 
 // `pattern` with its "%s" replaced by `values`, in order.
-inline std::string FillAll(std::string_view pattern, std::initializer_list<std::string_view> values) {
+inline std::string FillAll(std::string_view pattern,
+                           std::initializer_list<std::string_view> values) {
     std::string filled(pattern);
     for (const std::string_view value : values) {
         filled = vorn::messages::Fill(filled, value);

@@ -29,7 +29,8 @@ std::optional<double> InitialRiseEnergy(const IsolatedPeak& peak);
 
 // Chen's first-order peak-shape formulas on the smoothed isolated peak: with tau = Tm - T1,
 // delta = T2 - Tm, omega = T2 - T1 between the half heights,
-//   E_tau = 1.51 kTm^2/tau - 1.58 (2kTm),  E_delta = 0.976 kTm^2/delta,  E_omega = 2.52 kTm^2/omega - 2kTm,
+//   E_tau = 1.51 kTm^2/tau - 1.58 (2kTm),  E_delta = 0.976 kTm^2/delta,  E_omega = 2.52 kTm^2/omega
+//   - 2kTm,
 // reported as their mean.
 std::optional<double> PeakShapeEnergy(const IsolatedPeak& peak);
 

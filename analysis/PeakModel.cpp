@@ -126,8 +126,8 @@ double PeakModel::Evaluate(double temperature, double* gradient) const {
     const double wDerivativeB = -w * dDerivativeB_ / d_;
     gradient[TmIndex] = value * (dDerivativeTm - hw * wDerivativeTm + hmW_ * wmDerivativeTm_);
     gradient[EIndex] = value * (dDerivativeE - hw * wDerivativeE + hmW_ * wmDerivativeE_);
-    gradient[OrderIndex] = value * (-(HDerivativeB(w) + hw * wDerivativeB) +
-                                    (hmB_ + hmW_ * wmDerivativeB_));
+    gradient[OrderIndex] =
+        value * (-(HDerivativeB(w) + hw * wDerivativeB) + (hmB_ + hmW_ * wmDerivativeB_));
     return value;
 }
 

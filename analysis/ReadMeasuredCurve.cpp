@@ -49,9 +49,8 @@ public:
             at_ = text_.size();
         } else {
             line = text_.substr(at_, end - at_);
-            at_ = end + (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n'
-                             ? 2
-                             : 1);
+            at_ = end +
+                  (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1);
         }
         ++number_;
         return true;
@@ -110,9 +109,9 @@ public:
                 messages::NoData, {fileName_, std::to_string(cursor.LineNumber())}));
         }
         if (curve_.temperatures.size() < MinimumPoints) {
-            throw EAnalysisError(messages::FillAll(
-                messages::TooFewPointsInFile,
-                {fileName_, std::to_string(curve_.temperatures.size())}));
+            throw EAnalysisError(
+                messages::FillAll(messages::TooFewPointsInFile,
+                                  {fileName_, std::to_string(curve_.temperatures.size())}));
         }
         return std::move(curve_);
     }
@@ -178,7 +177,8 @@ private:
 
     double ColumnNumber(const LineFields& split, std::size_t index, int lineNumber) const {
         if (index >= split.fields.size()) {
-            Fail(lineNumber, messages::FillAll(messages::MissingColumn, {std::to_string(index + 1)}));
+            Fail(lineNumber,
+                 messages::FillAll(messages::MissingColumn, {std::to_string(index + 1)}));
         }
         const std::string_view field = split.fields[index];
         const FieldNumber number = ParseField(field, split.decimalComma);
@@ -199,10 +199,9 @@ private:
                                                {NumberForMessage(temperature)}));
         }
         if (!curve_.temperatures.empty() && !(temperature > curve_.temperatures.back())) {
-            Fail(lineNumber,
-                 messages::FillAll(messages::TemperatureNotIncreasing,
-                                   {NumberForMessage(temperature),
-                                    NumberForMessage(curve_.temperatures.back())}));
+            Fail(lineNumber, messages::FillAll(messages::TemperatureNotIncreasing,
+                                               {NumberForMessage(temperature),
+                                                NumberForMessage(curve_.temperatures.back())}));
         }
         curve_.temperatures.push_back(temperature);
         curve_.values.push_back(value);
@@ -226,8 +225,7 @@ MeasuredCurve ReadMeasuredCurve(std::string_view bytes, std::string_view fileNam
     return CurveReader(fileName, options).Read(text);
 }
 
-MeasuredCurve ReadMeasuredCurveFile(const std::filesystem::path& path,
-                                    const ReadOptions& options) {
+MeasuredCurve ReadMeasuredCurveFile(const std::filesystem::path& path, const ReadOptions& options) {
     std::string bytes;
     bool read = false;
     try {

@@ -91,6 +91,28 @@ std::string Padded(std::string text, std::size_t width) {
 
 const char* BackgroundCoefficientNames[] = {"a", "b", "c"};
 
+// The padded columns leave blanks at the ends of lines.
+std::string WithoutTrailingBlanks(const std::string& text) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::size_t last = end;
+        while (last > start && text[last - 1] == ' ') {
+            --last;
+        }
+        out.append(text, start, last - start);
+        if (end < text.size()) {
+            out += '\n';
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
 void AddStatistics(Json& j, const FitStatistics& s) {
     j["fom_percent"] = s.fomPercent;
     j["r2"] = s.r2;
@@ -251,17 +273,18 @@ std::string TextReport(const FitResult& result, const std::string& source) {
                (current ? TextNumber(p.trapDensity, "%.4g") : "") + "\n";
     }
     out += '\n';
-    out += Padded("peak", 6) + Padded("FWHM (K)", 11) + Padded("mu_g", 9) +
-           "E (eV): initial rise, peak shape, Bucci-Fieschi (tau0 s)\n";
+    out += Padded("peak", 6) + Padded("FWHM (K)", 10) + Padded("mu_g", 7) +
+           Padded("E initial rise", 16) + Padded("E peak shape", 14) +
+           Padded("E Bucci-Fieschi", 17) + "tau0 (s)\n";
     for (std::size_t k = 0; k < result.peaks.size(); ++k) {
         const PeakResult& p = result.peaks[k];
         const ModelFreeEstimates& m = p.modelFree;
-        out += Padded(std::to_string(k + 1), 6) + Padded(TextNumber(p.fwhm, "%.4g"), 11) +
-               Padded(TextNumber(p.symmetryFactor, "%.3f"), 9) +
-               Padded(TextNumber(m.initialRiseE, "%.4g"), 14) +
-               Padded(TextNumber(m.peakShapeE, "%.4g"), 12) + TextNumber(m.bucciFieschiE, "%.4g") +
-               (m.bucciFieschiTau0 ? " (" + TextNumber(m.bucciFieschiTau0, "%.3g") + ")" : "") +
-               "\n";
+        out += Padded(std::to_string(k + 1), 6) + Padded(TextNumber(p.fwhm, "%.4g"), 10) +
+               Padded(TextNumber(p.symmetryFactor, "%.3f"), 7) +
+               Padded(TextNumber(m.initialRiseE, "%.4g"), 16) +
+               Padded(TextNumber(m.peakShapeE, "%.4g"), 14) +
+               Padded(TextNumber(m.bucciFieschiE, "%.4g"), 17) +
+               TextNumber(m.bucciFieschiTau0, "%.3g") + "\n";
     }
     if (result.background.kind != Background::None) {
         out += "\nbackground " + std::string(BackgroundName(result.background.kind)) + ":";
@@ -271,7 +294,7 @@ std::string TextReport(const FitResult& result, const std::string& source) {
         }
         out += result.background.kind == Background::Linear        ? "  (a + b T)"
                : result.background.kind == Background::Exponential ? "  (a + b exp(T/c))"
-                                                                    : "";
+                                                                   : "";
         out += "\n";
     }
     out += "\nFOM " + Printf("%.3f", s.fomPercent) + " %, R2 " + Printf("%.6f", s.r2) +
@@ -286,7 +309,7 @@ std::string TextReport(const FitResult& result, const std::string& source) {
                    (tried.peakCount == static_cast<int>(result.peaks.size()) ? "  <" : "") + "\n";
         }
     }
-    return out;
+    return WithoutTrailingBlanks(out);
 }
 
 } // namespace vorn::analysis

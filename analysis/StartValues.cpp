@@ -31,7 +31,8 @@ std::vector<double> BackgroundStart(const FitData& data, const std::vector<doubl
     case Background::Constant:
         return {lowest};
     case Background::Linear:
-        return {std::min(smoothed.front(), lowest + 0.05), std::min(smoothed.back(), lowest + 0.05)};
+        return {std::min(smoothed.front(), lowest + 0.05),
+                std::min(smoothed.back(), lowest + 0.05)};
     case Background::Exponential:
         return {std::min(smoothed.front(), lowest + 0.05), std::max(smoothed.back() - lowest, 0.0),
                 (data.t1 - data.t0) / 10};
@@ -84,8 +85,9 @@ CurveShape AnalyseShape(const FitData& data) {
         net[i] = data.values[i] - shape.background[i];
     }
     const SmoothedCurve lightNet = SavitzkyGolay(net, lightHalfWidth, shape.spacing);
-    shape.halfWidth = std::clamp(static_cast<int>(std::lround(WindowPerWidth * WidthInPoints(lightNet.values))),
-                                 2, std::max(2, n / 8));
+    shape.halfWidth =
+        std::clamp(static_cast<int>(std::lround(WindowPerWidth * WidthInPoints(lightNet.values))),
+                   2, std::max(2, n / 8));
     shape.smoothed = SavitzkyGolay(net, shape.halfWidth, shape.spacing);
 
     const std::vector<double>& y = shape.smoothed.values;
@@ -142,10 +144,11 @@ std::optional<PeakParameters> PeakAtLargestResidual(const FitData& data, const C
     const double tm = data.temperatures[i];
     double e = EnergyFromCurvature(tm, *largest, smoothed.secondDerivative[i]);
     if (e == 0 && !existing.empty()) {
-        const auto nearest = std::min_element(
-            existing.begin(), existing.end(), [tm](const PeakParameters& a, const PeakParameters& b) {
-                return std::abs(a.tm - tm) < std::abs(b.tm - tm);
-            });
+        const auto nearest =
+            std::min_element(existing.begin(), existing.end(),
+                             [tm](const PeakParameters& a, const PeakParameters& b) {
+                                 return std::abs(a.tm - tm) < std::abs(b.tm - tm);
+                             });
         e = nearest->e * (tm / nearest->tm) * (tm / nearest->tm);
     }
     if (e == 0) {
@@ -156,8 +159,8 @@ std::optional<PeakParameters> PeakAtLargestResidual(const FitData& data, const C
 
 PeakParameters StartAtTemperature(const FitData& data, const CurveShape& shape, double tm) {
     const auto at = std::lower_bound(data.temperatures.begin(), data.temperatures.end(), tm);
-    const std::size_t i = std::min<std::size_t>(at - data.temperatures.begin(),
-                                                data.temperatures.size() - 1);
+    const std::size_t i =
+        std::min<std::size_t>(at - data.temperatures.begin(), data.temperatures.size() - 1);
     const double height = std::max(shape.smoothed.values[i], 1e-3);
     double e = EnergyFromCurvature(tm, height, shape.smoothed.secondDerivative[i]);
     if (e == 0) {

@@ -40,9 +40,11 @@ MeasuredCurve NoisyCurve(const std::vector<PeakParameters>& peaks, double start,
 
 const std::vector<PeakParameters> FourPeaks = {
     {360, 0.6, 0.9, 1}, {400, 1.0, 1.1, 1}, {445, 0.5, 1.3, 1}, {500, 0.8, 1.5, 1}};
-const std::vector<PeakParameters> FivePeaks = {
-    {340, 0.4, 0.8, 1}, {380, 1.0, 1.0, 1}, {420, 0.5, 1.2, 1}, {470, 0.7, 1.4, 1},
-    {540, 0.3, 1.6, 1}};
+const std::vector<PeakParameters> FivePeaks = {{340, 0.4, 0.8, 1},
+                                               {380, 1.0, 1.0, 1},
+                                               {420, 0.5, 1.2, 1},
+                                               {470, 0.7, 1.4, 1},
+                                               {540, 0.3, 1.6, 1}};
 
 void RequirePeaks(const FitResult& result, std::size_t count) {
     if (result.peaks.size() != count) {
@@ -99,8 +101,7 @@ void ScaledE2FromE1(benchmark::State& state) {
 BENCHMARK(ScaledE2FromE1);
 
 void ScaledE2FromBoostE2(benchmark::State& state) {
-    using NoPromotion =
-        boost::math::policies::policy<boost::math::policies::promote_double<false>>;
+    using NoPromotion = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
     const std::vector<double> x = Arguments();
     for (auto _ : state) {
         double sum = 0;

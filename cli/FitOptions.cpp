@@ -220,26 +220,25 @@ const std::map<std::string, Reader>& Readers() {
          }},
         {"--order",
          [](const std::string& v, FitOptions& o) {
-             const auto kinetics = Choice<analysis::Kinetics>(
-                 v, {{"first", analysis::Kinetics::FirstOrder},
-                     {"general", analysis::Kinetics::GeneralOrder}});
+             const auto kinetics =
+                 Choice<analysis::Kinetics>(v, {{"first", analysis::Kinetics::FirstOrder},
+                                                {"general", analysis::Kinetics::GeneralOrder}});
              o.fit.kinetics = kinetics.value_or(o.fit.kinetics);
              return kinetics ? "" : "takes first or general";
          }},
         {"--weights",
          [](const std::string& v, FitOptions& o) {
-             const auto weights = Choice<analysis::Weighting>(
-                 v, {{"none", analysis::Weighting::None},
-                     {"poisson", analysis::Weighting::Poisson}});
+             const auto weights =
+                 Choice<analysis::Weighting>(v, {{"none", analysis::Weighting::None},
+                                                 {"poisson", analysis::Weighting::Poisson}});
              o.fit.weights = weights.value_or(o.fit.weights);
              return weights ? "" : "takes none or poisson";
          }},
         {"--format",
          [](const std::string& v, FitOptions& o) {
-             const auto format = Choice<ReportFormat>(
-                 v, {{"text", ReportFormat::Text},
-                     {"json", ReportFormat::Json},
-                     {"csv", ReportFormat::Csv}});
+             const auto format = Choice<ReportFormat>(v, {{"text", ReportFormat::Text},
+                                                          {"json", ReportFormat::Json},
+                                                          {"csv", ReportFormat::Csv}});
              o.format = format.value_or(o.format);
              return format ? "" : "takes text, json or csv";
          }},

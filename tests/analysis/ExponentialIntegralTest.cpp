@@ -37,8 +37,8 @@ TEST(ScaledExpIntegrals, AgreeWithBoostInTheExtendedFormat) {
 
 TEST(ScaledExpIntegrals, AcrossTheDoubleAndExtendedLimits) {
     // E1 itself underflows the double range near x = 708 and the extended range near 11350.
-    for (double x : {679.9, 680.0, 680.1, 709.0, 745.5, 800.0, 10999.0, 11000.0, 11000.5, 11400.0,
-                     1e5, 1e8}) {
+    for (double x :
+         {679.9, 680.0, 680.1, 709.0, 745.5, 800.0, 10999.0, 11000.0, 11000.5, 11400.0, 1e5, 1e8}) {
         const ScaledExpIntegrals s = ScaledExpIntegralsAt(x);
         const long double reference = DeepContinuedFraction(x);
         EXPECT_NEAR(s.s1 / static_cast<double>(reference), 1.0, 1e-15) << x;

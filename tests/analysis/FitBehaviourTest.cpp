@@ -131,7 +131,8 @@ TEST(FitCurve, Backgrounds) {
     const Case cases[] = {
         {Background::Constant, [](double) { return 0.05; }, {0.05}},
         {Background::Linear, [](double t) { return 0.02 + 1e-4 * t; }, {0.02, 1e-4}},
-        {Background::Exponential, [](double t) { return 0.01 + 2e-5 * std::exp(t / 50); },
+        {Background::Exponential,
+         [](double t) { return 0.01 + 2e-5 * std::exp(t / 50); },
          {0.01, 2e-5, 50}},
     };
     for (const Case& c : cases) {
@@ -183,8 +184,8 @@ TEST(FitCurve, AutomaticCountKeepsTheSmallestBic) {
 }
 
 TEST(FitCurve, PoissonWeightsOnCountingData) {
-    MeasuredCurve curve = ModelCurve({{400, 5000, 1.0, 1}, {440, 3000, 1.2, 1}},
-                                     EvenTemperatures(300, 520, 441));
+    MeasuredCurve curve =
+        ModelCurve({{400, 5000, 1.0, 1}, {440, 3000, 1.2, 1}}, EvenTemperatures(300, 520, 441));
     std::mt19937 generator(9);
     for (double& value : curve.values) {
         value = std::poisson_distribution<int>(value + 20)(generator);
@@ -210,28 +211,40 @@ TEST(FitCurve, RefusesSettingsItCannotFit) {
         std::string message;
     };
     const Case cases[] = {
-        {"no peaks", [](FitSettings& s) { s.peakCount = 0; }, 221, "ピークの数は 1 から 13 にして下さい"},
+        {"no peaks", [](FitSettings& s) { s.peakCount = 0; }, 221,
+         "ピークの数は 1 から 13 にして下さい"},
         {"fourteen peaks", [](FitSettings& s) { s.peakCount = 14; }, 221,
          "ピークの数は 1 から 13 にして下さい"},
-        {"automatic up to fourteen", [](FitSettings& s) { s.peakCount.reset(), s.maxPeaks = 14; }, 221,
-         "ピークの数は 1 から 13 にして下さい"},
+        {"automatic up to fourteen", [](FitSettings& s) { s.peakCount.reset(), s.maxPeaks = 14; },
+         221, "ピークの数は 1 から 13 にして下さい"},
         {"fewer than 3 points a peak", [](FitSettings& s) { s.peakCount = 4; }, 11,
          "データ点が 11 点しかありません: ピーク 4 個には 12 点以上が必要です"},
         {"a fixed peak that is not there",
-         [](FitSettings& s) { s.fixed = {{3, PeakQuantity::E, 1}}; }, 221,
-         "固定するピーク 3 がありません: ピークは 2 個です"},
+         [](FitSettings& s) {
+             s.fixed = {{3, PeakQuantity::E, 1}};
+         },
+         221, "固定するピーク 3 がありません: ピークは 2 個です"},
         {"a fixed energy out of bounds",
-         [](FitSettings& s) { s.fixed = {{1, PeakQuantity::E, 6}}; }, 221,
-         "ピーク 1 の E=6 は範囲 0.1–5 の外にあります"},
+         [](FitSettings& s) {
+             s.fixed = {{1, PeakQuantity::E, 6}};
+         },
+         221, "ピーク 1 の E=6 は範囲 0.1–5 の外にあります"},
         {"a fixed Tm outside the data",
-         [](FitSettings& s) { s.fixed = {{1, PeakQuantity::Tm, 250}}; }, 221,
-         "ピーク 1 の Tm=250 は範囲 300–520 の外にあります"},
+         [](FitSettings& s) {
+             s.fixed = {{1, PeakQuantity::Tm, 250}};
+         },
+         221, "ピーク 1 の Tm=250 は範囲 300–520 の外にあります"},
         {"the order fixed in first order",
-         [](FitSettings& s) { s.fixed = {{1, PeakQuantity::Order, 1.5}}; }, 221,
-         "次数 b を固定できるのは一般次数 (--order general) のときだけです"},
+         [](FitSettings& s) {
+             s.fixed = {{1, PeakQuantity::Order, 1.5}};
+         },
+         221, "次数 b を固定できるのは一般次数 (--order general) のときだけです"},
         {"a start outside the data", [](FitSettings& s) { s.startTemperatures = {280}; }, 221,
          "開始温度 280 K がデータの温度範囲 300–520 K の外にあります"},
-        {"more starts than peaks", [](FitSettings& s) { s.startTemperatures = {350, 400, 450}; },
+        {"more starts than peaks",
+         [](FitSettings& s) {
+             s.startTemperatures = {350, 400, 450};
+         },
          221, "開始温度が 3 個ありますが、ピークは 2 個です"},
         {"heating rate zero", [](FitSettings& s) { s.heatingRate = 0; }, 221,
          "温度上昇率は正の値にして下さい！"},

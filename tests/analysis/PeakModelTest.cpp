@@ -57,10 +57,11 @@ TEST(PeakModel, DerivativesMatchCentralDifferences) {
                 std::vector<double> up = p, down = p;
                 up[j] += h;
                 down[j] -= h;
-                const double numeric =
-                    (PeakModel(FromParameters(up, c.general), c.t0, c.general).Evaluate(t, nullptr) -
-                     PeakModel(FromParameters(down, c.general), c.t0, c.general).Evaluate(t, nullptr)) /
-                    (2 * h);
+                const double numeric = (PeakModel(FromParameters(up, c.general), c.t0, c.general)
+                                            .Evaluate(t, nullptr) -
+                                        PeakModel(FromParameters(down, c.general), c.t0, c.general)
+                                            .Evaluate(t, nullptr)) /
+                                       (2 * h);
                 // Relative to the size the derivative has near the peak, Im over the parameter.
                 const double typical = c.peak.im / std::max(std::abs(p[j]) * 1e-3, 1e-3);
                 EXPECT_NEAR(analytic[j], numeric, 2e-6 * typical + 1e-6 * std::abs(numeric))
@@ -107,7 +108,8 @@ TEST(PeakModel, AreaAndRemainingShareMatchTheIntegral) {
         const double area = model.AreaOverHeight() * c.peak.im;
         double sum = 0;
         double t = c.t0;
-        for (double end : {c.peak.tm - width, c.peak.tm, c.peak.tm + width, c.peak.tm + 5 * width}) {
+        for (double end :
+             {c.peak.tm - width, c.peak.tm, c.peak.tm + width, c.peak.tm + 5 * width}) {
             for (; t + h <= end; t += h) {
                 sum += h / 2 * (model.Evaluate(t, nullptr) + model.Evaluate(t + h, nullptr));
             }
@@ -162,7 +164,8 @@ TEST(PeakModel, MatchesTheCalculationToTheTrapezoidError) {
         const double t = c.curve.temperatures[i];
         const double exact = c.model.Evaluate(t, nullptr);
         if (exact > 1e-3 * 0.0137) {
-            const double shortened = exact * c.model.RemainingFraction(t - h) / c.model.RemainingFraction(t);
+            const double shortened =
+                exact * c.model.RemainingFraction(t - h) / c.model.RemainingFraction(t);
             EXPECT_NEAR(c.curve.values[i] / shortened, 1.0, 5e-4) << t;
         }
     }

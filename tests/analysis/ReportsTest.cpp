@@ -40,11 +40,23 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-const std::vector<std::string> PeakKeys = {
-    "tm_K",   "tm_sigma_K", "im",     "im_sigma",          "e_eV",           "e_sigma_eV",
-    "nu_Hz",  "nu_sigma_Hz", "nt_cm2", "charge_C",          "area",           "fwhm_K",
-    "mu_g",   "initial_rise_e_eV",    "peak_shape_e_eV",   "bucci_fieschi_e_eV",
-    "bucci_fieschi_tau0_s"};
+const std::vector<std::string> PeakKeys = {"tm_K",
+                                           "tm_sigma_K",
+                                           "im",
+                                           "im_sigma",
+                                           "e_eV",
+                                           "e_sigma_eV",
+                                           "nu_Hz",
+                                           "nu_sigma_Hz",
+                                           "nt_cm2",
+                                           "charge_C",
+                                           "area",
+                                           "fwhm_K",
+                                           "mu_g",
+                                           "initial_rise_e_eV",
+                                           "peak_shape_e_eV",
+                                           "bucci_fieschi_e_eV",
+                                           "bucci_fieschi_tau0_s"};
 
 TEST(Reports, JsonHasTheIssuesKeysWithNullWhereAValueIsMissing) {
     struct Case {
@@ -105,8 +117,8 @@ TEST(Reports, PeakTableAndComponents) {
     // fit = peak1 + peak2 + background on every line.
     for (std::size_t i = 1; i < components.size(); ++i) {
         double v[6];
-        ASSERT_EQ(std::sscanf(components[i].c_str(), "%lf,%lf,%lf,%lf,%lf,%lf", &v[0], &v[1],
-                              &v[2], &v[3], &v[4], &v[5]),
+        ASSERT_EQ(std::sscanf(components[i].c_str(), "%lf,%lf,%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2],
+                              &v[3], &v[4], &v[5]),
                   6);
         EXPECT_EQ(v[0], curve.temperatures[i - 1]);
         EXPECT_NEAR(v[2], v[3] + v[4] + v[5], 1e-12);

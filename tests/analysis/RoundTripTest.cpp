@@ -27,10 +27,7 @@ struct RoundTrip {
 // The form's default level, and overlapping levels as in real TSDC spectra.
 const RoundTrip RoundTrips[] = {
     {"one level, the form's defaults", {{1e13, 0.8, 1e8}}, {200, 450, 2, 1, 0.001}, 1},
-    {"two overlapping levels",
-     {{1e13, 0.8, 1e8}, {6e12, 0.95, 1e9}},
-     {250, 500, 2, 1, 0.001},
-     2},
+    {"two overlapping levels", {{1e13, 0.8, 1e8}, {6e12, 0.95, 1e9}}, {250, 500, 2, 1, 0.001}, 2},
     {"four levels, 5 K/min, 3 mm2",
      {{4e12, 0.7, 1e8}, {1e13, 0.9, 5e9}, {3e12, 1.1, 1e11}, {8e12, 1.3, 1e12}},
      {250, 560, 5, 3, 0.001},

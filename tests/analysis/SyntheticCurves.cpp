@@ -22,13 +22,17 @@ std::string Text(double value) {
 MeasuredCurve CalculatedCurve(const std::vector<TrapLevel>& levels, const CurveRange& range) {
     MeasuredCurve curve;
     for (std::size_t k = 0; k < levels.size(); ++k) {
-        const std::string texts[8] = {
-            Text(levels[k].trapDensity), Text(levels[k].energy), Text(levels[k].escapeFrequency),
-            Text(range.start),           Text(range.end),        Text(range.heatingRate),
-            Text(range.area),            Text(range.step)};
+        const std::string texts[8] = {Text(levels[k].trapDensity),
+                                      Text(levels[k].energy),
+                                      Text(levels[k].escapeFrequency),
+                                      Text(range.start),
+                                      Text(range.end),
+                                      Text(range.heatingRate),
+                                      Text(range.area),
+                                      Text(range.step)};
         CalcState state;
-        ReadParameters(state, {texts[0], texts[1], texts[2], texts[3], texts[4], texts[5],
-                               texts[6], texts[7]});
+        ReadParameters(state, {texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6],
+                               texts[7]});
         if (CheckTemperatures(state)) {
             throw std::invalid_argument("temperatures refused by the calculation");
         }
@@ -53,7 +57,9 @@ double PeakTemperature(const TrapLevel& level, double heatingRate) {
     const double betaSI = heatingRate / 60;
     const double ce = KelvinPerElectronvolt * level.energy;
     // f(T) = ln(nu/beta) - ln(cE/T^2) - cE/T increases with T; bisection.
-    auto f = [&](double t) { return std::log(level.escapeFrequency / betaSI) - std::log(ce / (t * t)) - ce / t; };
+    auto f = [&](double t) {
+        return std::log(level.escapeFrequency / betaSI) - std::log(ce / (t * t)) - ce / t;
+    };
     double lo = 1, hi = 1e5;
     for (int i = 0; i < 200; ++i) {
         const double mid = (lo + hi) / 2;

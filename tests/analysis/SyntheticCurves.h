@@ -11,17 +11,17 @@ namespace vorn::analysis::testing {
 
 // One trap level as the calculation page takes it.
 struct TrapLevel {
-    double trapDensity;  // Nt, cm^-2
-    double energy;       // eV
+    double trapDensity;     // Nt, cm^-2
+    double energy;          // eV
     double escapeFrequency; // Hz
 };
 
 struct CurveRange {
-    double start;         // T0, K
-    double end;           // K
-    double heatingRate;   // K/min
-    double area;          // mm^2
-    double step;          // the calculation's integration step h, K
+    double start;       // T0, K
+    double end;         // K
+    double heatingRate; // K/min
+    double area;        // mm^2
+    double step;        // the calculation's integration step h, K
 };
 
 // The sum of the levels' curves as Vorn's own calculation computes them (ReadParameters,

@@ -18,6 +18,8 @@ namespace vorn::analysis {
 namespace {
 
 constexpr int PointsPerPeak = 3;
+// The iterations of a fit that only places the next peak where its residual is largest.
+constexpr int PlacingSolve = 20;
 // The perturbed starts draw from one fixed random sequence per fit: the same curve and
 // settings give the same starts, on any thread.
 constexpr std::mt19937::result_type PerturbationSequence = 20240607;
@@ -182,7 +184,11 @@ FitData MakeFitData(const MeasuredCurve& curve, const FitSettings& settings) {
     std::vector<double> weighted;
     for (const double value : curve.values) {
         data.values.push_back(value / data.scale);
-        data.weights.push_back(std::sqrt(PointWeight(value, settings.weights)) * data.scale);
+        // Plain residuals in the scaled unit; Poisson-weighted ones in standard deviations of
+        // the counts, (y - fit) / sqrt(y), which the scale carries back to counts.
+        data.weights.push_back(settings.weights == Weighting::Poisson
+                                   ? std::sqrt(PointWeight(value, settings.weights)) * data.scale
+                                   : 1.0);
         weighted.push_back(data.values.back() * data.weights.back());
     }
     // The soft-L1 loss treats residuals beyond about twice the noise as outliers.
@@ -223,8 +229,8 @@ public:
         std::vector<double> backgroundStart;
     };
 
-    // The best fit with `count` peaks from the start found in the curve's shape and, when the
-    // fit with one peak fewer is given, from that fit plus a peak at its largest residual.
+    // The best fit with `count` peaks from the start found in the curve's shape and from the fit
+    // with one peak fewer plus a peak at its largest residual.
     CountFit Fit(int count, int countIndex, int countTotal, const CountFit* previous) {
         progress_ = {count, countIndex, countTotal, 0};
         const ModelLayout layout(data_, count);
@@ -245,12 +251,21 @@ public:
         }
         FillByResidual(best.start, best.backgroundStart, count, chainedStart);
         Consider(best, best.start, best.backgroundStart);
-        if (!chainedStart && hasPrevious) {
-            const ModelLayout fewer(data_, count - 1);
-            std::vector<PeakParameters> chained = PeaksOf(previous->solution, fewer);
-            std::vector<double> background = BackgroundOf(previous->solution, fewer);
-            FillByResidual(chained, background, count, true);
-            Consider(best, chained, background);
+        // A start of another shape: the fit with one peak fewer (given, or fitted here from the
+        // strongest candidates) plus a peak where its residual is largest. It finds the peak
+        // a strong neighbour hides, where the shape's own candidates may have gone elsewhere.
+        if (!chainedStart && count > 1) {
+            std::vector<PeakParameters> grown;
+            std::vector<double> background = shape_.backgroundParameters;
+            if (hasPrevious) {
+                const ModelLayout fewer(data_, count - 1);
+                grown = PeaksOf(previous->solution, fewer);
+                background = BackgroundOf(previous->solution, fewer);
+            } else {
+                grown.assign(ranked_.begin(), ranked_.begin() + (count - 1));
+            }
+            FillByResidual(grown, background, count, hasPrevious);
+            Consider(best, grown, background);
         }
         if (!best.solution.usable) {
             Refuse(messages::FillAll(messages::FitFailed, {"no usable solution"}));
@@ -285,7 +300,8 @@ private:
             const ModelLayout layout(data_, static_cast<int>(peaks.size()));
             std::vector<double> parameters = Flatten(peaks, background);
             if (!peaks.empty() && !solved) {
-                const Solution s = Solve(layout, parameters, {});
+                // Only to place the next peak: a rough fit will do.
+                const Solution s = Solve(layout, parameters, {}, PlacingSolve);
                 if (s.usable) {
                     parameters = s.parameters;
                     peaks = PeaksOf(s, layout);
@@ -350,7 +366,7 @@ private:
     }
 
     Solution Solve(const ModelLayout& layout, std::vector<double> start,
-                   const std::vector<FixedSlot>& fixed) {
+                   const std::vector<FixedSlot>& fixed, int maxIterations = FullSolve) {
         if (observer_ != nullptr) {
             if (observer_->StopRequested()) {
                 throw EFitCancelled();
@@ -358,7 +374,7 @@ private:
             ++progress_.startIndex;
             observer_->StartBegun(progress_);
         }
-        return SolveFrom(data_, layout, std::move(start), fixed, observer_);
+        return SolveFrom(data_, layout, std::move(start), fixed, observer_, maxIterations);
     }
 
     const FitData& data_;

@@ -48,7 +48,7 @@ struct FitSettings {
     std::optional<double> area;
     CurrentUnit unit = CurrentUnit::Nanoampere;
     // Perturbed starts tried besides the start found from the curve's shape, for each count.
-    int perturbedStarts = 3;
+    int perturbedStarts = 2;
 };
 
 inline constexpr double DefaultHeatingRate = 2; // K/min, as the form

@@ -14,7 +14,6 @@ namespace vorn::analysis {
 namespace {
 
 constexpr double Infinity = std::numeric_limits<double>::infinity();
-constexpr int MaxIterations = 200;
 
 class StopCallback final : public ceres::IterationCallback {
 public:
@@ -98,7 +97,7 @@ std::vector<std::array<double, 2>> ParameterBounds(const FitData& data, const Mo
 }
 
 Solution SolveFrom(const FitData& data, const ModelLayout& layout, std::vector<double> start,
-                   const std::vector<FixedSlot>& fixed, FitObserver* observer) {
+                   const std::vector<FixedSlot>& fixed, FitObserver* observer, int maxIterations) {
     // The start inside the bounds, as Ceres requires.
     const auto bounds = ParameterBounds(data, layout);
     for (std::size_t i = 0; i < start.size(); ++i) {
@@ -114,8 +113,8 @@ Solution SolveFrom(const FitData& data, const ModelLayout& layout, std::vector<d
     ceres::Solver::Options options;
     options.minimizer_type = ceres::TRUST_REGION;
     options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
-    options.linear_solver_type = ceres::DENSE_QR;
-    options.max_num_iterations = MaxIterations;
+    options.linear_solver_type = ceres::DENSE_NORMAL_CHOLESKY;
+    options.max_num_iterations = maxIterations;
     options.function_tolerance = 1e-10;
     options.gradient_tolerance = 1e-14;
     options.parameter_tolerance = 1e-10;

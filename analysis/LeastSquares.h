@@ -26,10 +26,13 @@ struct Solution {
 // bounds of FitSettings.h, the background's own.
 std::vector<std::array<double, 2>> ParameterBounds(const FitData& data, const ModelLayout& layout);
 
-// Bounded Levenberg-Marquardt (Ceres, silent) from `start`, with the fixed slots held. Throws
-// EFitCancelled when the observer asks to stop during the solve.
+// Bounded Levenberg-Marquardt (Ceres, silent) from `start`, with the fixed slots held, for at
+// most `maxIterations` iterations. Throws EFitCancelled when the observer asks to stop during
+// the solve.
+inline constexpr int FullSolve = 200;
 Solution SolveFrom(const FitData& data, const ModelLayout& layout, std::vector<double> start,
-                   const std::vector<FixedSlot>& fixed, FitObserver* observer);
+                   const std::vector<FixedSlot>& fixed, FitObserver* observer,
+                   int maxIterations = FullSolve);
 
 // The covariance of the parameters at a solution, from Ceres' Covariance (the inverse of
 // J'J, with the robust loss applied), not yet scaled by the residual variance. Row-major,

@@ -183,6 +183,26 @@ TEST(FitCurve, AutomaticCountKeepsTheSmallestBic) {
     EXPECT_EQ(result.countsTried[1].statistics.bic, result.statistics.bic);
 }
 
+// The same curve in amperes, in nanoamperes and in millions of counts gives the same peaks.
+TEST(FitCurve, TheValuesScaleDoesNotMatter) {
+    MeasuredCurve curve = TwoPeakCurve();
+    std::mt19937 generator(2);
+    testing::AddNoise(curve, 0.005, generator);
+    const FitResult reference = FitCurve(curve, Peaks(2));
+    for (double scale : {1e-12, 1e6}) {
+        MeasuredCurve scaled = curve;
+        for (double& value : scaled.values) {
+            value *= scale;
+        }
+        const FitResult result = FitCurve(scaled, Peaks(2));
+        for (std::size_t k = 0; k < 2; ++k) {
+            EXPECT_NEAR(result.peaks[k].e, reference.peaks[k].e, 1e-9) << scale;
+            EXPECT_NEAR(result.peaks[k].im / scale, reference.peaks[k].im, 1e-9) << scale;
+            EXPECT_NEAR(*result.peaks[k].eSigma, *reference.peaks[k].eSigma, 1e-9) << scale;
+        }
+    }
+}
+
 TEST(FitCurve, PoissonWeightsOnCountingData) {
     MeasuredCurve curve =
         ModelCurve({{400, 5000, 1.0, 1}, {440, 3000, 1.2, 1}}, EvenTemperatures(300, 520, 441));

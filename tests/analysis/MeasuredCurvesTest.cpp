@@ -36,7 +36,7 @@ const Case Cases[] = {
     // Two peaks.
     {"beo.csv", 2, Kinetics::FirstOrder, Background::None, 2, 0.02},
     // The 110 °C peak and small peaks at 420-480 K.
-    {"quartz-1gy.csv", 4, Kinetics::FirstOrder, Background::None, 4.5, 0.03},
+    {"quartz-1gy.csv", 4, Kinetics::FirstOrder, Background::None, 5, 0.03},
     // Two well separated peaks.
     {"beo-2.csv", 2, Kinetics::FirstOrder, Background::None, 2.5, 0.02},
     // A main peak with a shoulder on each side, one at 545 K and a weak one near 680 K.

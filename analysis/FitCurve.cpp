@@ -254,7 +254,9 @@ public:
         // A start of another shape: the fit with one peak fewer (given, or fitted here from the
         // strongest candidates) plus a peak where its residual is largest. It finds the peak
         // a strong neighbour hides, where the shape's own candidates may have gone elsewhere.
-        if (!chainedStart && count > 1) {
+        // (Where the shape alone showed too few peaks, the first start was grown this way.)
+        const bool fromCandidates = ranked_.size() >= static_cast<std::size_t>(count);
+        if (count > 1 && !chainedStart && (hasPrevious || fromCandidates)) {
             std::vector<PeakParameters> grown;
             std::vector<double> background = shape_.backgroundParameters;
             if (hasPrevious) {

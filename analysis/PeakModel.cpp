@@ -6,7 +6,7 @@ namespace vorn::analysis {
 
 namespace {
 
-constexpr double c = KelvinPerElectronvolt;
+constexpr double QOverK = KelvinPerElectronvolt;
 
 // Beyond this many e-folds above the peak (T far past Tm) Fs exceeds e^700 and the peak is zero
 // to every digit, with derivatives that would be inf - inf.
@@ -26,21 +26,21 @@ PeakModel::PeakModel(const PeakParameters& peak, double startTemperature, bool g
     : p_(peak), t0_(startTemperature), general_(generalOrder) {
     const double tm = p_.tm;
     const double e = p_.e;
-    xm_ = c * e / tm;
-    a_ = c * e / (tm * tm);
-    const double x0 = c * e / t0_;
+    xm_ = QOverK * e / tm;
+    a_ = QOverK * e / (tm * tm);
+    const double x0 = QOverK * e / t0_;
     e0_ = std::exp(xm_ - x0);
     const ScaledExpIntegrals atStart = ScaledExpIntegralsAt(x0);
     const ScaledExpIntegrals atPeak = ScaledExpIntegralsAt(xm_);
     s20_ = atStart.s2;
     s10_ = atStart.s1;
-    logPDerivativeE_ = 1 / e + c / tm;
+    logPDerivativeE_ = 1 / e + QOverK / tm;
     logPDerivativeTm_ = -(2 + xm_) / tm;
 
     fsm_ = a_ * (tm * atPeak.s2 - t0_ * e0_ * s20_);
     // Moving Tm moves the upper end of the integral too, which adds (nu/beta) e^-xm = a.
     fsmDerivativeTm_ = fsm_ * logPDerivativeTm_ + a_;
-    fsmDerivativeE_ = fsm_ * logPDerivativeE_ - a_ * c * (atPeak.s1 - e0_ * s10_);
+    fsmDerivativeE_ = fsm_ * logPDerivativeE_ - a_ * QOverK * (atPeak.s1 - e0_ * s10_);
 
     if (general_) {
         excess_ = p_.order - 1;
@@ -110,7 +110,7 @@ double PeakModel::Evaluate(double temperature, double* gradient) const {
     }
 
     const double fsDerivativeTm = fs * logPDerivativeTm_;
-    const double fsDerivativeE = fs * logPDerivativeE_ - a_ * c * (em * s.s1 - e0_ * s10_);
+    const double fsDerivativeE = fs * logPDerivativeE_ - a_ * QOverK * (em * s.s1 - e0_ * s10_);
     const double dDerivativeTm = -xm_ / p_.tm;
     const double dDerivativeE = d / p_.e;
     gradient[ImIndex] = shape;
@@ -132,7 +132,7 @@ double PeakModel::Evaluate(double temperature, double* gradient) const {
 }
 
 PeakModel::Terms PeakModel::At(double temperature) const {
-    const double x = c * p_.e / temperature;
+    const double x = QOverK * p_.e / temperature;
     Terms t;
     t.d = xm_ - x;
     if (t.d > DeadExponent) {

@@ -71,6 +71,30 @@ double Positive(std::optional<double> given, std::optional<double> fromFile, dou
     return value;
 }
 
+// A curve made by a caller rather than the reader gets the reader's checks on its points.
+void CheckPoints(const MeasuredCurve& curve) {
+    const std::size_t n = curve.temperatures.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = curve.temperatures[i];
+        const double value = i < curve.values.size() ? curve.values[i] : NAN;
+        std::string problem;
+        if (!std::isfinite(t) || !std::isfinite(value)) {
+            problem =
+                messages::FillAll(messages::NotFinite, {Shortest(std::isfinite(t) ? value : t)});
+        } else if (!(t > 0)) {
+            problem = messages::FillAll(messages::TemperatureNotPositive, {Shortest(t)});
+        } else if (i > 0 && !(t > curve.temperatures[i - 1])) {
+            problem = messages::FillAll(messages::TemperatureNotIncreasing,
+                                        {Shortest(t), Shortest(curve.temperatures[i - 1])});
+        }
+        if (!problem.empty()) {
+            const int line = i < curve.lines.size() ? curve.lines[i] : static_cast<int>(i) + 1;
+            Refuse(messages::FillAll(messages::FileLine,
+                                     {curve.source, std::to_string(line), problem}));
+        }
+    }
+}
+
 // The range of peak counts to fit, after the checks that need the curve.
 std::pair<int, int> CheckSettings(const MeasuredCurve& curve, const FitSettings& settings) {
     const int points = static_cast<int>(curve.temperatures.size());
@@ -395,6 +419,7 @@ FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings, FitO
         Refuse(messages::FillAll(messages::TooFewPoints, {std::to_string(curve.temperatures.size()),
                                                           "1", std::to_string(PointsPerPeak)}));
     }
+    CheckPoints(curve);
     const double heatingRate = Positive(settings.heatingRate, curve.heatingRate, DefaultHeatingRate,
                                         messages::HeatingRateNotPositive);
     const double area = Positive(settings.area, curve.area, DefaultArea, messages::AreaNotPositive);

@@ -17,7 +17,8 @@ namespace vorn::analysis {
 // Re-entrant: no state outside the call, so a window can run it on a worker thread. Ceres runs
 // single-threaded and silent (see QuietSolverLog for glog).
 //
-// Throws EAnalysisError for settings that cannot be fitted (peak count outside 1-13, fewer
+// Throws EAnalysisError for a point the reader would have refused (a curve built by the caller),
+// for settings that cannot be fitted (peak count outside 1-13, fewer
 // than 3 points per peak, a fixed parameter of a peak that does not exist or outside the
 // bounds, a start outside the data, a heating rate or area that is not positive, a curve with
 // no positive value) and for a solver that finds no usable solution; EFitCancelled when the

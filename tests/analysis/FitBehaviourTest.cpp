@@ -287,6 +287,33 @@ TEST(FitCurve, RefusesSettingsItCannotFit) {
     EXPECT_THROW(FitCurve(flat, Peaks(1)), EAnalysisError);
 }
 
+// A curve a caller built without the reader gets the reader's checks.
+TEST(FitCurve, RefusesPointsTheReaderWouldRefuse) {
+    struct Case {
+        std::size_t point;
+        double temperature;
+        double value;
+        std::string message;
+    };
+    const Case cases[] = {
+        {5, 305, NAN, "ファイル model の 6 行目: 'nan' は有限の数値ではありません"},
+        {7, INFINITY, 0.1, "ファイル model の 8 行目: 'inf' は有限の数値ではありません"},
+        {3, 301, 0.1,
+         "ファイル model の 4 行目: 温度 301 K が前の行の温度 302 K より高くありません"},
+    };
+    for (const Case& c : cases) {
+        MeasuredCurve curve = TwoPeakCurve();
+        curve.temperatures[c.point] = c.temperature;
+        curve.values[c.point] = c.value;
+        try {
+            FitCurve(curve, Peaks(2));
+            ADD_FAILURE() << c.message;
+        } catch (const EAnalysisError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+}
+
 class CountingObserver : public FitObserver {
 public:
     explicit CountingObserver(int stopAfterStarts) : stopAfter_(stopAfterStarts) {}

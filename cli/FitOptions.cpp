@@ -182,6 +182,20 @@ std::string ReadFixed(const std::string& value, FitOptions& o) {
     return "";
 }
 
+// A reader for an option whose value is one of a few words, stored through `field`.
+template <typename T, typename Field>
+Reader ChoiceReader(std::map<std::string, T> choices, Field field, const char* problem) {
+    return [choices = std::move(choices), field, problem](const std::string& value,
+                                                          FitOptions& o) -> std::string {
+        const auto chosen = Choice(value, choices);
+        if (!chosen) {
+            return problem;
+        }
+        field(o) = *chosen;
+        return "";
+    };
+}
+
 const std::map<std::string, Reader>& Readers() {
     using analysis::Background;
     using analysis::CurrentUnit;
@@ -200,48 +214,35 @@ const std::map<std::string, Reader>& Readers() {
              return std::string();
          }},
         {"--unit",
-         [](const std::string& v, FitOptions& o) {
-             const auto unit = Choice<CurrentUnit>(v, {{"nA", CurrentUnit::Nanoampere},
-                                                       {"pA", CurrentUnit::Picoampere},
-                                                       {"uA", CurrentUnit::Microampere},
-                                                       {"A", CurrentUnit::Ampere},
-                                                       {"counts", CurrentUnit::Counts}});
-             o.fit.unit = unit.value_or(o.fit.unit);
-             return unit ? "" : "takes nA, pA, uA, A or counts";
-         }},
-        {"--background",
-         [](const std::string& v, FitOptions& o) {
-             const auto kind = Choice<Background>(v, {{"none", Background::None},
-                                                      {"constant", Background::Constant},
-                                                      {"linear", Background::Linear},
-                                                      {"exponential", Background::Exponential}});
-             o.fit.background = kind.value_or(o.fit.background);
-             return kind ? "" : "takes none, constant, linear or exponential";
-         }},
+         ChoiceReader<CurrentUnit>(
+             {{"nA", CurrentUnit::Nanoampere},
+              {"pA", CurrentUnit::Picoampere},
+              {"uA", CurrentUnit::Microampere},
+              {"A", CurrentUnit::Ampere},
+              {"counts", CurrentUnit::Counts}},
+             [](FitOptions & o) -> auto& { return o.fit.unit; }, "takes nA, pA, uA, A or counts")},
+        {"--background", ChoiceReader<Background>(
+                             {{"none", Background::None},
+                              {"constant", Background::Constant},
+                              {"linear", Background::Linear},
+                              {"exponential", Background::Exponential}},
+                             [](FitOptions & o) -> auto& { return o.fit.background; },
+                             "takes none, constant, linear or exponential")},
         {"--order",
-         [](const std::string& v, FitOptions& o) {
-             const auto kinetics =
-                 Choice<analysis::Kinetics>(v, {{"first", analysis::Kinetics::FirstOrder},
-                                                {"general", analysis::Kinetics::GeneralOrder}});
-             o.fit.kinetics = kinetics.value_or(o.fit.kinetics);
-             return kinetics ? "" : "takes first or general";
-         }},
+         ChoiceReader<analysis::Kinetics>(
+             {{"first", analysis::Kinetics::FirstOrder},
+              {"general", analysis::Kinetics::GeneralOrder}},
+             [](FitOptions & o) -> auto& { return o.fit.kinetics; }, "takes first or general")},
         {"--weights",
-         [](const std::string& v, FitOptions& o) {
-             const auto weights =
-                 Choice<analysis::Weighting>(v, {{"none", analysis::Weighting::None},
-                                                 {"poisson", analysis::Weighting::Poisson}});
-             o.fit.weights = weights.value_or(o.fit.weights);
-             return weights ? "" : "takes none or poisson";
-         }},
+         ChoiceReader<analysis::Weighting>(
+             {{"none", analysis::Weighting::None}, {"poisson", analysis::Weighting::Poisson}},
+             [](FitOptions & o) -> auto& { return o.fit.weights; }, "takes none or poisson")},
         {"--format",
-         [](const std::string& v, FitOptions& o) {
-             const auto format = Choice<ReportFormat>(v, {{"text", ReportFormat::Text},
-                                                          {"json", ReportFormat::Json},
-                                                          {"csv", ReportFormat::Csv}});
-             o.format = format.value_or(o.format);
-             return format ? "" : "takes text, json or csv";
-         }},
+         ChoiceReader<ReportFormat>(
+             {{"text", ReportFormat::Text},
+              {"json", ReportFormat::Json},
+              {"csv", ReportFormat::Csv}},
+             [](FitOptions & o) -> auto& { return o.format; }, "takes text, json or csv")},
     };
     return readers;
 }

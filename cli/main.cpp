@@ -3,6 +3,7 @@
 #include "calc/DecimalSeparator.h"
 #include "calc/Messages.h"
 #include "cli/CalculationCommand.h"
+#include "cli/FitCommand.h"
 #include "cli/Options.h"
 #include "cli/StandardOutput.h"
 #include "results/TemporaryFileCleanup.h"
@@ -30,6 +31,9 @@ void SetSeparatorFromLocale() {
 }
 
 int Main(const std::vector<std::string>& arguments, cli::StandardOutput& out) {
+    if (!arguments.empty() && arguments.front() == "fit") {
+        return cli::RunFitCommand({arguments.begin() + 1, arguments.end()}, out);
+    }
     const cli::ParseResult parsed = cli::ParseOptions(arguments, DecimalSeparator());
     if (!parsed.options) {
         std::fprintf(stderr, "vorn-cli: %s\n%sTry 'vorn-cli --help' for more.\n",

@@ -1,12 +1,14 @@
 #!/bin/sh
-# Builds the number fuzzer and runs it for RUNS inputs (default 1000000), keeping its corpus in
-# fuzz-corpus/number. Further arguments go to libFuzzer, e.g. -max_total_time=600.
+# Builds the number fuzzer and the reader fuzzer and runs each for RUNS inputs (default 1000000),
+# keeping their corpora in fuzz-corpus/number and fuzz-corpus/reader. Further arguments go to
+# libFuzzer, e.g. -max_total_time=600.
 #   fuzz/run.sh 10000000
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VORN_FUZZ_BUILD:-$root/build-fuzz}
 corpus=$root/fuzz-corpus/number
+readerCorpus=$root/fuzz-corpus/reader
 runs=${1:-1000000}
 [ $# -gt 0 ] && shift
 
@@ -14,7 +16,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
         -DVORN_FUZZ=ON -DVORN_BUILD_UI=OFF
 fi
-cmake --build "$build" -j2 --target vorn_number_fuzz
+cmake --build "$build" -j2 --target vorn_number_fuzz vorn_reader_fuzz
 
 # A starting corpus of field texts from the input grammar, written once.
 mkdir -p "$corpus"
@@ -28,6 +30,24 @@ if [ -z "$(ls -A "$corpus")" ]; then
     done
 fi
 
+# The reader's starting corpus: the first lines of the measured test curves and the other
+# formats it reads (each file starts with the byte that chooses the options).
+mkdir -p "$readerCorpus"
+if [ -z "$(ls -A "$readerCorpus")" ]; then
+    for file in "$root"/tests/analysis/data/*.csv; do
+        { printf '\000'; head -40 "$file"; } >"$readerCorpus/start-$(basename "$file" .csv)"
+    done
+    printf '\000T;I\r\n300,5;1,25\r\n301,5;2,5\r\n302,5;3\r\n' >"$readerCorpus/start-semicolons"
+    printf '\002# run\n300,5 1,5\n301,5 2\n302,5 3\n' >"$readerCorpus/start-locale-comma"
+    printf '\064n\tI\tT\n1\t10\t300\n2\t20\t301\n3\t30\t302\n' >"$readerCorpus/start-columns"
+    { printf '\000'; printf '%s\r\n' 'トラップの面密度＝10000000000000(cm-2)' '温度上昇率＝2(K/mm)' \
+        '断面積＝1(mm-2)' '温度(K)         放出電流(nA)' '200         1.13E-11' \
+        '201         1.25E-11' '202         1.5E-11' 'ピーク値' | iconv -f UTF-8 -t CP932; } \
+        >"$readerCorpus/start-saved"
+fi
+
 # Crash inputs land in fuzz-corpus/ as crash-<sha1>.
 cd "$root/fuzz-corpus"
-exec "$build/fuzz/vorn_number_fuzz" -runs="$runs" -max_len=128 -print_final_stats=1 "$@" "$corpus"
+"$build/fuzz/vorn_number_fuzz" -runs="$runs" -max_len=128 -print_final_stats=1 "$@" "$corpus"
+exec "$build/fuzz/vorn_reader_fuzz" -runs="$runs" -max_len=2048 -print_final_stats=1 "$@" \
+    "$readerCorpus"

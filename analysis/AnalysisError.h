@@ -1,0 +1,18 @@
+#pragma once
+
+#include "calc/Exception.h"
+
+namespace vorn::analysis {
+
+// A measured curve that cannot be read, settings that cannot be fitted, or a fit that failed.
+// The message is the user-facing Japanese text of analysis/Messages.h; both front ends show it
+// as they show every vorn::Exception.
+class EAnalysisError : public Exception {
+    using Exception::Exception;
+};
+
+// A fit that ended because its observer asked it to stop. Like every EAbort it is shown to
+// nobody: the window simply forgets the fit.
+class EFitCancelled : public EAbort {};
+
+} // namespace vorn::analysis

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "analysis/FitSettings.h"
+
+#include <array>
+#include <vector>
+
+namespace vorn::analysis {
+
+// The background as the fit sees it, over the data's range [T0, T1], in coordinates that keep
+// the fit well conditioned:
+//   constant     (a)           a
+//   linear       (y0, y1)      the line's values at T0 and T1
+//   exponential  (a, y1, c)    a + y1 exp((T - T1) / c), y1 the exponential's value at T1
+class BackgroundModel {
+public:
+    BackgroundModel(Background kind, double t0, double t1) : kind_(kind), t0_(t0), t1_(t1) {}
+
+    static int ParameterCount(Background kind);
+    int ParameterCount() const { return ParameterCount(kind_); }
+
+    // The background at T and its derivatives with respect to the parameters.
+    double Evaluate(const double* parameters, double temperature, double* gradient) const;
+
+    // The natural coefficients (a; a, b of a + b T; a, b, c of a + b exp(T/c)) and the
+    // derivatives of each with respect to the fit's parameters, row by row.
+    std::vector<double> Natural(const double* parameters) const;
+    std::vector<std::vector<double>> NaturalJacobian(const double* parameters) const;
+
+    // Lower and upper bounds of each parameter (infinite where free).
+    std::vector<std::array<double, 2>> Bounds() const;
+
+private:
+    Background kind_;
+    double t0_;
+    double t1_;
+};
+
+} // namespace vorn::analysis

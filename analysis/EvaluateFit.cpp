@@ -1,0 +1,38 @@
+#include "analysis/EvaluateFit.h"
+
+#include "analysis/BackgroundModel.h"
+#include "analysis/PeakModel.h"
+
+namespace vorn::analysis {
+
+FitComponents EvaluateFit(const FitResult& result, const std::vector<double>& temperatures) {
+    const bool general = result.kinetics == Kinetics::GeneralOrder;
+    const std::size_t n = temperatures.size();
+    FitComponents out;
+    out.total.assign(n, 0.0);
+    for (const PeakResult& peak : result.peaks) {
+        const PeakModel model({peak.tm, peak.im, peak.e, peak.order}, result.startTemperature,
+                              general);
+        std::vector<double> values(n, 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (temperatures[i] >= result.startTemperature) {
+                values[i] = model.Evaluate(temperatures[i], nullptr);
+            }
+            out.total[i] += values[i];
+        }
+        out.peaks.push_back(std::move(values));
+    }
+    if (result.background.kind != Background::None) {
+        const BackgroundModel model(result.background.kind, result.startTemperature,
+                                    result.endTemperature);
+        out.background.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            out.background[i] =
+                model.Evaluate(result.background.modelParameters.data(), temperatures[i], nullptr);
+            out.total[i] += out.background[i];
+        }
+    }
+    return out;
+}
+
+} // namespace vorn::analysis

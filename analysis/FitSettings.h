@@ -1,0 +1,63 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+namespace vorn::analysis {
+
+enum class Kinetics { FirstOrder, GeneralOrder };
+
+// The background under the peaks: none, a constant a, a line a + b T, or a + b exp(T / c) for
+// the thermal (black-body) rise of glow curves at high temperature.
+enum class Background { None, Constant, Linear, Exponential };
+
+// Least squares on the values as they are, or weighted by 1/y for counting data (Poisson).
+enum class Weighting { None, Poisson };
+
+// The unit of the measured values. A current gives the trap density and the released charge;
+// counts (arbitrary units, e.g. a thermoluminescence glow curve) give neither.
+enum class CurrentUnit { Nanoampere, Picoampere, Microampere, Ampere, Counts };
+
+// A peak parameter that --fix can hold: Tm (K), Im (the curve's unit), E (eV), b.
+enum class PeakQuantity { Tm, Im, E, Order };
+
+struct FixedParameter {
+    int peak = 1; // counted from 1 in the order of the starting temperatures
+    PeakQuantity quantity = PeakQuantity::E;
+    double value = 0;
+};
+
+inline constexpr int MaxPeakCount = 13;
+
+struct FitSettings {
+    // The number of peaks, 1 to 13; none for automatic: every count from 1 to maxPeaks is fitted
+    // and the one with the smallest BIC is kept.
+    std::optional<int> peakCount;
+    int maxPeaks = 8;
+    Kinetics kinetics = Kinetics::FirstOrder;
+    Background background = Background::None;
+    // A soft-L1 loss, for data with spikes.
+    bool robust = false;
+    Weighting weights = Weighting::None;
+    // Peak temperatures (K) to start from, when the user knows them; the rest are found.
+    std::vector<double> startTemperatures;
+    std::vector<FixedParameter> fixed;
+    // Heating rate in K/min and electrode area in mm^2. When not given: those of a saved Vorn
+    // results file's header, else the form's defaults 2 K/min and 1 mm^2.
+    std::optional<double> heatingRate;
+    std::optional<double> area;
+    CurrentUnit unit = CurrentUnit::Nanoampere;
+    // Perturbed starts tried besides the start found from the curve's shape, for each count.
+    int perturbedStarts = 2;
+};
+
+inline constexpr double DefaultHeatingRate = 2; // K/min, as the form
+inline constexpr double DefaultArea = 1;        // mm^2, as the form
+
+// The bounds of the fit: E in eV, b in (1, 2].
+inline constexpr double MinActivationEnergy = 0.1;
+inline constexpr double MaxActivationEnergy = 5;
+inline constexpr double MinGeneralOrder = 1.001;
+inline constexpr double MaxGeneralOrder = 2;
+
+} // namespace vorn::analysis

@@ -1,0 +1,247 @@
+#include "analysis/ReadMeasuredCurve.h"
+
+#include "analysis/AnalysisError.h"
+#include "analysis/LineFields.h"
+#include "analysis/Messages.h"
+#include "analysis/TextDecoding.h"
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+
+namespace vorn::analysis {
+
+namespace {
+
+constexpr double CelsiusZero = 273.15;
+constexpr std::size_t MinimumPoints = 3;
+
+// The labels of the header lines of Vorn's saved results that the analysis reads, the first
+// header line that identifies the file, and the peak report that ends its data.
+constexpr std::string_view SavedFileFirstLabel = "トラップの面密度＝";
+constexpr std::string_view SavedHeatingRateLabel = "温度上昇率＝";
+constexpr std::string_view SavedAreaLabel = "断面積＝";
+constexpr std::string_view SavedPeakReportTitle = "ピーク値";
+
+std::string NumberForMessage(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+bool IsCommentOrBlank(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    return first == std::string_view::npos || line[first] == '#' || line[first] == '%';
+}
+
+// The lines of the text with LF, CR LF or a lone CR as line ends.
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view text) : text_(text) {}
+
+    bool Next(std::string_view& line) {
+        if (at_ >= text_.size()) {
+            return false;
+        }
+        const std::size_t end = text_.find_first_of("\r\n", at_);
+        if (end == std::string_view::npos) {
+            line = text_.substr(at_);
+            at_ = text_.size();
+        } else {
+            line = text_.substr(at_, end - at_);
+            at_ = end +
+                  (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1);
+        }
+        ++number_;
+        return true;
+    }
+
+    int LineNumber() const { return number_; }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+    int number_ = 0;
+};
+
+// The value of a saved header line such as "温度上昇率＝2(K/mm)", when it is a positive number.
+std::optional<double> SavedHeaderValue(std::string_view line, std::string_view label) {
+    if (!line.starts_with(label)) {
+        return std::nullopt;
+    }
+    line.remove_prefix(label.size());
+    const FieldNumber number = ParseField(line.substr(0, line.find('(')), true);
+    if (number.status != NumberStatus::Number || !(number.value > 0)) {
+        return std::nullopt;
+    }
+    return number.value;
+}
+
+class CurveReader {
+public:
+    CurveReader(std::string_view fileName, const ReadOptions& options)
+        : fileName_(fileName), options_(options) {
+        curve_.source = std::string(fileName);
+    }
+
+    MeasuredCurve Read(std::string_view text) {
+        if (text.empty()) {
+            throw EAnalysisError(messages::FillAll(messages::EmptyFile, {fileName_}));
+        }
+        LineCursor cursor(text);
+        std::string_view line;
+        while (cursor.Next(line)) {
+            if (cursor.LineNumber() == 1 && line.starts_with(SavedFileFirstLabel)) {
+                savedFile_ = true;
+            }
+            if (savedFile_ && !started_) {
+                ReadSavedHeader(line);
+            }
+            if (savedFile_ && line.starts_with(SavedPeakReportTitle)) {
+                break;
+            }
+            if (!IsCommentOrBlank(line)) {
+                ReadLine(line, cursor.LineNumber());
+            }
+        }
+        if (curve_.temperatures.empty()) {
+            throw EAnalysisError(messages::FillAll(
+                messages::NoData, {fileName_, std::to_string(cursor.LineNumber())}));
+        }
+        if (curve_.temperatures.size() < MinimumPoints) {
+            throw EAnalysisError(
+                messages::FillAll(messages::TooFewPointsInFile,
+                                  {fileName_, std::to_string(curve_.temperatures.size())}));
+        }
+        return std::move(curve_);
+    }
+
+private:
+    [[noreturn]] void Fail(int lineNumber, const std::string& what) const {
+        throw EAnalysisError(
+            messages::FillAll(messages::FileLine, {fileName_, std::to_string(lineNumber), what}));
+    }
+
+    void ReadSavedHeader(std::string_view line) {
+        if (const auto rate = SavedHeaderValue(line, SavedHeatingRateLabel)) {
+            curve_.heatingRate = rate;
+        }
+        if (const auto area = SavedHeaderValue(line, SavedAreaLabel)) {
+            curve_.area = area;
+        }
+    }
+
+    // Before the first data line, a line is data when its temperature and value columns (the
+    // chosen ones, or any two) hold numbers; any other line is a header line. From the first
+    // data line on, every line that is not blank or a comment must be data.
+    void ReadLine(std::string_view line, int lineNumber) {
+        const LineFields split = SplitLine(line, options_.decimalSeparator, savedFile_);
+        if (!started_ && !ChooseColumns(split)) {
+            return;
+        }
+        started_ = true;
+        const double temperature = ColumnNumber(split, temperatureIndex_, lineNumber);
+        const double value = ColumnNumber(split, valueIndex_, lineNumber);
+        AddPoint(options_.celsius ? temperature + CelsiusZero : temperature, value, lineNumber);
+    }
+
+    bool ChooseColumns(const LineFields& split) {
+        if (options_.temperatureColumn && options_.valueColumn) {
+            const std::size_t t = static_cast<std::size_t>(*options_.temperatureColumn - 1);
+            const std::size_t v = static_cast<std::size_t>(*options_.valueColumn - 1);
+            if (!IsNumber(split, t) || !IsNumber(split, v)) {
+                return false;
+            }
+            temperatureIndex_ = t;
+            valueIndex_ = v;
+            return true;
+        }
+        std::vector<std::size_t> numeric;
+        for (std::size_t i = 0; i < split.fields.size() && numeric.size() < 2; ++i) {
+            if (IsNumber(split, i)) {
+                numeric.push_back(i);
+            }
+        }
+        if (numeric.size() < 2) {
+            return false;
+        }
+        temperatureIndex_ = numeric[0];
+        valueIndex_ = numeric[1];
+        return true;
+    }
+
+    static bool IsNumber(const LineFields& split, std::size_t index) {
+        return index < split.fields.size() &&
+               ParseField(split.fields[index], split.decimalComma).status == NumberStatus::Number;
+    }
+
+    double ColumnNumber(const LineFields& split, std::size_t index, int lineNumber) const {
+        if (index >= split.fields.size()) {
+            Fail(lineNumber,
+                 messages::FillAll(messages::MissingColumn, {std::to_string(index + 1)}));
+        }
+        const std::string_view field = split.fields[index];
+        const FieldNumber number = ParseField(field, split.decimalComma);
+        switch (number.status) {
+        case NumberStatus::Number:
+            return number.value;
+        case NumberStatus::NotFinite:
+            Fail(lineNumber, messages::FillAll(messages::NotFinite, {PrintableExcerpt(field)}));
+        case NumberStatus::NotANumber:
+            break;
+        }
+        Fail(lineNumber, messages::FillAll(messages::NotANumber, {PrintableExcerpt(field)}));
+    }
+
+    void AddPoint(double temperature, double value, int lineNumber) {
+        if (!(temperature > 0)) {
+            Fail(lineNumber, messages::FillAll(messages::TemperatureNotPositive,
+                                               {NumberForMessage(temperature)}));
+        }
+        if (!curve_.temperatures.empty() && !(temperature > curve_.temperatures.back())) {
+            Fail(lineNumber, messages::FillAll(messages::TemperatureNotIncreasing,
+                                               {NumberForMessage(temperature),
+                                                NumberForMessage(curve_.temperatures.back())}));
+        }
+        curve_.temperatures.push_back(temperature);
+        curve_.values.push_back(value);
+        curve_.lines.push_back(lineNumber);
+    }
+
+    std::string fileName_;
+    ReadOptions options_;
+    MeasuredCurve curve_;
+    bool savedFile_ = false;
+    bool started_ = false;
+    std::size_t temperatureIndex_ = 0;
+    std::size_t valueIndex_ = 1;
+};
+
+} // namespace
+
+MeasuredCurve ReadMeasuredCurve(std::string_view bytes, std::string_view fileName,
+                                const ReadOptions& options) {
+    const std::string text = DecodeMeasuredText(bytes);
+    return CurveReader(fileName, options).Read(text);
+}
+
+MeasuredCurve ReadMeasuredCurveFile(const std::filesystem::path& path, const ReadOptions& options) {
+    std::string bytes;
+    bool read = false;
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            read = !in.bad();
+        }
+    } catch (const std::exception&) {
+        // The stream buffer throws on a read error such as a folder's EISDIR.
+        read = false;
+    }
+    if (!read) {
+        throw EAnalysisError(messages::FillAll(messages::CannotReadFile, {path.string()}));
+    }
+    return ReadMeasuredCurve(bytes, path.string(), options);
+}
+
+} // namespace vorn::analysis

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "analysis/MeasuredCurve.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorn::analysis {
+
+struct ReadOptions {
+    // The temperature and value columns counted from 1, as a spreadsheet user counts them; by
+    // default the first two columns that hold numbers on the first data line.
+    std::optional<int> temperatureColumn;
+    std::optional<int> valueColumn;
+    // Temperatures in degrees Celsius, converted to kelvin.
+    bool celsius = false;
+    // The decimal separator of the user's locale, given by the front end. A decimal comma is
+    // always read in fields separated by semicolons or tabs; elsewhere only when this is ','.
+    char decimalSeparator = '.';
+};
+
+// Reads a measured curve from the bytes of a file. `fileName` is used only in messages.
+//
+// Accepted: two or more columns separated by commas, tabs, semicolons or blanks; header and
+// comment ('#', '%') lines before the data, quoted fields ("V1","V2"); UTF-8 with or without a
+// byte-order mark, or Shift-JIS (code page 932) header lines; LF, CR LF or CR line ends; and a
+// results file saved by Vorn, whose header gives the heating rate and the area and whose peak
+// report after the data is not read.
+//
+// Throws EAnalysisError naming the file, and the line where there is one, for: an empty file, a
+// file without data lines, a data line whose chosen column is missing, is not a number or is
+// NaN/infinite, a temperature that is not positive or does not increase, fewer than 3 points.
+MeasuredCurve ReadMeasuredCurve(std::string_view bytes, std::string_view fileName,
+                                const ReadOptions& options = {});
+
+// Reads the file at `path`; messages name the path as given. Throws EAnalysisError when the
+// file cannot be read, and everything ReadMeasuredCurve throws.
+MeasuredCurve ReadMeasuredCurveFile(const std::filesystem::path& path,
+                                    const ReadOptions& options = {});
+
+} // namespace vorn::analysis

@@ -1,0 +1,301 @@
+#include "cli/FitOptions.h"
+
+#include "calc/Exception.h"
+#include "calc/TextToNumber.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+#include <string_view>
+
+namespace vorn::cli {
+
+const char* const FitSynopsisText =
+    "usage: vorn-cli fit FILE [--peaks N|auto] [--max-peaks N] [--beta T] [--area T]\n"
+    "                [--unit nA|pA|uA|A|counts] [--celsius] [--columns I,J]\n"
+    "                [--background none|constant|linear|exponential] [--order first|general]\n"
+    "                [--robust] [--weights none|poisson] [--start T1,T2,...] [--fix K:P=V,...]\n"
+    "                [--format text|json|csv] [--components FILE] [-h]\n";
+
+const char* const FitHelpText =
+    "Reads a measured TSDC or TL curve (two columns: temperature, current or counts) and\n"
+    "deconvolves it into peaks of first-order (or general-order) kinetics.\n"
+    "\n"
+    "  --peaks N|auto      number of peaks, 1-13, or auto: fit 1..max-peaks, keep the best BIC\n"
+    "                      (default auto)\n"
+    "  --max-peaks N       largest count tried by --peaks auto (default 8)\n"
+    "  --beta T            heating rate, K/min (default: the saved file's, else 2)\n"
+    "  --area T            electrode area S, mm^2 (default: the saved file's, else 1)\n"
+    "  --unit U            unit of the values: nA (default), pA, uA, A or counts\n"
+    "  --celsius           temperatures are in degrees Celsius\n"
+    "  --columns I,J       temperature and value columns, counted from 1\n"
+    "                      (default: the first two numeric columns)\n"
+    "  --background B      none (default), constant, linear or exponential (a + b exp(T/c))\n"
+    "  --order O           first (default) or general (order b in (1, 2] per peak)\n"
+    "  --robust            soft-L1 loss, for data with spikes\n"
+    "  --weights W         none (default) or poisson (1/y, for counts)\n"
+    "  --start T1,T2,...   peak temperatures to start from, K\n"
+    "  --fix K:P=V,...     hold parameter P (Tm, Im, E or b) of peak K at V, e.g. 2:E=1.48\n"
+    "  --format F          text (default), json or csv (the peak table)\n"
+    "  --components FILE   write temperature_K,measured,fit,peak1,...[,background] to FILE\n"
+    "  -h, --help          show this help\n"
+    "\n"
+    "Exit status: 0 success, 1 a file that cannot be read or a fit that fails, 2 a usage error.\n";
+
+namespace {
+
+std::optional<double> Number(const std::string& text) {
+    try {
+        return TextToNumber(text);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<int> WholeNumber(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::vector<std::string> SplitAtCommas(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find(',', start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
+template <typename T>
+std::optional<T> Choice(const std::string& text, const std::map<std::string, T>& choices) {
+    const auto found = choices.find(text);
+    return found == choices.end() ? std::nullopt : std::optional<T>(found->second);
+}
+
+// Each option's reader: the empty text on success, else what is wrong with the value.
+using Reader = std::function<std::string(const std::string&, FitOptions&)>;
+
+std::string ReadPeaks(const std::string& value, FitOptions& o) {
+    if (value == "auto") {
+        o.fit.peakCount.reset();
+        return "";
+    }
+    const auto count = WholeNumber(value);
+    if (!count || *count < 1 || *count > analysis::MaxPeakCount) {
+        return "takes a whole number from 1 to 13 or auto";
+    }
+    o.fit.peakCount = *count;
+    return "";
+}
+
+std::string ReadMaxPeaks(const std::string& value, FitOptions& o) {
+    const auto count = WholeNumber(value);
+    if (!count || *count < 1 || *count > analysis::MaxPeakCount) {
+        return "takes a whole number from 1 to 13";
+    }
+    o.fit.maxPeaks = *count;
+    return "";
+}
+
+std::string ReadPositive(const std::string& value, std::optional<double>& target) {
+    const auto number = Number(value);
+    if (!number || !(*number > 0)) {
+        return "takes a positive number";
+    }
+    target = *number;
+    return "";
+}
+
+std::string ReadColumns(const std::string& value, FitOptions& o) {
+    const std::vector<std::string> parts = SplitAtCommas(value);
+    if (parts.size() != 2) {
+        return "takes two column numbers, I,J";
+    }
+    const auto t = WholeNumber(parts[0]);
+    const auto v = WholeNumber(parts[1]);
+    if (!t || !v || *t < 1 || *v < 1 || *t == *v) {
+        return "takes two different column numbers from 1, I,J";
+    }
+    o.read.temperatureColumn = *t;
+    o.read.valueColumn = *v;
+    return "";
+}
+
+std::string ReadStarts(const std::string& value, FitOptions& o) {
+    o.fit.startTemperatures.clear();
+    for (const std::string& part : SplitAtCommas(value)) {
+        const auto t = Number(part);
+        if (!t || !(*t > 0)) {
+            return "takes positive temperatures in K, T1,T2,...";
+        }
+        o.fit.startTemperatures.push_back(*t);
+    }
+    return "";
+}
+
+// The items of a --fix list. An item starts with "K:", so a comma followed by anything else is
+// the decimal comma of a locale that has one ("1:E=0,75,2:Tm=400").
+std::vector<std::string> FixedItems(const std::string& text) {
+    std::vector<std::string> items;
+    for (const std::string& part : SplitAtCommas(text)) {
+        const std::size_t colon = part.find(':');
+        const bool startsAnItem = colon != std::string::npos && colon > 0 &&
+                                  WholeNumber(std::string_view(part).substr(0, colon)).has_value();
+        if (items.empty() || startsAnItem) {
+            items.push_back(part);
+        } else {
+            items.back() += "," + part;
+        }
+    }
+    return items;
+}
+
+std::string ReadFixed(const std::string& value, FitOptions& o) {
+    static const std::map<std::string, analysis::PeakQuantity> quantities = {
+        {"Tm", analysis::PeakQuantity::Tm},
+        {"Im", analysis::PeakQuantity::Im},
+        {"E", analysis::PeakQuantity::E},
+        {"b", analysis::PeakQuantity::Order},
+    };
+    for (const std::string& part : FixedItems(value)) {
+        const std::size_t colon = part.find(':');
+        const std::size_t equals = part.find('=');
+        if (colon == std::string::npos || equals == std::string::npos || equals < colon) {
+            return "takes K:P=V,... with P one of Tm, Im, E, b";
+        }
+        const auto peak = WholeNumber(std::string_view(part).substr(0, colon));
+        const auto quantity = Choice(part.substr(colon + 1, equals - colon - 1), quantities);
+        const auto number = Number(part.substr(equals + 1));
+        if (!peak || *peak < 1 || !quantity || !number) {
+            return "takes K:P=V,... with P one of Tm, Im, E, b";
+        }
+        o.fit.fixed.push_back({*peak, *quantity, *number});
+    }
+    return "";
+}
+
+// A reader for an option whose value is one of a few words, stored through `field`.
+template <typename T, typename Field>
+Reader ChoiceReader(std::map<std::string, T> choices, Field field, const char* problem) {
+    return [choices = std::move(choices), field, problem](const std::string& value,
+                                                          FitOptions& o) -> std::string {
+        const auto chosen = Choice(value, choices);
+        if (!chosen) {
+            return problem;
+        }
+        field(o) = *chosen;
+        return "";
+    };
+}
+
+const std::map<std::string, Reader>& Readers() {
+    using analysis::Background;
+    using analysis::CurrentUnit;
+    static const std::map<std::string, Reader> readers = {
+        {"--peaks", ReadPeaks},
+        {"--max-peaks", ReadMaxPeaks},
+        {"--beta",
+         [](const std::string& v, FitOptions& o) { return ReadPositive(v, o.fit.heatingRate); }},
+        {"--area", [](const std::string& v, FitOptions& o) { return ReadPositive(v, o.fit.area); }},
+        {"--columns", ReadColumns},
+        {"--start", ReadStarts},
+        {"--fix", ReadFixed},
+        {"--components",
+         [](const std::string& v, FitOptions& o) {
+             o.componentsFile = v;
+             return std::string();
+         }},
+        {"--unit",
+         ChoiceReader<CurrentUnit>(
+             {{"nA", CurrentUnit::Nanoampere},
+              {"pA", CurrentUnit::Picoampere},
+              {"uA", CurrentUnit::Microampere},
+              {"A", CurrentUnit::Ampere},
+              {"counts", CurrentUnit::Counts}},
+             [](FitOptions & o) -> auto& { return o.fit.unit; }, "takes nA, pA, uA, A or counts")},
+        {"--background", ChoiceReader<Background>(
+                             {{"none", Background::None},
+                              {"constant", Background::Constant},
+                              {"linear", Background::Linear},
+                              {"exponential", Background::Exponential}},
+                             [](FitOptions & o) -> auto& { return o.fit.background; },
+                             "takes none, constant, linear or exponential")},
+        {"--order",
+         ChoiceReader<analysis::Kinetics>(
+             {{"first", analysis::Kinetics::FirstOrder},
+              {"general", analysis::Kinetics::GeneralOrder}},
+             [](FitOptions & o) -> auto& { return o.fit.kinetics; }, "takes first or general")},
+        {"--weights",
+         ChoiceReader<analysis::Weighting>(
+             {{"none", analysis::Weighting::None}, {"poisson", analysis::Weighting::Poisson}},
+             [](FitOptions & o) -> auto& { return o.fit.weights; }, "takes none or poisson")},
+        {"--format",
+         ChoiceReader<ReportFormat>(
+             {{"text", ReportFormat::Text},
+              {"json", ReportFormat::Json},
+              {"csv", ReportFormat::Csv}},
+             [](FitOptions & o) -> auto& { return o.format; }, "takes text, json or csv")},
+    };
+    return readers;
+}
+
+} // namespace
+
+FitParseResult ParseFitOptions(const std::vector<std::string>& arguments) {
+    FitOptions options;
+    std::optional<std::string> file;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "-h" || argument == "--help") {
+            options.help = true;
+            continue;
+        }
+        if (argument == "--celsius") {
+            options.read.celsius = true;
+            continue;
+        }
+        if (argument == "--robust") {
+            options.fit.robust = true;
+            continue;
+        }
+        if (!argument.starts_with("-") || argument == "-") {
+            if (file) {
+                return {std::nullopt, "more than one file: " + argument};
+            }
+            file = argument;
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const auto reader = Readers().find(name);
+        if (reader == Readers().end()) {
+            return {std::nullopt, "unknown argument: " + argument};
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            return {std::nullopt, "option " + name + " needs a value"};
+        }
+        if (const std::string problem = reader->second(value, options); !problem.empty()) {
+            return {std::nullopt, "option " + name + " " + problem + ": " + value};
+        }
+    }
+    if (!file && !options.help) {
+        return {std::nullopt, "no file given"};
+    }
+    options.file = file.value_or("");
+    return {options, ""};
+}
+
+} // namespace vorn::cli

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "analysis/FitSettings.h"
+#include "analysis/ReadMeasuredCurve.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorn::cli {
+
+enum class ReportFormat { Text, Json, Csv };
+
+struct FitOptions {
+    std::string file;
+    analysis::ReadOptions read;
+    analysis::FitSettings fit;
+    ReportFormat format = ReportFormat::Text;
+    std::optional<std::string> componentsFile;
+    bool help = false;
+};
+
+struct FitParseResult {
+    std::optional<FitOptions> options; // empty on a usage error
+    std::string error;
+};
+
+// The arguments after "fit". Numbers are read as in the window (TextToNumber, the locale's
+// decimal separator); a value that does not fit its option is a usage error.
+FitParseResult ParseFitOptions(const std::vector<std::string>& arguments);
+
+extern const char* const FitSynopsisText;
+extern const char* const FitHelpText;
+
+} // namespace vorn::cli

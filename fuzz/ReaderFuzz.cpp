@@ -1,0 +1,72 @@
+// libFuzzer target for the reader of measured curves: any bytes end either in a curve or in
+// EAnalysisError, never in another exception, a crash or a sanitizer report. A curve has at least
+// three points, finite strictly increasing positive temperatures, finite values and increasing
+// line numbers; a message is valid UTF-8, so that it can be shown whatever bytes it quotes.
+//
+// The first byte chooses the options: Celsius, chosen columns, the locale's decimal separator.
+
+#include "analysis/AnalysisError.h"
+#include "analysis/ReadMeasuredCurve.h"
+#include "analysis/TextDecoding.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "ReaderFuzz: %s\n", what);
+    __builtin_trap();
+}
+
+void CheckCurve(const vorn::analysis::MeasuredCurve& curve) {
+    const std::size_t n = curve.temperatures.size();
+    if (n < 3 || curve.values.size() != n || curve.lines.size() != n) {
+        Fail("a curve of fewer than 3 points or of unequal columns");
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(curve.temperatures[i]) || !(curve.temperatures[i] > 0) ||
+            !std::isfinite(curve.values[i])) {
+            Fail("a temperature or value that is not finite, or a temperature not above 0 K");
+        }
+        if (i > 0 && (!(curve.temperatures[i] > curve.temperatures[i - 1]) ||
+                      curve.lines[i] <= curve.lines[i - 1])) {
+            Fail("temperatures or lines that do not increase");
+        }
+    }
+    if (curve.heatingRate && !(*curve.heatingRate > 0)) {
+        Fail("a saved file's heating rate that is not positive");
+    }
+    if (curve.area && !(*curve.area > 0)) {
+        Fail("a saved file's area that is not positive");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const std::uint8_t choice = data[0];
+    vorn::analysis::ReadOptions options;
+    options.celsius = (choice & 1) != 0;
+    options.decimalSeparator = (choice & 2) != 0 ? ',' : '.';
+    if ((choice & 4) != 0) {
+        options.temperatureColumn = 1 + ((choice >> 3) & 3);
+        options.valueColumn = 1 + ((choice >> 5) & 3);
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    try {
+        CheckCurve(vorn::analysis::ReadMeasuredCurve(bytes, "fuzz.csv", options));
+    } catch (const vorn::analysis::EAnalysisError& e) {
+        if (!vorn::analysis::IsUtf8(e.message())) {
+            Fail("a message that is not UTF-8");
+        }
+    } catch (...) {
+        Fail("an exception other than EAnalysisError");
+    }
+    return 0;
+}

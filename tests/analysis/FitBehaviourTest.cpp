@@ -1,0 +1,379 @@
+#include "analysis/FitCurve.h"
+
+#include "analysis/AnalysisError.h"
+#include "analysis/EvaluateFit.h"
+#include "analysis/SyntheticCurves.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+namespace vorn::analysis {
+namespace {
+
+using testing::EvenTemperatures;
+using testing::ModelCurve;
+
+// Two overlapping first-order peaks on 300-520 K, the shape most fits meet.
+const std::vector<PeakParameters> TwoPeaks = {{400, 1.0, 1.0, 1}, {440, 0.6, 1.2, 1}};
+
+MeasuredCurve TwoPeakCurve(int points = 221) {
+    return ModelCurve(TwoPeaks, EvenTemperatures(300, 520, points));
+}
+
+FitSettings Peaks(int count) {
+    FitSettings s;
+    s.peakCount = count;
+    return s;
+}
+
+TEST(FitCurve, FixedParametersAreHeldAndHaveNoStandardError) {
+    struct Case {
+        const char* name;
+        FixedParameter fixed;
+        double expected; // the held value in the result
+    };
+    const Case cases[] = {
+        {"E at its true value", {2, PeakQuantity::E, 1.2}, 1.2},
+        {"E held off its value", {2, PeakQuantity::E, 1.26}, 1.26},
+        {"Tm", {1, PeakQuantity::Tm, 401}, 401},
+        {"Im", {1, PeakQuantity::Im, 0.9}, 0.9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FitSettings settings = Peaks(2);
+        settings.fixed = {c.fixed};
+        const FitResult result = FitCurve(TwoPeakCurve(), settings);
+        const PeakResult& peak = result.peaks[c.fixed.peak - 1];
+        switch (c.fixed.quantity) {
+        case PeakQuantity::E:
+            EXPECT_EQ(peak.e, c.expected);
+            EXPECT_FALSE(peak.eSigma);
+            EXPECT_TRUE(peak.tmSigma);
+            break;
+        case PeakQuantity::Tm:
+            EXPECT_EQ(peak.tm, c.expected);
+            EXPECT_FALSE(peak.tmSigma);
+            break;
+        case PeakQuantity::Im:
+            EXPECT_NEAR(peak.im, c.expected, 1e-15);
+            EXPECT_FALSE(peak.imSigma);
+            break;
+        case PeakQuantity::Order:
+            break;
+        }
+        // One fewer free parameter than the plain fit's six.
+        EXPECT_EQ(result.statistics.freeParameters, 5);
+    }
+    // Held at the truth, the other parameters come back exactly.
+    FitSettings settings = Peaks(2);
+    settings.fixed = {{2, PeakQuantity::E, 1.2}};
+    const FitResult result = FitCurve(TwoPeakCurve(), settings);
+    EXPECT_NEAR(result.peaks[0].e, 1.0, 1e-7);
+    EXPECT_NEAR(result.peaks[1].tm, 440, 1e-5);
+}
+
+// Spikes of a third of the peak's height on a noisy curve: least squares is pulled off, the
+// soft-L1 loss is not.
+TEST(FitCurve, RobustLossIgnoresSpikes) {
+    MeasuredCurve curve = TwoPeakCurve();
+    std::mt19937 generator(3);
+    testing::AddNoise(curve, 0.003, generator);
+    for (std::size_t i : {30u, 70u, 95u, 120u, 150u, 180u}) {
+        curve.values[i] += 0.35;
+    }
+    FitSettings settings = Peaks(2);
+    const FitResult plain = FitCurve(curve, settings);
+    settings.robust = true;
+    const FitResult robust = FitCurve(curve, settings);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const double robustError = std::abs(robust.peaks[k].e - TwoPeaks[k].e);
+        const double plainError = std::abs(plain.peaks[k].e - TwoPeaks[k].e);
+        EXPECT_LT(robustError, 0.01 * TwoPeaks[k].e) << k;
+        EXPECT_LT(robustError, plainError / 3) << k;
+        EXPECT_NEAR(robust.peaks[k].tm, TwoPeaks[k].tm, 0.2) << k;
+    }
+    EXPECT_TRUE(robust.robust);
+}
+
+TEST(FitCurve, GeneralOrderKinetics) {
+    struct Case {
+        std::vector<PeakParameters> peaks;
+    };
+    const Case cases[] = {
+        {{{420, 1.0, 1.1, 1.5}}},
+        {{{420, 1.0, 1.1, 1.95}}},
+        {{{400, 1.0, 1.0, 1.3}, {460, 0.5, 1.4, 1.8}}},
+    };
+    for (const Case& c : cases) {
+        const MeasuredCurve curve = ModelCurve(c.peaks, EvenTemperatures(320, 560, 241), true);
+        FitSettings settings = Peaks(static_cast<int>(c.peaks.size()));
+        settings.kinetics = Kinetics::GeneralOrder;
+        const FitResult result = FitCurve(curve, settings);
+        ASSERT_EQ(result.peaks.size(), c.peaks.size());
+        for (std::size_t k = 0; k < c.peaks.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_NEAR(result.peaks[k].order, c.peaks[k].order, 1e-4);
+            EXPECT_NEAR(result.peaks[k].e / c.peaks[k].e, 1.0, 1e-4);
+            EXPECT_NEAR(result.peaks[k].tm, c.peaks[k].tm, 1e-3);
+            EXPECT_TRUE(result.peaks[k].orderSigma);
+        }
+    }
+}
+
+TEST(FitCurve, Backgrounds) {
+    struct Case {
+        Background kind;
+        std::function<double(double)> background;
+        std::vector<double> coefficients; // natural: a; a + b T; a + b exp(T/c)
+    };
+    const Case cases[] = {
+        {Background::Constant, [](double) { return 0.05; }, {0.05}},
+        {Background::Linear, [](double t) { return 0.02 + 1e-4 * t; }, {0.02, 1e-4}},
+        {Background::Exponential,
+         [](double t) { return 0.01 + 2e-5 * std::exp(t / 50); },
+         {0.01, 2e-5, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        MeasuredCurve curve = TwoPeakCurve();
+        for (std::size_t i = 0; i < curve.values.size(); ++i) {
+            curve.values[i] += c.background(curve.temperatures[i]);
+        }
+        FitSettings settings = Peaks(2);
+        settings.background = c.kind;
+        const FitResult result = FitCurve(curve, settings);
+        ASSERT_EQ(result.background.coefficients.size(), c.coefficients.size());
+        for (std::size_t j = 0; j < c.coefficients.size(); ++j) {
+            EXPECT_NEAR(result.background.coefficients[j] / c.coefficients[j], 1.0, 1e-4) << j;
+        }
+        EXPECT_NEAR(result.peaks[0].e, 1.0, 1e-5);
+        const FitComponents drawn = EvaluateFit(result, curve.temperatures);
+        for (std::size_t i = 0; i < curve.temperatures.size(); i += 20) {
+            EXPECT_NEAR(drawn.background[i], c.background(curve.temperatures[i]), 1e-6);
+            EXPECT_NEAR(drawn.total[i], curve.values[i], 1e-6);
+        }
+    }
+}
+
+TEST(FitCurve, StartsFromTheUsersTemperatures) {
+    // A weak peak in the flank of a strong one, started where the user says it is.
+    const std::vector<PeakParameters> peaks = {{400, 1.0, 1.0, 1}, {418, 0.08, 1.3, 1}};
+    const MeasuredCurve curve = ModelCurve(peaks, EvenTemperatures(320, 500, 181));
+    FitSettings settings = Peaks(2);
+    settings.startTemperatures = {400, 418};
+    const FitResult result = FitCurve(curve, settings);
+    EXPECT_NEAR(result.peaks[1].tm, 418, 1e-3);
+    EXPECT_NEAR(result.peaks[1].e, 1.3, 1e-4);
+}
+
+TEST(FitCurve, AutomaticCountKeepsTheSmallestBic) {
+    MeasuredCurve curve = TwoPeakCurve();
+    std::mt19937 generator(5);
+    testing::AddNoise(curve, 0.002, generator);
+    FitSettings settings;
+    settings.maxPeaks = 4;
+    const FitResult result = FitCurve(curve, settings);
+    ASSERT_EQ(result.countsTried.size(), 4u);
+    EXPECT_EQ(result.peaks.size(), 2u);
+    for (const CountTried& tried : result.countsTried) {
+        EXPECT_GE(tried.statistics.bic, result.statistics.bic) << tried.peakCount;
+    }
+    EXPECT_EQ(result.countsTried[1].statistics.bic, result.statistics.bic);
+}
+
+// The same curve in amperes, in nanoamperes and in millions of counts gives the same peaks.
+TEST(FitCurve, TheValuesScaleDoesNotMatter) {
+    MeasuredCurve curve = TwoPeakCurve();
+    std::mt19937 generator(2);
+    testing::AddNoise(curve, 0.005, generator);
+    const FitResult reference = FitCurve(curve, Peaks(2));
+    for (double scale : {1e-12, 1e6}) {
+        MeasuredCurve scaled = curve;
+        for (double& value : scaled.values) {
+            value *= scale;
+        }
+        const FitResult result = FitCurve(scaled, Peaks(2));
+        for (std::size_t k = 0; k < 2; ++k) {
+            EXPECT_NEAR(result.peaks[k].e, reference.peaks[k].e, 1e-9) << scale;
+            EXPECT_NEAR(result.peaks[k].im / scale, reference.peaks[k].im, 1e-9) << scale;
+            EXPECT_NEAR(*result.peaks[k].eSigma, *reference.peaks[k].eSigma, 1e-9) << scale;
+        }
+    }
+}
+
+TEST(FitCurve, PoissonWeightsOnCountingData) {
+    MeasuredCurve curve =
+        ModelCurve({{400, 5000, 1.0, 1}, {440, 3000, 1.2, 1}}, EvenTemperatures(300, 520, 441));
+    std::mt19937 generator(9);
+    for (double& value : curve.values) {
+        value = std::poisson_distribution<int>(value + 20)(generator);
+    }
+    FitSettings settings = Peaks(2);
+    settings.background = Background::Constant;
+    settings.weights = Weighting::Poisson;
+    settings.unit = CurrentUnit::Counts;
+    const FitResult result = FitCurve(curve, settings);
+    // Weighted by 1/y, Poisson noise gives a reduced chi-square near 1.
+    ASSERT_TRUE(result.statistics.chi2Reduced);
+    EXPECT_NEAR(*result.statistics.chi2Reduced, 1.0, 0.2);
+    EXPECT_NEAR(result.peaks[0].e, 1.0, 5 * *result.peaks[0].eSigma);
+    EXPECT_FALSE(result.peaks[0].trapDensity);
+    EXPECT_FALSE(result.peaks[0].charge);
+}
+
+TEST(FitCurve, RefusesSettingsItCannotFit) {
+    struct Case {
+        const char* name;
+        std::function<void(FitSettings&)> change;
+        int points;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no peaks", [](FitSettings& s) { s.peakCount = 0; }, 221,
+         "ピークの数は 1 から 13 にして下さい"},
+        {"fourteen peaks", [](FitSettings& s) { s.peakCount = 14; }, 221,
+         "ピークの数は 1 から 13 にして下さい"},
+        {"automatic up to fourteen", [](FitSettings& s) { s.peakCount.reset(), s.maxPeaks = 14; },
+         221, "ピークの数は 1 から 13 にして下さい"},
+        {"fewer than 3 points a peak", [](FitSettings& s) { s.peakCount = 4; }, 11,
+         "データ点が 11 点しかありません: ピーク 4 個には 12 点以上が必要です"},
+        {"a fixed peak that is not there",
+         [](FitSettings& s) {
+             s.fixed = {{3, PeakQuantity::E, 1}};
+         },
+         221, "固定するピーク 3 がありません: ピークは 2 個です"},
+        {"a fixed energy out of bounds",
+         [](FitSettings& s) {
+             s.fixed = {{1, PeakQuantity::E, 6}};
+         },
+         221, "ピーク 1 の E=6 は範囲 0.1–5 の外にあります"},
+        {"a fixed Tm outside the data",
+         [](FitSettings& s) {
+             s.fixed = {{1, PeakQuantity::Tm, 250}};
+         },
+         221, "ピーク 1 の Tm=250 は範囲 300–520 の外にあります"},
+        {"the order fixed in first order",
+         [](FitSettings& s) {
+             s.fixed = {{1, PeakQuantity::Order, 1.5}};
+         },
+         221, "次数 b を固定できるのは一般次数 (--order general) のときだけです"},
+        {"a start outside the data", [](FitSettings& s) { s.startTemperatures = {280}; }, 221,
+         "開始温度 280 K がデータの温度範囲 300–520 K の外にあります"},
+        {"more starts than peaks",
+         [](FitSettings& s) {
+             s.startTemperatures = {350, 400, 450};
+         },
+         221, "開始温度が 3 個ありますが、ピークは 2 個です"},
+        {"heating rate zero", [](FitSettings& s) { s.heatingRate = 0; }, 221,
+         "温度上昇率は正の値にして下さい！"},
+        {"negative area", [](FitSettings& s) { s.area = -1; }, 221, "断面積は正の値にして下さい！"},
+    };
+    for (const Case& c : cases) {
+        FitSettings settings = Peaks(2);
+        c.change(settings);
+        try {
+            FitCurve(TwoPeakCurve(c.points), settings);
+            ADD_FAILURE() << c.name;
+        } catch (const EAnalysisError& e) {
+            EXPECT_EQ(e.Message(), c.message) << c.name;
+        }
+    }
+    MeasuredCurve flat = TwoPeakCurve();
+    for (double& value : flat.values) {
+        value = -value;
+    }
+    EXPECT_THROW(FitCurve(flat, Peaks(1)), EAnalysisError);
+}
+
+// A curve a caller built without the reader gets the reader's checks.
+TEST(FitCurve, RefusesPointsTheReaderWouldRefuse) {
+    struct Case {
+        std::size_t point;
+        double temperature;
+        double value;
+        std::string message;
+    };
+    const Case cases[] = {
+        {5, 305, NAN, "ファイル model の 6 行目: 'nan' は有限の数値ではありません"},
+        {7, INFINITY, 0.1, "ファイル model の 8 行目: 'inf' は有限の数値ではありません"},
+        {3, 301, 0.1,
+         "ファイル model の 4 行目: 温度 301 K が前の行の温度 302 K より高くありません"},
+    };
+    for (const Case& c : cases) {
+        MeasuredCurve curve = TwoPeakCurve();
+        curve.temperatures[c.point] = c.temperature;
+        curve.values[c.point] = c.value;
+        try {
+            FitCurve(curve, Peaks(2));
+            ADD_FAILURE() << c.message;
+        } catch (const EAnalysisError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+}
+
+class CountingObserver : public FitObserver {
+public:
+    explicit CountingObserver(int stopAfterStarts) : stopAfter_(stopAfterStarts) {}
+    bool StopRequested() override {
+        ++questions;
+        return starts.size() >= static_cast<std::size_t>(stopAfter_);
+    }
+    void StartBegun(const FitProgress& progress) override { starts.push_back(progress); }
+
+    int questions = 0;
+    std::vector<FitProgress> starts;
+
+private:
+    int stopAfter_;
+};
+
+TEST(FitCurve, ReportsProgressAndStopsWhenAsked) {
+    FitSettings settings;
+    settings.maxPeaks = 3;
+    CountingObserver following(1000);
+    FitCurve(TwoPeakCurve(), settings, &following);
+    ASSERT_FALSE(following.starts.empty());
+    EXPECT_EQ(following.starts.front().peakCount, 1);
+    EXPECT_EQ(following.starts.front().countIndex, 1);
+    EXPECT_EQ(following.starts.back().countTotal, 3);
+    EXPECT_GT(following.questions, static_cast<int>(following.starts.size()));
+
+    // Asked to stop after the third start: within the solve that follows, between iterations.
+    CountingObserver stopping(3);
+    EXPECT_THROW(FitCurve(TwoPeakCurve(), settings, &stopping), EFitCancelled);
+    EXPECT_EQ(stopping.starts.size(), 3u);
+}
+
+// The same curve and settings give the same result bit for bit, also on several threads at
+// once: no state outside the call.
+TEST(FitCurve, DeterministicAndReentrant) {
+    MeasuredCurve curve = TwoPeakCurve();
+    std::mt19937 generator(1);
+    testing::AddNoise(curve, 0.01, generator);
+    FitSettings settings;
+    settings.maxPeaks = 3;
+    const FitResult first = FitCurve(curve, settings);
+    std::vector<FitResult> parallel(3);
+    std::vector<std::thread> threads;
+    for (FitResult& result : parallel) {
+        threads.emplace_back([&] { result = FitCurve(curve, settings); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const FitResult& again : parallel) {
+        ASSERT_EQ(again.peaks.size(), first.peaks.size());
+        for (std::size_t k = 0; k < first.peaks.size(); ++k) {
+            EXPECT_EQ(again.peaks[k].e, first.peaks[k].e);
+            EXPECT_EQ(again.peaks[k].tm, first.peaks[k].tm);
+            EXPECT_EQ(again.peaks[k].eSigma, first.peaks[k].eSigma);
+        }
+        EXPECT_EQ(again.statistics.bic, first.statistics.bic);
+    }
+}
+
+} // namespace
+} // namespace vorn::analysis

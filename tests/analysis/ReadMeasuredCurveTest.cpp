@@ -1,0 +1,339 @@
+#include "analysis/ReadMeasuredCurve.h"
+
+#include "analysis/AnalysisError.h"
+#include "analysis/TextDecoding.h"
+#include "calc/CalcState.h"
+#include "calc/DecimalSeparator.h"
+#include "results/ResultTexts.h"
+#include "results/ShiftJis.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace vorn::analysis {
+namespace {
+
+struct Accepted {
+    const char* name;
+    std::string bytes;
+    ReadOptions options;
+    std::vector<double> temperatures;
+    std::vector<double> values;
+    std::vector<int> lines;
+};
+
+ReadOptions Columns(int t, int v) {
+    ReadOptions o;
+    o.temperatureColumn = t;
+    o.valueColumn = v;
+    return o;
+}
+
+ReadOptions Celsius() {
+    ReadOptions o;
+    o.celsius = true;
+    return o;
+}
+
+ReadOptions LocaleComma() {
+    ReadOptions o;
+    o.decimalSeparator = ',';
+    return o;
+}
+
+TEST(ReadMeasuredCurve, AcceptsTheFormatsOfRealFiles) {
+    const Accepted cases[] = {
+        {"quoted header, commas",
+         "\"V1\",\"V2\"\n273,9\n273.5,6\n274,9\n",
+         {},
+         {273, 273.5, 274},
+         {9, 6, 9},
+         {2, 3, 4}},
+        {"semicolons with decimal commas",
+         "T;I\n300,5;1,25\n301,5;2,5\n302,5;3\n",
+         {},
+         {300.5, 301.5, 302.5},
+         {1.25, 2.5, 3},
+         {2, 3, 4}},
+        {"tabs with decimal commas, padded",
+         "T\tI\n 300,5\t 1,5e-3\n301\t2E-3\n302\t+3e-3\n",
+         {},
+         {300.5, 301, 302},
+         {1.5e-3, 2e-3, 3e-3},
+         {2, 3, 4}},
+        {"blanks, comments before and after",
+         "# sample 7\n% run 2\n\n  300   1\n301 2\n  \n# end\n302\t\t3\n",
+         {},
+         {300, 301, 302},
+         {1, 2, 3},
+         {4, 5, 8}},
+        {"UTF-8 byte-order mark and CR LF",
+         "\xEF\xBB\xBFT,I\r\n300,1\r\n301,2\r\n302,3\r\n",
+         {},
+         {300, 301, 302},
+         {1, 2, 3},
+         {2, 3, 4}},
+        {"carriage returns alone",
+         "T,I\r300,1\r301,2\r302,3",
+         {},
+         {300, 301, 302},
+         {1, 2, 3},
+         {2, 3, 4}},
+        {"a Shift-JIS header",
+         ToShiftJis("温度(K),電流(nA)\n") + "300,1\n301,2\n302,3\n",
+         {},
+         {300, 301, 302},
+         {1, 2, 3},
+         {2, 3, 4}},
+        {"UTF-8 Japanese header",
+         "温度(K),電流(nA)\n300,1\n301,2\n302,3\n",
+         {},
+         {300, 301, 302},
+         {1, 2, 3},
+         {2, 3, 4}},
+        {"decimal commas of the locale between blanks",
+         "T I\n300,5 1,5\n301,5 2\n302,5 3\n",
+         LocaleComma(),
+         {300.5, 301.5, 302.5},
+         {1.5, 2, 3},
+         {2, 3, 4}},
+        {"commas as separators in a decimal-comma locale",
+         "300,1\n301,2\n302,3\n",
+         LocaleComma(),
+         {300, 301, 302},
+         {1, 2, 3},
+         {1, 2, 3}},
+        {"chosen columns",
+         "n,I,T\n1,10,300\n2,20,301\n3,30,302\n",
+         Columns(3, 2),
+         {300, 301, 302},
+         {10, 20, 30},
+         {2, 3, 4}},
+        {"first two numeric columns",
+         "id,T,I\na,300,1\nb,301,2\nc,302,3\n",
+         {},
+         {300, 301, 302},
+         {1, 2, 3},
+         {2, 3, 4}},
+        {"degrees Celsius",
+         "T,I\n26.85,1\n27.85,2\n28.85,3\n",
+         Celsius(),
+         {300, 301, 302},
+         {1, 2, 3},
+         {2, 3, 4}},
+        {"values below the double range are zero",
+         "300,1e-400\n301,2\n302,3\n",
+         {},
+         {300, 301, 302},
+         {0, 2, 3},
+         {1, 2, 3}},
+    };
+    for (const Accepted& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeasuredCurve curve;
+        try {
+            curve = ReadMeasuredCurve(c.bytes, "data.csv", c.options);
+        } catch (const Exception& e) {
+            FAIL() << e.Message();
+        }
+        ASSERT_EQ(curve.temperatures.size(), c.temperatures.size());
+        for (std::size_t i = 0; i < c.temperatures.size(); ++i) {
+            EXPECT_NEAR(curve.temperatures[i], c.temperatures[i], 1e-12) << i;
+            EXPECT_EQ(curve.values[i], c.values[i]) << i;
+        }
+        EXPECT_EQ(curve.lines, c.lines);
+        EXPECT_EQ(curve.source, "data.csv");
+        EXPECT_FALSE(curve.heatingRate);
+        EXPECT_FALSE(curve.area);
+    }
+}
+
+// A results file as the window saves it: the header of the eight parameters, the data lines,
+// and a peak report after them; Shift-JIS, CR LF, numbers with the locale's separator.
+std::string SavedResults(char separator) {
+    const ScopedDecimalSeparator scoped(separator);
+    CalcState state;
+    state.TrapDensity = 1e13;
+    state.ActivationEnergy = 0.8;
+    state.EscapeFrequency = 1e8;
+    state.StartTemperature = 200;
+    state.EndTemperature = 202;
+    state.HeatingRate = 2.5;
+    state.Area = 1.5;
+    state.IntegrationStep = 0.1;
+    std::string text;
+    for (const std::string& line : HeaderLines(state)) {
+        text += line + "\r\n";
+    }
+    text += DataLine(200, 1.13e-11) + "\r\n" + DataLine(201, 1.25e-11) + "\r\n" +
+            DataLine(202, 1.5e-11) + "\r\n";
+    for (const std::string& line : PeakReportLines(202, 1.5e-11)) {
+        text += line + "\r\n";
+    }
+    return ToShiftJis(text);
+}
+
+TEST(ReadMeasuredCurve, ReadsVornsSavedResultsWithTheirHeatingRateAndArea) {
+    for (char separator : {'.', ','}) {
+        SCOPED_TRACE(separator);
+        const MeasuredCurve curve = ReadMeasuredCurve(SavedResults(separator), "saved.txt");
+        EXPECT_EQ(curve.temperatures, (std::vector<double>{200, 201, 202}));
+        EXPECT_EQ(curve.values, (std::vector<double>{1.13e-11, 1.25e-11, 1.5e-11}));
+        EXPECT_EQ(curve.lines, (std::vector<int>{10, 11, 12}));
+        EXPECT_EQ(curve.heatingRate, 2.5);
+        EXPECT_EQ(curve.area, 1.5);
+    }
+}
+
+std::string MessageOf(const std::string& bytes, const ReadOptions& options = {}) {
+    try {
+        ReadMeasuredCurve(bytes, "d.csv", options);
+    } catch (const EAnalysisError& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+TEST(ReadMeasuredCurve, RefusesNamingTheFileAndTheLine) {
+    struct Refused {
+        const char* name;
+        std::string bytes;
+        ReadOptions options;
+        std::string message;
+    };
+    const Refused cases[] = {
+        {"empty", "", {}, "ファイル d.csv は空です"},
+        {"header only",
+         "T,I\n\n# none\n",
+         {},
+         "ファイル d.csv の 3 行に数値データの行がありません"},
+        {"a byte-order mark alone", "\xEF\xBB\xBF", {}, "ファイル d.csv は空です"},
+        {"not a number",
+         "T,I\n300,1\n301,2\n302,1.2x\n",
+         {},
+         "ファイル d.csv の 4 行目: '1.2x' は数値ではありません"},
+        {"text after the data",
+         "300,1\n301,2\n302,3\nend of run\n",
+         {},
+         "ファイル d.csv の 4 行目: 'end' は数値ではありません"},
+        {"NaN",
+         "300,1\n301,nan\n302,3\n",
+         {},
+         "ファイル d.csv の 2 行目: 'nan' は有限の数値ではありません"},
+        {"infinity",
+         "300,1\n301,2\n-inf,3\n",
+         {},
+         "ファイル d.csv の 3 行目: '-inf' は有限の数値ではありません"},
+        {"beyond the double range",
+         "300,1\n301,1e999\n302,3\n",
+         {},
+         "ファイル d.csv の 2 行目: '1e999' は有限の数値ではありません"},
+        {"temperature going down",
+         "300,1\n302,2\n301,3\n",
+         {},
+         "ファイル d.csv の 3 行目: 温度 301 K が前の行の温度 302 K より高くありません"},
+        {"temperature repeated",
+         "300,1\n300,2\n301,3\n",
+         {},
+         "ファイル d.csv の 2 行目: 温度 300 K が前の行の温度 300 K より高くありません"},
+        {"temperature not positive",
+         "-5,1\n0,2\n1,3\n",
+         {},
+         "ファイル d.csv の 1 行目: 温度 -5 K は正の値ではありません"},
+        {"below absolute zero in Celsius", "-300,1\n-200,2\n-100,3\n", Celsius(),
+         "ファイル d.csv の 1 行目: 温度 -26.850000000000023 K は正の値ではありません"},
+        {"a missing column",
+         "300,1\n301\n302,3\n",
+         {},
+         "ファイル d.csv の 2 行目: 2 列目がありません"},
+        {"a missing chosen column", "1,2,300\n2,3,301\n3,4\n", Columns(3, 2),
+         "ファイル d.csv の 3 行目: 3 列目がありません"},
+        {"two points",
+         "T,I\n300,1\n301,2\n",
+         {},
+         "ファイル d.csv のデータは 2 点です: 3 点以上が必要です"},
+        {"bytes that are no text",
+         std::string("300,1\n301,\xFF\xFE\x01\n", 14),
+         {},
+         "ファイル d.csv の 2 行目: '\?\?\?' は数値ではありません"},
+    };
+    for (const Refused& c : cases) {
+        EXPECT_EQ(MessageOf(c.bytes, c.options), c.message) << c.name;
+    }
+}
+
+TEST(ReadMeasuredCurve, FilesThatCannotBeRead) {
+    const auto folder = std::filesystem::temp_directory_path() / "vorn-read-test";
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "curve.csv";
+    std::ofstream(file) << "T,I\n300,1\n301,2\n302,3\n";
+    EXPECT_EQ(ReadMeasuredCurveFile(file).values, (std::vector<double>{1, 2, 3}));
+    for (const auto& path : {folder / "missing.csv", folder}) {
+        try {
+            ReadMeasuredCurveFile(path);
+            ADD_FAILURE() << path;
+        } catch (const EAnalysisError& e) {
+            EXPECT_EQ(e.Message(), "ファイル " + path.string() + " を読み込めません");
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// Arbitrary bytes end in a curve or in EAnalysisError, never anything else (the fuzzer does this
+// at length; these keep a fixed sample in the unit tests).
+TEST(ReadMeasuredCurve, ArbitraryBytes) {
+    std::mt19937 generator(7);
+    const std::string alphabet = "0123456789.,;\t \r\n\"#-+eEinaf\xEF\xBB\xBF\x82\xA0";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> length(0, 200);
+    for (int i = 0; i < 3000; ++i) {
+        std::string bytes;
+        for (int n = length(generator); n > 0; --n) {
+            bytes += alphabet[pick(generator)];
+        }
+        try {
+            const MeasuredCurve curve =
+                ReadMeasuredCurve(bytes, "x", i % 2 ? LocaleComma() : ReadOptions{});
+            ASSERT_GE(curve.temperatures.size(), 3u);
+            for (std::size_t k = 1; k < curve.temperatures.size(); ++k) {
+                ASSERT_GT(curve.temperatures[k], curve.temperatures[k - 1]);
+            }
+        } catch (const EAnalysisError&) {
+        }
+    }
+}
+
+} // namespace
+} // namespace vorn::analysis
+
+namespace vorn::analysis {
+namespace {
+
+TEST(TextDecoding, WellFormedUtf8Only) {
+    struct Case {
+        std::string bytes;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"plain ASCII", true},
+        {"温度 ± Å 𝄞", true},
+        {"\xC0\xAF", false},         // overlong '/'
+        {"\xE0\x80\xAF", false},     // overlong, three bytes
+        {"\xED\xA0\x80", false},     // a surrogate
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+        {"\xE6\xB8", false},         // cut off
+        {"\x82\xA0", false},         // Shift-JIS あ
+        {"\xEF\xBF\xBD\xF0\x90\x80\x80", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsUtf8(c.bytes), c.utf8) << c.bytes;
+    }
+    EXPECT_EQ(PrintableExcerpt("ab\x01\xFF温"), "ab??温");
+    EXPECT_EQ(PrintableExcerpt(std::string(50, 'x')), std::string(40, 'x') + "...");
+}
+
+} // namespace
+} // namespace vorn::analysis

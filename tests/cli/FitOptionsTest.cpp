@@ -1,0 +1,122 @@
+#include "cli/FitOptions.h"
+
+#include "calc/DecimalSeparator.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn::cli {
+namespace {
+
+TEST(ParseFitOptions, EveryOption) {
+    const FitParseResult r = ParseFitOptions({"data.csv",
+                                              "--peaks",
+                                              "4",
+                                              "--max-peaks=6",
+                                              "--beta",
+                                              "60",
+                                              "--area=2.5",
+                                              "--unit",
+                                              "counts",
+                                              "--celsius",
+                                              "--columns",
+                                              "2,3",
+                                              "--background",
+                                              "exponential",
+                                              "--order",
+                                              "general",
+                                              "--robust",
+                                              "--weights",
+                                              "poisson",
+                                              "--start",
+                                              "420,460.5",
+                                              "--fix",
+                                              "2:E=1.48,1:Tm=400,3:b=1.5",
+                                              "--format",
+                                              "json",
+                                              "--components",
+                                              "c.csv"});
+    ASSERT_TRUE(r.options) << r.error;
+    const FitOptions& o = *r.options;
+    EXPECT_EQ(o.file, "data.csv");
+    EXPECT_EQ(o.fit.peakCount, 4);
+    EXPECT_EQ(o.fit.maxPeaks, 6);
+    EXPECT_EQ(o.fit.heatingRate, 60);
+    EXPECT_EQ(o.fit.area, 2.5);
+    EXPECT_EQ(o.fit.unit, analysis::CurrentUnit::Counts);
+    EXPECT_TRUE(o.read.celsius);
+    EXPECT_EQ(o.read.temperatureColumn, 2);
+    EXPECT_EQ(o.read.valueColumn, 3);
+    EXPECT_EQ(o.fit.background, analysis::Background::Exponential);
+    EXPECT_EQ(o.fit.kinetics, analysis::Kinetics::GeneralOrder);
+    EXPECT_TRUE(o.fit.robust);
+    EXPECT_EQ(o.fit.weights, analysis::Weighting::Poisson);
+    EXPECT_EQ(o.fit.startTemperatures, (std::vector<double>{420, 460.5}));
+    ASSERT_EQ(o.fit.fixed.size(), 3u);
+    EXPECT_EQ(o.fit.fixed[0].peak, 2);
+    EXPECT_EQ(o.fit.fixed[0].quantity, analysis::PeakQuantity::E);
+    EXPECT_EQ(o.fit.fixed[0].value, 1.48);
+    EXPECT_EQ(o.fit.fixed[1].quantity, analysis::PeakQuantity::Tm);
+    EXPECT_EQ(o.fit.fixed[2].quantity, analysis::PeakQuantity::Order);
+    EXPECT_EQ(o.format, ReportFormat::Json);
+    EXPECT_EQ(o.componentsFile, "c.csv");
+}
+
+TEST(ParseFitOptions, Defaults) {
+    const FitParseResult r = ParseFitOptions({"data.csv"});
+    ASSERT_TRUE(r.options);
+    EXPECT_FALSE(r.options->fit.peakCount); // automatic
+    EXPECT_EQ(r.options->fit.maxPeaks, 8);
+    EXPECT_FALSE(r.options->fit.heatingRate);
+    EXPECT_EQ(r.options->fit.unit, analysis::CurrentUnit::Nanoampere);
+    EXPECT_EQ(r.options->format, ReportFormat::Text);
+    EXPECT_FALSE(r.options->read.temperatureColumn);
+}
+
+TEST(ParseFitOptions, NumbersWithTheLocalesSeparator) {
+    const ScopedDecimalSeparator comma(',');
+    const FitParseResult r =
+        ParseFitOptions({"d.csv", "--beta", "1,5", "--fix", "1:E=0,75,2:Tm=400,5"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->fit.heatingRate, 1.5);
+    ASSERT_EQ(r.options->fit.fixed.size(), 2u);
+    EXPECT_EQ(r.options->fit.fixed[0].value, 0.75);
+    EXPECT_EQ(r.options->fit.fixed[1].value, 400.5);
+}
+
+TEST(ParseFitOptions, UsageErrors) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{}, "no file given"},
+        {{"a", "b"}, "more than one file: b"},
+        {{"a", "--peaks", "14"}, "option --peaks takes a whole number from 1 to 13 or auto: 14"},
+        {{"a", "--max-peaks", "0"}, "option --max-peaks takes a whole number from 1 to 13: 0"},
+        {{"a", "--beta", "-2"}, "option --beta takes a positive number: -2"},
+        {{"a", "--area", "1x"}, "option --area takes a positive number: 1x"},
+        {{"a", "--columns", "2,2"},
+         "option --columns takes two different column numbers from 1, I,J: 2,2"},
+        {{"a", "--columns", "0,1"},
+         "option --columns takes two different column numbers from 1, I,J: 0,1"},
+        {{"a", "--start", "420,,460"},
+         "option --start takes positive temperatures in K, T1,T2,...: 420,,460"},
+        {{"a", "--fix", "0:E=1"}, "option --fix takes K:P=V,... with P one of Tm, Im, E, b: 0:E=1"},
+        {{"a", "--fix", "1:E"}, "option --fix takes K:P=V,... with P one of Tm, Im, E, b: 1:E"},
+        {{"a", "--background", "cubic"},
+         "option --background takes none, constant, linear or exponential: cubic"},
+        {{"a", "--order", "third"}, "option --order takes first or general: third"},
+        {{"a", "--weights", "1/y"}, "option --weights takes none or poisson: 1/y"},
+        {{"a", "--format", "xml"}, "option --format takes text, json or csv: xml"},
+        {{"a", "--components"}, "option --components needs a value"},
+        {{"a", "--csv"}, "unknown argument: --csv"},
+    };
+    for (const Case& c : cases) {
+        const FitParseResult r = ParseFitOptions(c.arguments);
+        EXPECT_FALSE(r.options) << c.error;
+        EXPECT_EQ(r.error, c.error);
+    }
+}
+
+} // namespace
+} // namespace vorn::cli

@@ -1,15 +1,11 @@
 #pragma once
 
-#include <QChartView>
+#include "ui/ZoomableChart.h"
+
 #include <QList>
 #include <QPointF>
-#include <QStringList>
 
-#include <vector>
-
-class QCategoryAxis;
 class QLineSeries;
-class QRubberBand;
 
 // Maps the window's and the chart's font families, which exist on Japanese Windows only, to the
 // IPA fonts installed with the application.
@@ -20,15 +16,10 @@ void RegisterFontSubstitutions();
 // one go before the next paint, so a run of any length is drawn once, after it has finished.
 // A long Run that lets events through for its progress display holds the drawing (DrawingHold)
 // so that the line is not rebuilt from all points at every progress update.
-class ResultChart : public QChartView {
+class ResultChart : public vorn::ZoomableChart {
     Q_OBJECT
 
 public:
-    struct AxisRange {
-        double min;
-        double max;
-    };
-
     explicit ResultChart(QWidget* parent = nullptr);
     ~ResultChart() override;
 
@@ -49,7 +40,8 @@ public:
     };
 
     // Hands the points gathered since the last call to the line and rescales the axes. Runs by
-    // itself before the next paint; the accessors below call it too. Does nothing while held.
+    // itself before the next paint; the accessors below and those of the axes call it too. Does
+    // nothing while held.
     void FlushPoints();
 
     // Series1, the chart's only series.
@@ -62,51 +54,21 @@ public:
     // series holds only those that make a difference on screen (see DecimateLine).
     qsizetype PlottedPointCount();
 
-    // What the axes show now: the range from one edge of the plot to the other, the values at
-    // which labels stand and the label texts.
-    AxisRange BottomAxisRange();
-    AxisRange LeftAxisRange();
-    std::vector<double> BottomAxisTicks();
-    std::vector<double> LeftAxisTicks();
-    QStringList BottomAxisLabels();
-    QStringList LeftAxisLabels();
-
-    // False from a mouse zoom or pan until a drag to the upper left restores automatic scaling.
-    bool IsAutoScaled() const { return autoScale_; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+
+    DataExtent DataExtents() const override { return {dataX_, dataY_}; }
+    void Settle() override { FlushPoints(); }
+    void UpdateSeries() override { UpdateLine(); }
+    void PlotAreaSettled() override;
 
 private:
-    enum class Drag { None, Zoom, Pan };
-
     void ScheduleFlush();
     // The points the line goes through: all of them, or the finite ones when there are others.
     const QList<QPointF>& LinePoints() const;
-    void ApplyScale(bool afterLayout = false);
     void UpdateLine();
-    int PlotColumns() const;
-    void SetBottomAxis(AxisRange range);
-    void UpdateMargins();
-    void SetLeftAxis(AxisRange range);
-    int LeftAxisTickLimit() const;
-    int BottomAxisTickLimit(double labelWidth) const;
-    QRectF PlotAreaInViewport() const;
-    void ZoomTo(const QRectF& viewportRect);
-    void PanBy(QPointF pixels);
-    // Fixes the axes to these ranges (a zoom or a pan) unless they are too narrow to show.
-    void ShowFixedRanges(AxisRange x, AxisRange y);
-    void RestoreAutomaticScaling();
 
-    QChart* chart_;
     QLineSeries* series_;
-    QCategoryAxis* bottomAxis_;
-    QCategoryAxis* leftAxis_;
-    QRubberBand* rubberBand_;
 
     QList<QPointF> points_;
     // Only when some points are not finite: a list of its own, never a shared copy of points_,
@@ -124,20 +86,4 @@ private:
     // there is none.
     AxisRange dataX_;
     AxisRange dataY_;
-
-    bool autoScale_ = true;
-    AxisRange viewX_{0, 0};
-    AxisRange viewY_{0, 0};
-    AxisRange shownX_{0, 0};
-    AxisRange shownY_{0, 0};
-    std::vector<double> ticksX_;
-    std::vector<double> ticksY_;
-    int tickLimitX_ = 0;
-    int tickLimitY_ = 0;
-    double labelWidthX_ = 0;
-    int relayoutsLeft_ = 0;
-
-    Drag drag_ = Drag::None;
-    QPoint dragStart_;
-    QPoint dragLast_;
 };

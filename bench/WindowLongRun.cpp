@@ -40,6 +40,17 @@ public:
     std::optional<QString> SaveFileName(QWidget* owner, const QString& proposed) override {
         return real_.SaveFileName(owner, proposed);
     }
+    std::optional<QString> OpenFileName(QWidget* owner, const QString& folder) override {
+        return real_.OpenFileName(owner, folder);
+    }
+    std::optional<QString> ExportFileName(QWidget* owner, const QString& proposed,
+                                          const QString& filter) override {
+        return real_.ExportFileName(owner, proposed, filter);
+    }
+    std::unique_ptr<vorn::TaskProgress> FitProgress(QWidget* owner,
+                                                    std::function<void()> cancel) override {
+        return real_.FitProgress(owner, std::move(cancel));
+    }
     std::unique_ptr<vorn::SweepProgress> Progress(QWidget* owner,
                                                   std::uint64_t totalPoints) override {
         openedAt = clock_.nsecsElapsed();

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,17 @@ public:
     // Shows how many of the points are done and lets the user's input through; false once the
     // user has asked to cancel.
     virtual bool Update(std::uint64_t pointsDone) = 0;
+};
+
+// The progress display of a task that runs on another thread (a fit), open while it exists. The
+// window's event loop keeps running meanwhile; the display only shows where the task is, and its
+// Cancel calls the function it was opened with.
+class TaskProgress {
+public:
+    virtual ~TaskProgress() = default;
+    // Shows what the task is doing, with the fraction done, or a busy bar where no fraction can
+    // be told.
+    virtual void Update(const QString& text, std::optional<double> fraction) = 0;
 };
 
 // Every modal window that a command opens. The window reaches them only through this interface,
@@ -37,6 +49,18 @@ public:
     virtual std::optional<QString> SaveFileName(QWidget* owner, const QString& proposed) = 0;
     // Opens the progress display of a sweep of `totalPoints` points.
     virtual std::unique_ptr<SweepProgress> Progress(QWidget* owner, std::uint64_t totalPoints) = 0;
+
+    // The open-file dialog for a measured curve, starting in `folder`; the chosen path, or
+    // nothing when the user does not confirm.
+    virtual std::optional<QString> OpenFileName(QWidget* owner, const QString& folder) = 0;
+    // The save-file dialog of an export, proposing `proposed` and offering the one file type of
+    // `filter` ("ピーク表 CSV (*.csv)"); it asks before replacing a file. The chosen path, or
+    // nothing when the user does not confirm.
+    virtual std::optional<QString> ExportFileName(QWidget* owner, const QString& proposed,
+                                                  const QString& filter) = 0;
+    // Opens the progress display of a fit; `cancel` runs when the user presses its Cancel.
+    virtual std::unique_ptr<TaskProgress> FitProgress(QWidget* owner,
+                                                      std::function<void()> cancel) = 0;
 };
 
 } // namespace vorn

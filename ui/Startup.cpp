@@ -2,7 +2,7 @@
 
 #include "calc/Exception.h"
 #include "calc/Messages.h"
-#include "ui/Dialogs.h"
+#include "ui/CommandErrors.h"
 #include "ui/ErrorBox.h"
 #include "ui/TerminationSignals.h"
 
@@ -27,8 +27,7 @@ bool LoadQtJapanese(QCoreApplication& application) {
 
 int RunMainWindow(Dialogs& dialogs, const std::function<std::unique_ptr<QWidget>()>& createWindow) {
     const auto showFailure = [&](const std::string& message) {
-        dialogs.Error(nullptr, ApplicationTitle(ExecutableFileName()),
-                      ErrorBoxDisplayText(ErrorBoxText(message)));
+        ShowErrorBox(dialogs, nullptr, ApplicationTitle(ExecutableFileName()), message);
         return 1;
     };
     std::unique_ptr<QWidget> window;

@@ -1,12 +1,12 @@
 #include "ui/Unit1.h"
 
 #include "calc/ComputeCurve.h"
-#include "calc/Exception.h"
 #include "calc/Messages.h"
 #include "calc/Parameters.h"
 #include "results/ResultTexts.h"
 #include "results/RunCalculation.h"
 #include "results/SaveResults.h"
+#include "ui/CommandErrors.h"
 #include "ui/Dialogs.h"
 #include "ui/ErrorBox.h"
 #include "ui/MemoLineList.h"
@@ -162,19 +162,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::RunCommand(const std::function<void()>& command) {
-    try {
+    vorn::RunReportingErrors(dialogs_, this, applicationTitle_, [&] {
         const auto flush = qScopeGuard([this] { FlushMemos(); });
         command();
-    } catch (const vorn::EAbort&) {
-    } catch (const vorn::Exception& e) {
-        dialogs_.Error(this, applicationTitle_,
-                       vorn::ErrorBoxDisplayText(vorn::ErrorBoxText(e.Message())));
-    } catch (const std::bad_alloc&) {
-        // The allocation that failed was a large one (a list doubling its storage); the box
-        // itself needs little.
-        dialogs_.Error(this, applicationTitle_,
-                       vorn::ErrorBoxDisplayText(vorn::ErrorBoxText(vorn::messages::OutOfMemory)));
-    }
+    });
     if (closeAfterCommand_) {
         closeAfterCommand_ = false;
         close();

@@ -11,7 +11,7 @@
 #include <new>
 
 // Answers the window's dialogs in place of a user. Every box is recorded and must be looked at
-// by the test (TakeBoxes); a save dialog that the test gave no answer for is recorded as
+// by the test (TakeBoxes); a file dialog that the test gave no answer for is recorded as
 // unexpected and cancelled, so nothing ever waits for input.
 class FakeDialogs final : public vorn::Dialogs {
 public:
@@ -37,17 +37,28 @@ public:
         if (duringSaveDialog) {
             duringSaveDialog();
         }
-        if (saveAnswers.empty()) {
-            unexpected.append(QStringLiteral("save dialog proposing ") + proposed);
-            return std::nullopt;
-        }
-        const bool confirmed = saveAnswers.front().has_value();
-        const QString path = saveAnswers.front().value_or(QString());
-        saveAnswers.pop_front();
-        if (!confirmed) {
-            return std::nullopt;
-        }
-        return path;
+        return Answer(saveAnswers, QStringLiteral("save dialog proposing ") + proposed);
+    }
+
+    std::optional<QString> OpenFileName(QWidget*, const QString& folder) override {
+        openFolders.append(folder);
+        return Answer(openAnswers, QStringLiteral("open dialog in ") + folder);
+    }
+
+    std::optional<QString> ExportFileName(QWidget*, const QString& proposed,
+                                          const QString& filter) override {
+        exportProposals.append(proposed);
+        exportFilters.append(filter);
+        return Answer(exportAnswers, QStringLiteral("export dialog proposing ") + proposed);
+    }
+
+    std::unique_ptr<vorn::TaskProgress> FitProgress(QWidget* owner,
+                                                    std::function<void()> cancel) override {
+        ++fitProgressOpened;
+        // The real display's Cancel cancels as well.
+        std::unique_ptr<vorn::TaskProgress> real =
+            realProgress ? vorn::QtDialogs().FitProgress(owner, cancel) : nullptr;
+        return std::make_unique<FakeTaskProgress>(*this, std::move(cancel), std::move(real));
     }
 
     std::unique_ptr<vorn::SweepProgress> Progress(QWidget* owner,
@@ -63,9 +74,15 @@ public:
 
     QList<Box> TakeBoxes() { return std::exchange(boxes_, {}); }
 
-    // What the save dialog answers, in order; std::nullopt is a cancelled dialog.
+    // What the file dialogs answer, in order; std::nullopt is a cancelled dialog. A dialog that
+    // finds no answer is recorded as unexpected and cancelled.
     std::deque<std::optional<QString>> saveAnswers;
+    std::deque<std::optional<QString>> openAnswers;
+    std::deque<std::optional<QString>> exportAnswers;
     QStringList proposals;
+    QStringList openFolders;
+    QStringList exportProposals;
+    QStringList exportFilters;
     QStringList unexpected;
     // Runs while the save dialog is open, just before the file is written.
     std::function<void()> duringSaveDialog;
@@ -83,7 +100,55 @@ public:
     // Opening the progress display fails as an allocation does when memory runs out.
     bool progressRunsOutOfMemory = false;
 
+    // The fit's progress display: how often it was opened, whether one is open now, the texts
+    // it showed; its Cancel is pressed at its first update when cancelFit is set.
+    int fitProgressOpened = 0;
+    int fitProgressOpen = 0;
+    QStringList fitProgressTexts;
+    bool cancelFit = false;
+
 private:
+    std::optional<QString> Answer(std::deque<std::optional<QString>>& answers,
+                                  const QString& dialog) {
+        if (answers.empty()) {
+            unexpected.append(dialog);
+            return std::nullopt;
+        }
+        const bool confirmed = answers.front().has_value();
+        const QString path = answers.front().value_or(QString());
+        answers.pop_front();
+        if (!confirmed) {
+            return std::nullopt;
+        }
+        return path;
+    }
+
+    class FakeTaskProgress final : public vorn::TaskProgress {
+    public:
+        FakeTaskProgress(FakeDialogs& owner, std::function<void()> cancel,
+                         std::unique_ptr<vorn::TaskProgress> real)
+            : owner_(owner), cancel_(std::move(cancel)), real_(std::move(real)) {
+            ++owner_.fitProgressOpen;
+        }
+        ~FakeTaskProgress() override { --owner_.fitProgressOpen; }
+        void Update(const QString& text, std::optional<double> fraction) override {
+            owner_.fitProgressTexts.append(text);
+            if (real_ != nullptr) {
+                real_->Update(text, fraction);
+            }
+            if (owner_.cancelFit && !cancelled_) {
+                cancelled_ = true;
+                cancel_();
+            }
+        }
+
+    private:
+        FakeDialogs& owner_;
+        std::function<void()> cancel_;
+        std::unique_ptr<vorn::TaskProgress> real_;
+        bool cancelled_ = false;
+    };
+
     class FakeProgress final : public vorn::SweepProgress {
     public:
         FakeProgress(FakeDialogs& owner, std::unique_ptr<vorn::SweepProgress> real)

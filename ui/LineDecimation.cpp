@@ -1,9 +1,17 @@
 #include "ui/LineDecimation.h"
 
+#include <QXYSeries>
+
 #include <algorithm>
 #include <cmath>
 
 namespace vorn {
+
+namespace {
+
+constexpr int PointsPerColumnBeforeThinning = 4;
+
+} // namespace
 
 QList<QPointF> DecimateLine(const QList<QPointF>& points, double xMin, double xMax, int columns) {
     if (columns < 1 || !(xMin < xMax)) {
@@ -55,6 +63,18 @@ QList<QPointF> DecimateLine(const QList<QPointF>& points, double xMin, double xM
         i = last + 1;
     }
     return thinned;
+}
+
+bool ShowThinned(QXYSeries& series, const QList<QPointF>& points, double xMin, double xMax,
+                 int columns, bool changed, bool wasThinned) {
+    const bool thin =
+        points.size() > static_cast<qsizetype>(PointsPerColumnBeforeThinning) * columns;
+    if (thin) {
+        series.replace(DecimateLine(points, xMin, xMax, columns));
+    } else if (changed || wasThinned) {
+        series.replace(points);
+    }
+    return thin;
 }
 
 } // namespace vorn

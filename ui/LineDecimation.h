@@ -3,6 +3,10 @@
 #include <QList>
 #include <QPointF>
 
+#include <utility>
+
+class QXYSeries;
+
 namespace vorn {
 
 // The points of a line sorted by x, thinned for drawing `columns` pixels wide across [xMin, xMax].
@@ -12,5 +16,34 @@ namespace vorn {
 // plot's edge. A range that is not increasing or fewer than one column returns the points as they
 // are.
 QList<QPointF> DecimateLine(const QList<QPointF>& points, double xMin, double xMax, int columns);
+
+// Hands the points (sorted by x) to a chart's series for a plot `columns` pixels wide showing
+// [xMin, xMax]. QXYSeries builds a stroked outline of the whole line for hit testing on every
+// geometry change, which takes about half a second for 100,001 points; beyond four points per
+// pixel column they are thinned with DecimateLine, which keeps paints, zooms and pans fast. The
+// series is replaced only where it has to be: when it is thinned now, when it was (`wasThinned`)
+// or when the points have changed (`changed`). Returns whether it is thinned now.
+bool ShowThinned(QXYSeries& series, const QList<QPointF>& points, double xMin, double xMax,
+                 int columns, bool changed, bool wasThinned);
+
+// A chart's series together with all of its points, shown through ShowThinned.
+struct ThinnedSeries {
+    explicit ThinnedSeries(QXYSeries* shown, QList<QPointF> all = {})
+        : series(shown), points(std::move(all)) {}
+
+    QXYSeries* series;
+    QList<QPointF> points;
+    bool changed = true;
+    bool thinned = false;
+
+    void SetPoints(QList<QPointF> newPoints) {
+        points = std::move(newPoints);
+        changed = true;
+    }
+    void Update(double xMin, double xMax, int columns) {
+        thinned = ShowThinned(*series, points, xMin, xMax, columns, changed, thinned);
+        changed = false;
+    }
+};
 
 } // namespace vorn

@@ -14,15 +14,6 @@ void RegisterFontSubstitutions() {
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
 }
 
-namespace {
-
-// QLineSeries builds a stroked outline of the whole line for hit testing on every geometry
-// change, which takes about half a second for 100,001 points. Beyond this many points per pixel
-// column the line is thinned to what can be seen, which keeps paints, zooms and pans fast.
-constexpr int PointsPerColumnBeforeThinning = 4;
-
-} // namespace
-
 ResultChart::ResultChart(QWidget* parent)
     : ZoomableChart(QStringLiteral("温度変化による熱刺激放出電流"), QStringLiteral("温度  T (K)"),
                     QStringLiteral("熱刺激放出電流  Vorn (nA)"), parent),
@@ -119,19 +110,12 @@ const QList<QPointF>& ResultChart::LinePoints() const {
 
 void ResultChart::UpdateLine() {
     const int columns = PlotColumns();
-    const QList<QPointF>& line = LinePoints();
-    const bool decimate =
-        line.size() > static_cast<qsizetype>(PointsPerColumnBeforeThinning) * columns;
+    const AxisRange shown = ShownBottomRange();
     // Every change of an axis range recomputes the line's geometry, so the axes are set before
     // the new points arrive here, while the series still holds the old line, which is never more
     // than a few points per pixel column.
-    if (decimate) {
-        const AxisRange shown = ShownBottomRange();
-        series_->replace(vorn::DecimateLine(line, shown.min, shown.max, columns));
-    } else if (lineChanged_ || lineDecimated_) {
-        series_->replace(line);
-    }
-    lineDecimated_ = decimate;
+    lineDecimated_ = vorn::ShowThinned(*series_, LinePoints(), shown.min, shown.max, columns,
+                                       lineChanged_, lineDecimated_);
     lineColumns_ = columns;
     lineChanged_ = false;
 }

@@ -6,29 +6,18 @@
 #include "results/ResultTexts.h"
 #include "results/RunCalculation.h"
 #include "results/SaveResults.h"
+#include "ui/AnalysisPage.h"
 #include "ui/CommandErrors.h"
 #include "ui/Dialogs.h"
 #include "ui/ErrorBox.h"
+#include "ui/FileNames.h"
 #include "ui/MemoLineList.h"
 #include "ui/ReturnKeyClick.h"
 
-#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <array>
 #include <limits>
-
-namespace {
-
-// The save dialog's default extension, added when the chosen file name has none.
-QString WithDefaultExtension(const QString& path) {
-    if (QFileInfo(path).fileName().contains(QLatin1Char('.'))) {
-        return path;
-    }
-    return path + QStringLiteral(".txt");
-}
-
-} // namespace
 
 struct TForm1::ResultMemos {
     explicit ResultMemos(TForm1& form)
@@ -70,6 +59,20 @@ TForm1::TForm1(vorn::Dialogs& dialogs, QWidget* parent)
     move(234, 128);
 
     memos_ = std::make_unique<ResultMemos>(*this);
+
+    analysisPage_ = new vorn::AnalysisPage(dialogs_, TabSheet3);
+    TabSheet3Layout->addWidget(analysisPage_);
+    // 計算ページへ: the peak's texts go into the fields and the calculation page comes up; the
+    // user runs it.
+    connect(analysisPage_, &vorn::AnalysisPage::CalculationRequested, this,
+            [this](const vorn::CalculationTexts& texts) {
+                const std::array<QLineEdit*, 7> edits = {Edit1, Edit2, Edit3, Edit4,
+                                                         Edit5, Edit6, Edit7};
+                for (std::size_t i = 0; i < edits.size(); ++i) {
+                    edits[i]->setText(texts[i]);
+                }
+                PageControl1->setCurrentWidget(TabSheet1);
+            });
 
     new vorn::ReturnKeyClick({Button1, Button2, Button3, Button4}, this);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -128,7 +131,7 @@ void TForm1::Button3Click() {
         if (!chosen) {
             return;
         }
-        SaveDialogFileName = WithDefaultExtension(*chosen);
+        SaveDialogFileName = vorn::WithDefaultExtension(*chosen, QStringLiteral(".txt"));
         SavePath = SaveDialogFileName.toStdString();
         vorn::SaveResults(memos_->saveBuffer.Text(), SavePath);
     });
@@ -158,6 +161,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    analysisPage_->CancelFit();
     QWidget::closeEvent(event);
 }
 

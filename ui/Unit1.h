@@ -12,11 +12,13 @@
 #include <string>
 
 namespace vorn {
+class AnalysisPage;
 class Dialogs;
-}
+} // namespace vorn
 
 // The main window: the eight parameter fields, the four commands, the three result memos and the
-// chart on the page "計算", the program's details on the page "詳細". The controls are the ones
+// chart on the page "計算", the analysis of measured curves (vorn::AnalysisPage) on the page
+// "解析", the program's details on the page "詳細". The controls are the ones
 // of Unit1.ui, reached through the members that setupUi fills (Edit1, Memo3, Button4, ...);
 // from outside, by their object names.
 class TForm1 : public QWidget, private Ui::TForm1 {
@@ -69,6 +71,7 @@ private:
     std::unique_ptr<ResultMemos> memos_;
     vorn::ProgressTiming progressTiming_;
     vorn::RunProgress* runningSweep_ = nullptr;
+    vorn::AnalysisPage* analysisPage_;
     // A close that arrived while a Run let events through: carried out once the Run has ended.
     bool closeAfterCommand_ = false;
 };

@@ -184,6 +184,10 @@ ZoomableChart::ZoomableChart(const QString& title, const QString& bottomTitle,
 
 ZoomableChart::~ZoomableChart() = default;
 
+void ZoomableChart::SetLeftAxisTitle(const QString& title) {
+    leftAxis_->setTitleText(KeepingSpaceRuns(title));
+}
+
 int ZoomableChart::PlotColumns() const {
     const QRectF area = chart_->plotArea();
     const double plotWidth = area.width() > 1 ? area.width() : width() * 0.75;
@@ -249,7 +253,7 @@ int ZoomableChart::LeftAxisTickLimit() const {
     const QRectF area = chart_->plotArea();
     const double plotHeight = area.height() > 1 ? area.height() : height() * 0.7;
     const double labelHeight = QFontMetricsF(leftAxis_->labelsFont()).height();
-    return std::max(2, static_cast<int>(plotHeight / (2 * labelHeight)) + 1);
+    return std::max(minimumLeftTicks_, static_cast<int>(plotHeight / (2 * labelHeight)) + 1);
 }
 
 int ZoomableChart::BottomAxisTickLimit(double labelWidth) const {
@@ -329,12 +333,19 @@ void ZoomableChart::UpdateMargins() {
     const QSize size = viewport()->size();
     // The last bottom label stands centred on the right end of the axis: the right margin must
     // hold half of it, or a long one such as "100,000" is cut at the chart's edge.
-    const int right = std::max(qRound(size.width() * 0.03), qCeil(labelWidthX_ / 2) + 2);
-    const QMargins margins(qRound(size.width() * 0.05), qRound(size.height() * 0.04), right,
-                           qRound(size.height() * 0.04));
+    const double labelWidth = bottomAxis_->labelsVisible() ? labelWidthX_ : 0;
+    const int right = std::max(qRound(size.width() * 0.03), qCeil(labelWidth / 2) + 2);
+    const QMargins margins(qRound(size.width() * 0.05) + extraLeft_, qRound(size.height() * 0.04),
+                           right + extraRight_, qRound(size.height() * 0.04));
     if (chart_->margins() != margins) {
         chart_->setMargins(margins);
     }
+}
+
+void ZoomableChart::SetExtraMargins(int left, int right) {
+    extraLeft_ = left;
+    extraRight_ = right;
+    UpdateMargins();
 }
 
 QRectF ZoomableChart::PlotAreaInViewport() const {

@@ -56,12 +56,20 @@ public:
     // The plot area in the view's viewport coordinates.
     QRectF PlotAreaInViewport() const;
 
+    // Pixels added to the margins left and right of the plot, for a chart whose plot area has to
+    // line up with another's.
+    void SetExtraMargins(int left, int right);
+    int ExtraLeftMargin() const { return extraLeft_; }
+    int ExtraRightMargin() const { return extraRight_; }
+
 protected:
     static constexpr AxisRange NoData{std::numeric_limits<double>::infinity(),
                                       -std::numeric_limits<double>::infinity()};
 
     QCategoryAxis* BottomAxis() const { return bottomAxis_; }
     QCategoryAxis* LeftAxis() const { return leftAxis_; }
+    // Axis titles as the constructor takes them.
+    void SetLeftAxisTitle(const QString& title);
     // The range the bottom axis shows, as the last scaling set it.
     AxisRange ShownBottomRange() const { return shownX_; }
 
@@ -75,6 +83,8 @@ protected:
     // The bottom axis shows this range whatever the data and the zoom, while given; the left axis
     // keeps its own scaling. A chart that follows another's temperature axis sets it.
     void FollowBottomRange(std::optional<AxisRange> range);
+    // The left axis gets at least this many ticks however low the plot is (2 unless set).
+    void SetMinimumLeftTicks(int ticks) { minimumLeftTicks_ = ticks; }
     // Mouse drags neither zoom nor pan while off.
     void SetMouseZoomEnabled(bool enabled) { mouseZoom_ = enabled; }
     // The plot's width in device pixels.
@@ -127,6 +137,9 @@ private:
     int tickLimitY_ = 0;
     double labelWidthX_ = 0;
     int relayoutsLeft_ = 0;
+    int minimumLeftTicks_ = 2;
+    int extraLeft_ = 0;
+    int extraRight_ = 0;
 
     Drag drag_ = Drag::None;
     QPoint dragStart_;

@@ -1,3 +1,4 @@
+#include "analysis/SolverLog.h"
 #include "calc/DecimalSeparator.h"
 #include "ui/QtDialogs.h"
 #include "ui/ResultChart.h"
@@ -51,6 +52,7 @@ int main(int argc, char* argv[]) {
         vorn::DecimalSeparatorFromSymbol(QLocale::system().decimalPoint().toUtf8().constData()));
     vorn::LoadQtJapanese(application);
     RegisterFontSubstitutions();
+    vorn::analysis::QuietSolverLog();
 
     vorn::QtDialogs dialogs;
     return vorn::RunMainWindow(dialogs, [&] { return std::make_unique<TForm1>(dialogs); });

@@ -1,5 +1,6 @@
 #include "tests/ui/UiTestMain.h"
 
+#include "analysis/SolverLog.h"
 #include "ui/ResultChart.h"
 #include "ui/Startup.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     // As the program starts: Qt's own texts in Japanese, the IPA fonts for the form's.
     vorn::LoadQtJapanese(application);
     RegisterFontSubstitutions();
+    vorn::analysis::QuietSolverLog();
     ModalWatchdog watchdog;
     return RunUiTests(argc, argv);
 }

@@ -318,9 +318,12 @@ private slots:
         QCOMPARE(form->font().pixelSize(), 12);
         // The substitution makes the captions render in a font that has the characters.
         QVERIFY(QFontInfo(Label1->font()).family().startsWith(u"IPA"_s));
-        QCOMPARE(PageControl1->count(), 2);
+        QCOMPARE(PageControl1->count(), 3);
         QCOMPARE(PageControl1->tabText(0), u"計算"_s);
-        QCOMPARE(PageControl1->tabText(1), u"詳細"_s);
+        QCOMPARE(PageControl1->tabText(1), u"解析"_s);
+        QCOMPARE(PageControl1->tabText(2), u"詳細"_s);
+        QCOMPARE(PageControl1->widget(1)->objectName(), u"TabSheet3"_s);
+        QCOMPARE(PageControl1->widget(2), TabSheet2);
         QCOMPARE(PageControl1->currentWidget(), TabSheet1);
     }
 

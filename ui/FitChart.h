@@ -1,0 +1,50 @@
+#pragma once
+
+#include "analysis/EvaluateFit.h"
+#include "analysis/FitSettings.h"
+
+#include <QFrame>
+
+#include <vector>
+
+namespace vorn {
+
+class FitPlot;
+class ResidualStrip;
+
+// The analysis page's chart: the fit's plot (FitPlot) with the residual strip (ResidualStrip)
+// below it in one frame and one gradient. The strip's plot area stands exactly under the plot's,
+// and its temperature axis follows the plot's zoom and pan.
+class FitChart final : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit FitChart(QWidget* parent = nullptr);
+    ~FitChart() override;
+
+    FitPlot* Plot() const { return plot_; }
+    ResidualStrip* Strip() const { return strip_; }
+
+    void SetUnit(analysis::CurrentUnit unit);
+    // A new curve without a fit.
+    void ShowCurve(const std::vector<double>& temperatures, const std::vector<double>& values);
+    // The fit's lines at `lineTemperatures` and its residuals at the measured temperatures.
+    void ShowFit(const std::vector<double>& lineTemperatures, const analysis::FitComponents& lines,
+                 const std::vector<double>& temperatures, const std::vector<double>& residuals);
+    void HighlightPeak(int peak);
+
+signals:
+    void PeakClicked(int peak);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void AlignStrip();
+    void SplitGradient();
+
+    FitPlot* plot_;
+    ResidualStrip* strip_;
+};
+
+} // namespace vorn

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "analysis/FitSettings.h"
+
+#include <QString>
+
+namespace vorn {
+
+// The units of measured values as the analysis page writes them: "nA", "pA", "μA", "A", and
+// "カウント" for the counts of a glow curve.
+QString UnitText(analysis::CurrentUnit unit);
+
+// Every unit, in the order the page offers them.
+inline constexpr analysis::CurrentUnit Units[] = {
+    analysis::CurrentUnit::Nanoampere, analysis::CurrentUnit::Picoampere,
+    analysis::CurrentUnit::Microampere, analysis::CurrentUnit::Ampere,
+    analysis::CurrentUnit::Counts};
+
+// A number as the page shows it: printf's %.Ng with `digits` significant digits, or %.Nf with
+// `digits` decimals where `fixed`, with the program's decimal separator whatever LC_NUMERIC says.
+QString PageNumber(double value, int digits, bool fixed = false);
+
+} // namespace vorn

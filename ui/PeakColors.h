@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QColor>
+
+namespace vorn {
+
+// The colour of the k-th peak (from 0) in the chart and in the table's row heading. Dark enough
+// to stand out on the chart's cyan-to-green gradient, none of them the red of the total fit;
+// after thirteen, the maximum number of peaks, they repeat.
+QColor PeakColor(int k);
+
+} // namespace vorn

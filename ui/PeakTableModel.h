@@ -1,0 +1,90 @@
+#pragma once
+
+#include "analysis/FitResult.h"
+
+#include <QAbstractTableModel>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorn {
+
+// The peaks of a fit as a table: one row per peak in the order of the fit (by Tm), one column per
+// quantity. The cells of Tm, Im, E and b carry a check box that holds the value for the next fit
+// (--fix of vorn-cli); typing a value into one of them holds that value instead, read as the
+// form's fields are read. Numbers are shown with the program's decimal separator, a quantity that
+// does not apply as an empty cell.
+class PeakTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum class Column {
+        Tm,
+        Im,
+        E,
+        ESigma,
+        Nu,
+        NuSigma,
+        Order,
+        TrapDensity,
+        Charge,
+        Fwhm,
+        SymmetryFactor,
+        InitialRiseE,
+        PeakShapeE,
+        BucciFieschiE,
+        BucciFieschiTau0,
+    };
+
+    explicit PeakTableModel(QObject* parent = nullptr);
+
+    // Shows the peaks of a fit. The fixes stay with their rows while the number of peaks stays;
+    // they go with a fit of another count.
+    void SetResult(const analysis::FitResult& result);
+    void Clear();
+    const std::optional<analysis::FitResult>& Result() const { return result_; }
+
+    // The quantity a column shows; the b column only in general order, Nt and the charge only for
+    // currents.
+    Column ColumnAt(int column) const { return columns_[static_cast<std::size_t>(column)]; }
+    // The column that shows a quantity, or -1.
+    int ColumnOf(Column quantity) const;
+
+    // The values held for the next fit, peaks counted from 1 in the table's order.
+    std::vector<analysis::FixedParameter> FixedParameters() const;
+    bool HasFixes() const { return !fixes_.empty(); }
+    // Each peak's Tm as a fit that holds values starts from it: the held Tm, or the fitted one.
+    std::vector<double> StartTemperatures() const;
+    void ClearFixes();
+    // The fixes of the order b, which a first-order fit cannot hold.
+    void ClearOrderFixes();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+signals:
+    void FixesChanged();
+    // A typed value that is not a number, with the conversion's message.
+    void EditRefused(const std::string& message);
+
+private:
+    using FixKey = std::pair<int, analysis::PeakQuantity>;
+
+    std::optional<double> Value(int row, Column column) const;
+    static std::optional<analysis::PeakQuantity> Fixable(Column column);
+    void SetFix(const QModelIndex& index, std::optional<double> value);
+
+    std::optional<analysis::FitResult> result_;
+    std::vector<Column> columns_;
+    std::map<FixKey, double> fixes_;
+};
+
+} // namespace vorn

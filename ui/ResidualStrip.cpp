@@ -1,0 +1,101 @@
+#include "ui/ResidualStrip.h"
+
+#include <QCategoryAxis>
+#include <QLineSeries>
+#include <QScatterSeries>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+// The smallest of 1, 2 and 5 times a power of ten that is not below `value`; 1 for none.
+double RoundBound(double value) {
+    if (!(value > 0) || !std::isfinite(value)) {
+        return 1;
+    }
+    const double power = std::pow(10.0, std::floor(std::log10(value)));
+    for (const double step : {1.0, 2.0, 5.0, 10.0}) {
+        if (step * power >= value * (1 - 1e-12)) {
+            return step * power;
+        }
+    }
+    return 10 * power;
+}
+
+} // namespace
+
+ResidualStrip::ResidualStrip(QWidget* parent)
+    : ZoomableChart(QString(), QString(), QStringLiteral("残差"), parent),
+      residuals_(new QScatterSeries), zero_(new QLineSeries) {
+    SetMouseZoomEnabled(false);
+    // Zero and the round bound above and below it.
+    SetMinimumLeftTicks(3);
+    BottomAxis()->setLabelsVisible(false);
+    BottomAxis()->setTitleVisible(false);
+
+    auto* dots = static_cast<QScatterSeries*>(residuals_.series);
+    dots->setObjectName(QStringLiteral("ResidualSeries"));
+    dots->setName(QStringLiteral("残差"));
+    dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    dots->setMarkerSize(3);
+    dots->setColor(Qt::black);
+    dots->setBorderColor(Qt::black);
+    zero_->setPen(QPen(Qt::red, 1));
+    for (QXYSeries* series : {static_cast<QXYSeries*>(zero_), residuals_.series}) {
+        series->setUseOpenGL(false);
+        chart()->addSeries(series);
+        series->attachAxis(BottomAxis());
+        series->attachAxis(LeftAxis());
+    }
+    ApplyScale();
+}
+
+ResidualStrip::~ResidualStrip() = default;
+
+void ResidualStrip::ShowResiduals(const std::vector<double>& temperatures,
+                                  const std::vector<double>& residuals) {
+    QList<QPointF> points;
+    double largest = 0;
+    for (std::size_t i = 0; i < temperatures.size() && i < residuals.size(); ++i) {
+        points.append(QPointF(temperatures[i], residuals[i]));
+        largest = std::max(largest, std::abs(residuals[i]));
+    }
+    residuals_.SetPoints(points);
+    if (points.isEmpty()) {
+        extent_ = {NoData, NoData};
+        zero_->clear();
+    } else {
+        const AxisRange x{points.front().x(), points.back().x()};
+        // Symmetric about zero, so that the zero line runs through the middle of the strip, and
+        // out to a round bound, where the outer ticks stand.
+        const double bound = RoundBound(largest);
+        extent_ = {x, {-bound, bound}};
+        zero_->replace({QPointF(x.min, 0), QPointF(x.max, 0)});
+    }
+    ApplyScale();
+}
+
+void ResidualStrip::Clear() {
+    ShowResiduals({}, {});
+}
+
+QScatterSeries* ResidualStrip::Series() const {
+    return static_cast<QScatterSeries*>(residuals_.series);
+}
+
+void ResidualStrip::UpdateSeries() {
+    columns_ = PlotColumns();
+    const AxisRange shown = ShownBottomRange();
+    residuals_.Update(shown.min, shown.max, columns_);
+}
+
+void ResidualStrip::PlotAreaSettled() {
+    if (PlotColumns() != columns_) {
+        UpdateSeries();
+    }
+}
+
+} // namespace vorn

@@ -11,8 +11,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libFuzzer and the sanitizer run-times come with Debian's clang
   clang libclang-rt-dev
-  # the window: Qt 6 Widgets and Charts, the uic compiler, the platform plugins
+  # the window: Qt 6 Widgets, Concurrent and Charts, the uic compiler, the platform plugins, and
+  # Qt SVG for the analysis page's chart exported as SVG
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libgl-dev
+  qt6-svg-dev
   # the analysis of measured curves: least squares, exponential integrals, JSON
   libceres-dev libboost-math-dev nlohmann-json3-dev
   # Japanese fonts for the captions and the chart, and Qt's own texts in Japanese

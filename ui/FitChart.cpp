@@ -40,7 +40,7 @@ FitChart::FitChart(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
-    layout->addWidget(plot_, 3);
+    layout->addWidget(plot_, 2);
     layout->addWidget(strip_, 1);
 
     connect(plot_, &FitPlot::PeakClicked, this, &FitChart::PeakClicked);

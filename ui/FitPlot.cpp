@@ -64,9 +64,10 @@ FitPlot::FitPlot(QWidget* parent)
     dots->setObjectName(QStringLiteral("MeasuredSeries"));
     dots->setName(QStringLiteral("測定値"));
     dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    // Grey, so that the fit's coloured lines stay visible where they run through the points.
     dots->setMarkerSize(3);
-    dots->setColor(Qt::black);
-    dots->setBorderColor(Qt::black);
+    dots->setColor(QColor(110, 110, 110));
+    dots->setBorderColor(QColor(110, 110, 110));
     total_.series->setObjectName(QStringLiteral("TotalSeries"));
     total_.series->setName(QStringLiteral("フィット"));
     total_.series->setPen(QPen(Qt::red, 1));

@@ -13,7 +13,7 @@ class QScatterSeries;
 
 namespace vorn {
 
-// The upper part of the analysis page's chart: the measured points as black dots, the total fit
+// The upper part of the analysis page's chart: the measured points as grey dots, the total fit
 // as a red line like the result chart's curve, each peak in its own colour (PeakColor) and the
 // background as a grey dashed line. One peak can be highlighted, drawn thicker; a click on or
 // under a peak's line reports that peak.

@@ -1,6 +1,7 @@
 #include "ui/ResidualStrip.h"
 
 #include <QCategoryAxis>
+#include <QFontMetricsF>
 #include <QLineSeries>
 #include <QScatterSeries>
 
@@ -31,8 +32,6 @@ ResidualStrip::ResidualStrip(QWidget* parent)
     : ZoomableChart(QString(), QString(), QStringLiteral("残差"), parent),
       residuals_(new QScatterSeries), zero_(new QLineSeries) {
     SetMouseZoomEnabled(false);
-    // Zero and the round bound above and below it.
-    SetMinimumLeftTicks(3);
     BottomAxis()->setLabelsVisible(false);
     BottomAxis()->setTitleVisible(false);
 
@@ -70,7 +69,7 @@ void ResidualStrip::ShowResiduals(const std::vector<double>& temperatures,
     } else {
         const AxisRange x{points.front().x(), points.back().x()};
         // Symmetric about zero, so that the zero line runs through the middle of the strip, and
-        // out to a round bound, where the outer ticks stand.
+        // out to a round bound, where the outer ticks stand when there is room for three.
         const double bound = RoundBound(largest);
         extent_ = {x, {-bound, bound}};
         zero_->replace({QPointF(x.min, 0), QPointF(x.max, 0)});
@@ -80,6 +79,16 @@ void ResidualStrip::ShowResiduals(const std::vector<double>& temperatures,
 
 void ResidualStrip::Clear() {
     ShowResiduals({}, {});
+}
+
+// Qt Charts gives each label of a value axis the axis' height shared among the labels and one
+// more, less a padding above and below, and shortens a label that is higher than its share to
+// "..."; a strip this low has room for only a few. A label, drawn as rich text, is two pixels
+// higher than its font's line, and the paddings take five pixels a side (found by trying).
+int ResidualStrip::MostLeftTicks() const {
+    const double share = QFontMetricsF(LeftAxis()->labelsFont()).height() + 2 + 2 * 5;
+    const double axisHeight = chart()->size().height() - chart()->margins().bottom();
+    return static_cast<int>(axisHeight / share) - 1;
 }
 
 QScatterSeries* ResidualStrip::Series() const {

@@ -33,6 +33,7 @@ public:
 
 protected:
     DataExtent DataExtents() const override { return extent_; }
+    int MostLeftTicks() const override;
     void UpdateSeries() override;
     void PlotAreaSettled() override;
 

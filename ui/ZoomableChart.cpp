@@ -253,7 +253,8 @@ int ZoomableChart::LeftAxisTickLimit() const {
     const QRectF area = chart_->plotArea();
     const double plotHeight = area.height() > 1 ? area.height() : height() * 0.7;
     const double labelHeight = QFontMetricsF(leftAxis_->labelsFont()).height();
-    return std::max(minimumLeftTicks_, static_cast<int>(plotHeight / (2 * labelHeight)) + 1);
+    return std::max(
+        2, std::min(MostLeftTicks(), static_cast<int>(plotHeight / (2 * labelHeight)) + 1));
 }
 
 int ZoomableChart::BottomAxisTickLimit(double labelWidth) const {

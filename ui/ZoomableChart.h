@@ -83,8 +83,6 @@ protected:
     // The bottom axis shows this range whatever the data and the zoom, while given; the left axis
     // keeps its own scaling. A chart that follows another's temperature axis sets it.
     void FollowBottomRange(std::optional<AxisRange> range);
-    // The left axis gets at least this many ticks however low the plot is (2 unless set).
-    void SetMinimumLeftTicks(int ticks) { minimumLeftTicks_ = ticks; }
     // Mouse drags neither zoom nor pan while off.
     void SetMouseZoomEnabled(bool enabled) { mouseZoom_ = enabled; }
     // The plot's width in device pixels.
@@ -94,6 +92,8 @@ protected:
     virtual DataExtent DataExtents() const = 0;
     // Brings pending data up to date before the axes are read or changed by the mouse.
     virtual void Settle() {}
+    // The most ticks the left axis may have; a low chart that cannot show more labels says so.
+    virtual int MostLeftTicks() const { return std::numeric_limits<int>::max(); }
     // Called after the axes have been set: the series follow the new ranges here.
     virtual void UpdateSeries() {}
     // Called when the plot area changed without changing how many ticks fit.
@@ -137,7 +137,6 @@ private:
     int tickLimitY_ = 0;
     double labelWidthX_ = 0;
     int relayoutsLeft_ = 0;
-    int minimumLeftTicks_ = 2;
     int extraLeft_ = 0;
     int extraRight_ = 0;
 

@@ -20,6 +20,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -204,6 +206,40 @@ private slots:
                  qPrintable(u"boxes nobody looked at: "_s + unchecked.join(u", "_s)));
         QCOMPARE(dialogs->fitProgressOpen, 0);
         dialogs.reset();
+    }
+
+    // Qt Charts shortens an axis label that has too little room to "..."; the strip, low as it is,
+    // chooses no more ticks than it can label in full, at any height.
+    void StripLabelsAreWholeAtEveryHeight() {
+        std::vector<double> temperatures, residuals;
+        for (int i = 0; i < 200; ++i) {
+            temperatures.push_back(300 + i);
+            residuals.push_back(1.7e5 * std::sin(i * 0.3));
+        }
+        std::size_t mostTicks = 0;
+        for (int height = 40; height <= 240; height += 5) {
+            vorn::ResidualStrip strip;
+            strip.resize(400, height);
+            strip.show();
+            strip.ShowResiduals(temperatures, residuals);
+            QTRY_VERIFY(strip.isVisible());
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::processEvents();
+                strip.viewport()->repaint();
+            }
+            QStringList labels;
+            for (QGraphicsItem* item : strip.scene()->items()) {
+                auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+                if (text != nullptr && text->isVisible() && !text->toPlainText().isEmpty()) {
+                    labels.append(text->toPlainText());
+                }
+            }
+            QVERIFY2(!labels.join(u' ').contains(u"..."_s) && !labels.join(u' ').contains(u"…"_s),
+                     qPrintable(u"%1 px: "_s.arg(height) + labels.join(u", "_s)));
+            mostTicks = std::max(mostTicks, strip.LeftAxisTicks().size());
+        }
+        // The taller strips do show the round bounds around zero.
+        QVERIFY(mostTicks >= 3);
     }
 
     void BeforeAFileOnlyOpenWorks() {

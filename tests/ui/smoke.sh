@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Smoke test under a real X server: proves that vorn starts with the xcb platform plugin
 # (not the offscreen one the QtTest suites use), maps its window at the form's size, ends
-# cleanly on SIGTERM and on the window manager's close in the middle of a long Run, and fails
-# loudly rather than crashing when there is no display.
+# cleanly on SIGTERM and on the window manager's close in the middle of a long Run, fits a
+# measured curve on the analysis page and exports its peak table through the real dialogs, ends
+# cleanly on the window manager's close in the middle of a fit, and fails loudly rather than
+# crashing when there is no display.
 #
 # usage: smoke.sh PATH-TO-VORN [PATH-TO-vorn_send_window_close]
-# needs: xvfb-run (xvfb, xauth), xwininfo (x11-utils), xdotool, coreutils timeout; without the
-# second argument the close during a Run is not tried.
+# needs: xvfb-run (xvfb, xauth), xwininfo and xprop (x11-utils), xdotool, coreutils timeout;
+# without the second argument the closes during a Run and a fit are not tried.
 set -u
 
 if [ "${1:-}" != --inside-x ]; then
@@ -22,6 +24,8 @@ if [ "${1:-}" != --inside-x ]; then
 fi
 vorn=$2
 closer=$3
+# A measured glow curve of the analysis tests.
+curve=$(cd "$(dirname "$0")/../analysis/data" && pwd)/lbo.csv
 
 passed=0
 failed=0
@@ -138,11 +142,9 @@ check_close_during_run() {
   xdotool type 10000
   xdotool key Tab space
 
-  local deadline=$((SECONDS + start_seconds)) progress=""
-  while [ $SECONDS -lt $deadline ] && [ -z "$progress" ]; do
-    progress=$(xwininfo -root -children 2>/dev/null | grep -iE '"vorn":' | awk '{ print $1; exit }')
-    sleep 0.1
-  done
+  # Not vorn's unmapped leader window, which has the same name: a dialog that is up.
+  local progress=""
+  wait_for_window dialog vorn "$start_seconds" && progress=$found
   if [ -z "$progress" ]; then
     not_ok "no progress display appeared after the Run was started"
     kill -KILL "$pid" 2>/dev/null
@@ -152,6 +154,118 @@ check_close_during_run() {
   ok "the Run's progress display ($progress) is up"
   "$closer" Form1 || { not_ok "could not send the close to Form1"; kill -KILL "$pid"; return; }
   expect_clean_exit "the window manager's close during the Run"
+}
+
+# The first visible window of vorn of this kind with this name (any name when empty), or
+# nothing: a "dialog" is one the window system knows as a dialog (_NET_WM_WINDOW_TYPE_DIALOG),
+# a "menu" a popup that bypasses the window manager (override-redirect).
+visible_window() {
+  local kind=$1 name=${2:-} w
+  for w in $(timeout 5 xdotool search --onlyvisible --class vorn 2>/dev/null); do
+    if [ -n "$name" ] && [ "$(timeout 5 xdotool getwindowname "$w")" != "$name" ]; then
+      continue
+    fi
+    case $kind in
+      dialog) timeout 5 xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG ;;
+      menu) timeout 5 xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' ;;
+    esac && { echo "$w"; return; }
+  done
+}
+
+# Polls for a visible window of this kind and name for up to `seconds`; sets found.
+wait_for_window() {
+  local kind=$1 name=$2 seconds=$3
+  local deadline=$((SECONDS + seconds))
+  found=""
+  while [ $SECONDS -lt $deadline ]; do
+    found=$(visible_window "$kind" "$name")
+    [ -n "$found" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Switches to the analysis page (Ctrl+Tab from the first page) and opens a file through the real
+# open dialog (ファイルを開く, Alt+O), whose file name field takes the typed path.
+open_on_analysis_page() {
+  local file=$1
+  xdotool windowfocus --sync "$id"
+  xdotool key ctrl+Tab alt+o
+  if ! wait_for_window dialog "測定データを開く" "$start_seconds"; then
+    not_ok "no open dialog after Alt+O on the analysis page"
+    return 1
+  fi
+  xdotool type --delay 2 "$file"
+  xdotool key Return
+  local deadline=$((SECONDS + start_seconds))
+  while [ -n "$(visible_window dialog "測定データを開く")" ] && [ $SECONDS -lt $deadline ]; do
+    sleep 0.1
+  done
+  xdotool windowfocus --sync "$id"
+}
+
+# Open, fit (解析実行, Alt+F) and export the peak table as CSV (エクスポート, Alt+E, its first item)
+# through the real dialogs. The export button takes Alt+E only once the fit has ended, which
+# is how the wait for the fit knows it is over.
+check_analysis_page() {
+  start_vorn || return
+  open_on_analysis_page "$curve" || { kill -KILL "$pid"; wait "$pid" 2>/dev/null; return; }
+  xdotool key alt+f
+  local deadline=$((SECONDS + 60)) menu=""
+  while [ $SECONDS -lt $deadline ] && [ -z "$menu" ]; do
+    xdotool key alt+e
+    wait_for_window menu "" 1 && menu=$found
+  done
+  if [ -z "$menu" ]; then
+    not_ok "the export menu never opened: the fit did not end within 60 s"
+    kill -KILL "$pid"; wait "$pid" 2>/dev/null
+    return
+  fi
+  ok "a fit of $(basename "$curve") on the analysis page ended"
+  xdotool key Down Return
+  if ! wait_for_window dialog "エクスポート" "$start_seconds"; then
+    not_ok "no export dialog after choosing the peak table"
+    kill -KILL "$pid"; wait "$pid" 2>/dev/null
+    return
+  fi
+  xdotool key ctrl+a
+  xdotool type --delay 2 "$work/peaks.csv"
+  xdotool key Return
+  local wait_until=$((SECONDS + exit_seconds))
+  while [ ! -s "$work/peaks.csv" ] && [ $SECONDS -lt $wait_until ]; do
+    sleep 0.1
+  done
+  if head -n 1 "$work/peaks.csv" 2>/dev/null | grep -q '^peak,tm_K,' &&
+     [ "$(wc -l <"$work/peaks.csv")" -ge 2 ]; then
+    ok "the exported peak table has $(($(wc -l <"$work/peaks.csv") - 1)) peaks"
+  else
+    not_ok "no peak table was exported to $work/peaks.csv"
+  fi
+  kill -TERM "$pid"
+  expect_clean_exit "SIGTERM after a fit"
+}
+
+# A fit of 20,000 points takes seconds and brings up its progress display; the window manager's
+# close on the main window then stops the fit and ends vorn.
+check_close_during_fit() {
+  if [ -z "$closer" ]; then
+    echo "# skipped: the window manager's close during a fit (no vorn_send_window_close given)"
+    return
+  fi
+  awk 'BEGIN { print "T,I"; for (i = 0; i < 20000; i++) { t = 300 + i * 0.02;
+         printf "%.2f,%.6g\n", t, 1e4 * exp(-((t - 400) / 12) ^ 2) + 4e3 * exp(-((t - 470) / 15) ^ 2) } }' \
+    >"$work/long.csv"
+  start_vorn || return
+  open_on_analysis_page "$work/long.csv" || { kill -KILL "$pid"; wait "$pid" 2>/dev/null; return; }
+  xdotool key alt+f
+  if ! wait_for_window dialog vorn "$start_seconds"; then
+    not_ok "no progress display appeared during the fit of 20,000 points"
+    kill -KILL "$pid"; wait "$pid" 2>/dev/null
+    return
+  fi
+  ok "the fit's progress display ($found) is up"
+  "$closer" Form1 || { not_ok "could not send the close to Form1"; kill -KILL "$pid"; return; }
+  expect_clean_exit "the window manager's close during a fit"
 }
 
 check_no_display() {
@@ -176,6 +290,8 @@ check_no_display() {
 
 check_window
 check_close_during_run
+check_analysis_page
+check_close_during_fit
 check_no_display
 
 echo "$passed passed, $failed failed"

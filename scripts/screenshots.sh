@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Takes the two screenshots shown in the documentation from a built vorn: the window after
-# Run, and the details tab. It drives the real program under its own Xvfb with synthetic
-# mouse clicks, so the pictures show exactly what a user sees with the default inputs.
+# Takes the three screenshots shown in the documentation from a built vorn: the window after
+# Run, the details tab, and the analysis tab after fitting the measured NaCl glow curve of the
+# tests with five peaks. It drives the real program under its own Xvfb with synthetic mouse
+# clicks and keys, so the pictures show exactly what a user sees.
 #
 # usage: scripts/screenshots.sh PATH-TO-VORN [OUTPUT-DIR]   (OUTPUT-DIR defaults to docs/)
 # needs: xvfb (Xvfb), x11-utils (xwininfo), xdotool, imagemagick (import),
@@ -23,8 +24,13 @@ page_x=${VORN_PAGE_X:-2}
 page_y=${VORN_PAGE_Y:-25}
 run_x=$((page_x + 16 + 113 / 2))
 run_y=$((page_y + 400 + 41 / 2))
-details_tab_x=${VORN_DETAILS_TAB_X:-72}
+details_tab_x=${VORN_DETAILS_TAB_X:-120}
 details_tab_y=${VORN_DETAILS_TAB_Y:-12}
+analysis_tab_x=${VORN_ANALYSIS_TAB_X:-72}
+# ファイルを開く on the analysis page: the page's layout puts it 6 pixels in, 170 wide.
+open_x=$((page_x + 6 + 170 / 2))
+open_y=$((page_y + 6 + 11))
+curve=$(cd "$(dirname "$0")/.." && pwd)/tests/analysis/data/salt.csv
 
 display_number=90
 while [ -e "/tmp/.X${display_number}-lock" ] || [ -e "/tmp/.X11-unix/X${display_number}" ]; do
@@ -97,4 +103,48 @@ sleep 1
 shoot_after_click "$run_x" "$run_y" "$out/screenshot-calculation.png" "Run (Button1)"
 shoot_after_click "$details_tab_x" "$details_tab_y" "$out/screenshot-details.png" "the 詳細 tab"
 
-echo "wrote $out/screenshot-calculation.png and $out/screenshot-details.png"
+# A visible window of vorn that bypasses the window manager: the export button's menu.
+menu_is_up() {
+  local w
+  for w in $(xdotool search --onlyvisible --class vorn 2>/dev/null); do
+    xwininfo -id "$w" | grep -q 'Override Redirect State: yes' && return 0
+  done
+  return 1
+}
+
+# The analysis page: open the curve through the open dialog, then from ファイルを開く the Tab
+# key reaches the unit (カウント, the last), the peak count (5) and β (60 K/min; the curves
+# were heated at 1 K/s), and 解析実行 is Alt+F. The export button takes Alt+E only once the
+# fit has ended, which is how the script knows it has; meanwhile the focus rests on the check
+# box after the fields, since a field would take the letter. Then the first peak is chosen in
+# the table, which the chart draws thicker.
+click "$analysis_tab_x" "$details_tab_y"
+xdotool mousemove --sync $((win_x + open_x)) $((win_y + open_y)) click 1
+for _ in $(seq 50); do
+  xwininfo -root -children | grep -q '"測定データを開く":' && break
+  sleep 0.1
+done
+xdotool type --delay 2 "$curve"
+xdotool key Return
+sleep 1
+xdotool windowfocus --sync "$window"
+xdotool key Tab Tab Tab Tab End Tab Home Down Down Down Down Down Tab Tab Tab ctrl+a
+xdotool type 60
+xdotool key Tab Tab alt+f
+fitted=""
+for _ in $(seq 60); do
+  xdotool key alt+e
+  sleep 0.5
+  if menu_is_up; then
+    fitted=yes
+    xdotool key Escape
+    break
+  fi
+done
+[ -n "$fitted" ] || { echo "screenshots: the fit did not end within 30 s" >&2; exit 1; }
+xdotool key Tab Tab Tab Down
+xdotool mousemove 1000 760
+sleep 1
+import -window "$window" "$out/screenshot-analysis.png"
+
+echo "wrote $out/screenshot-calculation.png, $out/screenshot-details.png and $out/screenshot-analysis.png"

@@ -32,7 +32,9 @@ with one electron trap level that empties by first-order kinetics while the
 sample is heated at a constant rate. From the trap density, activation
 energy, escape frequency, temperature range, heating rate, electrode area and
 integration step it lists the current at every kelvin, draws the curve,
-reports its peak and saves the results as a Shift-JIS text file.
+reports its peak and saves the results as a Shift-JIS text file. Its
+analysis page deconvolves a measured curve into peaks and reports each trap
+level.
 
 The package holds the window, vorn, and the command-line tool, vorn-cli, for
 scripts and parameter studies.]=])

@@ -63,11 +63,8 @@ FitPlot::FitPlot(QWidget* parent)
     auto* dots = static_cast<QScatterSeries*>(measured_.series);
     dots->setObjectName(QStringLiteral("MeasuredSeries"));
     dots->setName(QStringLiteral("測定値"));
-    dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
     // Grey, so that the fit's coloured lines stay visible where they run through the points.
-    dots->setMarkerSize(3);
-    dots->setColor(QColor(110, 110, 110));
-    dots->setBorderColor(QColor(110, 110, 110));
+    ShowAsDots(*dots, QColor(110, 110, 110));
     total_.series->setObjectName(QStringLiteral("TotalSeries"));
     total_.series->setName(QStringLiteral("フィット"));
     total_.series->setPen(QPen(Qt::red, 1));
@@ -75,10 +72,7 @@ FitPlot::FitPlot(QWidget* parent)
     background_.series->setName(QStringLiteral("バックグラウンド"));
     background_.series->setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
     for (QXYSeries* series : {measured_.series, background_.series, total_.series}) {
-        series->setUseOpenGL(false);
-        chart()->addSeries(series);
-        series->attachAxis(BottomAxis());
-        series->attachAxis(LeftAxis());
+        AddSeries(series);
     }
     ApplyScale();
 }
@@ -107,10 +101,7 @@ void FitPlot::ShowFit(const std::vector<double>& temperatures,
         auto* series = new QLineSeries;
         series->setObjectName(QStringLiteral("PeakSeries%1").arg(k + 1));
         series->setName(QStringLiteral("ピーク %1").arg(k + 1));
-        series->setUseOpenGL(false);
-        chart()->addSeries(series);
-        series->attachAxis(BottomAxis());
-        series->attachAxis(LeftAxis());
+        AddSeries(series);
         peaks_.emplace_back(series, PointsOf(temperatures, lines.peaks[k]));
     }
     StylePeaks();

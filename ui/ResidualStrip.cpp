@@ -38,17 +38,10 @@ ResidualStrip::ResidualStrip(QWidget* parent)
     auto* dots = static_cast<QScatterSeries*>(residuals_.series);
     dots->setObjectName(QStringLiteral("ResidualSeries"));
     dots->setName(QStringLiteral("残差"));
-    dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
-    dots->setMarkerSize(3);
-    dots->setColor(Qt::black);
-    dots->setBorderColor(Qt::black);
+    ShowAsDots(*dots, Qt::black);
     zero_->setPen(QPen(Qt::red, 1));
-    for (QXYSeries* series : {static_cast<QXYSeries*>(zero_), residuals_.series}) {
-        series->setUseOpenGL(false);
-        chart()->addSeries(series);
-        series->attachAxis(BottomAxis());
-        series->attachAxis(LeftAxis());
-    }
+    AddSeries(zero_);
+    AddSeries(residuals_.series);
     ApplyScale();
 }
 

@@ -2,7 +2,6 @@
 
 #include "ui/LineDecimation.h"
 
-#include <QCategoryAxis>
 #include <QGraphicsLayout>
 #include <QLineSeries>
 
@@ -22,10 +21,7 @@ ResultChart::ResultChart(QWidget* parent)
     series_->setName(QStringLiteral("Series1"));
     series_->setPen(QPen(Qt::red, 1));
     series_->setPointsVisible(false);
-    series_->setUseOpenGL(false);
-    chart()->addSeries(series_);
-    series_->attachAxis(BottomAxis());
-    series_->attachAxis(LeftAxis());
+    AddSeries(series_);
 
     ApplyScale();
 }

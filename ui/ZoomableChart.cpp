@@ -9,6 +9,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QRubberBand>
+#include <QScatterSeries>
 #include <QtMath>
 
 #include <algorithm>
@@ -183,6 +184,20 @@ ZoomableChart::ZoomableChart(const QString& title, const QString& bottomTitle,
 }
 
 ZoomableChart::~ZoomableChart() = default;
+
+void ZoomableChart::AddSeries(QXYSeries* series) {
+    series->setUseOpenGL(false);
+    chart_->addSeries(series);
+    series->attachAxis(bottomAxis_);
+    series->attachAxis(leftAxis_);
+}
+
+void ZoomableChart::ShowAsDots(QScatterSeries& series, const QColor& color) {
+    series.setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    series.setMarkerSize(3);
+    series.setColor(color);
+    series.setBorderColor(color);
+}
 
 void ZoomableChart::SetLeftAxisTitle(const QString& title) {
     leftAxis_->setTitleText(KeepingSpaceRuns(title));

@@ -10,6 +10,8 @@
 
 class QCategoryAxis;
 class QRubberBand;
+class QScatterSeries;
+class QXYSeries;
 
 namespace vorn {
 
@@ -68,6 +70,10 @@ protected:
 
     QCategoryAxis* BottomAxis() const { return bottomAxis_; }
     QCategoryAxis* LeftAxis() const { return leftAxis_; }
+    // Adds a series to the chart on both axes, drawn without OpenGL.
+    void AddSeries(QXYSeries* series);
+    // Measured values as small round dots of one colour.
+    static void ShowAsDots(QScatterSeries& series, const QColor& color);
     // Axis titles as the constructor takes them.
     void SetLeftAxisTitle(const QString& title);
     // The range the bottom axis shows, as the last scaling set it.

@@ -74,6 +74,16 @@ public:
 
     QList<Box> TakeBoxes() { return std::exchange(boxes_, {}); }
 
+    // What a test left unanswered: the file dialogs it gave no answer for and the boxes it did
+    // not look at.
+    QStringList Unanswered() {
+        QStringList left = unexpected;
+        for (const Box& box : TakeBoxes()) {
+            left.append(box.kind + QStringLiteral(" box nobody looked at: ") + box.text);
+        }
+        return left;
+    }
+
     // What the file dialogs answer, in order; std::nullopt is a cancelled dialog. A dialog that
     // finds no answer is recorded as unexpected and cancelled.
     std::deque<std::optional<QString>> saveAnswers;

@@ -203,13 +203,8 @@ private slots:
     void cleanup() {
         form.reset();
         VERIFY_NO_STRAY_MODAL_WINDOWS();
-        QVERIFY2(dialogs->unexpected.isEmpty(), qPrintable(dialogs->unexpected.join(u", "_s)));
-        QStringList unchecked;
-        for (const FakeDialogs::Box& box : dialogs->TakeBoxes()) {
-            unchecked.append(box.kind + u": "_s + box.text);
-        }
-        QVERIFY2(unchecked.isEmpty(),
-                 qPrintable(u"boxes nobody looked at: "_s + unchecked.join(u", "_s)));
+        const QStringList unanswered = dialogs->Unanswered();
+        QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered.join(u", "_s)));
         dialogs.reset();
     }
 

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         CheckCurve(vorn::analysis::ReadMeasuredCurve(bytes, "fuzz.csv", options));
     } catch (const vorn::analysis::EAnalysisError& e) {
-        if (!vorn::analysis::IsUtf8(e.message())) {
+        if (!vorn::analysis::IsUtf8(e.Message())) {
             Fail("a message that is not UTF-8");
         }
     } catch (...) {

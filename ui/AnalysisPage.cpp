@@ -141,7 +141,11 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
             [this](int index) { fitChart->SetUnit(Units[static_cast<std::size_t>(index)]); });
     // The held values belong to the table's peaks: another count of peaks lets them go, and a
     // first-order fit has no order to hold.
-    connect(peakCountBox, &QComboBox::activated, model_, &PeakTableModel::ClearFixes);
+    connect(peakCountBox, &QComboBox::activated, this, [this](int index) {
+        if (index != model_->rowCount()) {
+            model_->ClearFixes();
+        }
+    });
     connect(kineticsBox, &QComboBox::activated, this, [this] {
         if (kineticsBox->currentIndex() == 0) {
             model_->ClearOrderFixes();

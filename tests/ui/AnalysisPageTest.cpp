@@ -801,6 +801,8 @@ private slots:
         QCOMPARE(
             Model()->index(1, Model()->ColumnOf(Column(column))).data(Qt::CheckStateRole).toInt(),
             int(Qt::Checked));
+        Choose(peakCountBox, 2);
+        QVERIFY(Model()->HasFixes());
         Choose(peakCountBox, 3);
         QVERIFY(!Model()->HasFixes());
     }

@@ -56,18 +56,16 @@ std::string ExecutableFolder() {
 
 } // namespace
 
-void ExecuteFitProgram(const std::vector<std::string>& arguments) {
+void ExecuteFitProgram(char** arguments) {
     // Installed, the fit program lives in the library-executables folder; in the build tree,
     // beside vorn-cli.
     const std::string folder = ExecutableFolder();
     const std::string candidates[] = {folder + "/" VORN_FIT_PROGRAM_FROM_BINDIR,
                                       folder + "/vorn-cli-fit"};
-    std::vector<char*> argv;
     std::string name = "vorn-cli fit";
-    argv.push_back(name.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) {
-        argv.push_back(argument.data());
+    std::vector<char*> argv = {name.data()};
+    for (char** argument = arguments; *argument != nullptr; ++argument) {
+        argv.push_back(*argument);
     }
     argv.push_back(nullptr);
     int error = ENOENT;
@@ -77,8 +75,8 @@ void ExecuteFitProgram(const std::vector<std::string>& arguments) {
             error = errno;
         }
     }
-    std::fprintf(stderr, "vorn-cli: cannot start the fit program (%s): %s\n",
-                 candidates[0].c_str(), std::strerror(error));
+    std::fprintf(stderr, "vorn-cli: cannot start the fit program (%s): %s\n", candidates[0].c_str(),
+                 std::strerror(error));
 }
 
 } // namespace vorn::cli

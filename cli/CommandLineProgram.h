@@ -21,8 +21,8 @@ int RunWithStandardOutput(const char* program, const std::function<int(StandardO
 
 // `vorn-cli fit` is a program of its own, so that the calculation does not load the fit's
 // libraries (Ceres and its linear algebra) at every start. This replaces the process with it,
-// passing `arguments` (those after "fit"); it returns only when the program cannot be started,
-// after saying so on standard error.
-void ExecuteFitProgram(const std::vector<std::string>& arguments);
+// passing `arguments` (those after "fit", ending with a null pointer); it returns only when the
+// program cannot be started, after saying so on standard error.
+void ExecuteFitProgram(char** arguments);
 
 } // namespace vorn::cli

@@ -8,8 +8,7 @@
 
 int main(int argc, char** argv) {
     vorn::cli::SetUpCommandLineProgram();
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
     return vorn::cli::RunWithStandardOutput("vorn-cli fit", [&](vorn::cli::StandardOutput& out) {
-        return vorn::cli::RunFitCommand(arguments, out);
+        return vorn::cli::RunFitCommand(std::vector<std::string>(argv + 1, argv + argc), out);
     });
 }

@@ -6,6 +6,7 @@
 #include "cli/Options.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,12 @@ int Main(const std::vector<std::string>& arguments, cli::StandardOutput& out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (!arguments.empty() && arguments.front() == "fit") {
-        cli::ExecuteFitProgram({arguments.begin() + 1, arguments.end()});
+    if (argc > 1 && std::strcmp(argv[1], "fit") == 0) {
+        cli::ExecuteFitProgram(argv + 2);
         return cli::ExitFailure;
     }
     cli::SetUpCommandLineProgram();
-    return cli::RunWithStandardOutput(
-        "vorn-cli", [&](cli::StandardOutput& out) { return Main(arguments, out); });
+    return cli::RunWithStandardOutput("vorn-cli", [&](cli::StandardOutput& out) {
+        return Main(std::vector<std::string>(argv + 1, argv + argc), out);
+    });
 }

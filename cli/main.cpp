@@ -1,18 +1,12 @@
 // vorn-cli: the calculation without a window, for scripts, parameter studies and golden tests.
 
 #include "calc/DecimalSeparator.h"
-#include "calc/Messages.h"
 #include "cli/CalculationCommand.h"
-#include "cli/FitCommand.h"
+#include "cli/CommandLineProgram.h"
 #include "cli/Options.h"
-#include "cli/StandardOutput.h"
-#include "results/TemporaryFileCleanup.h"
 
-#include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -20,20 +14,7 @@ namespace {
 
 using namespace vorn;
 
-void SetSeparatorFromLocale() {
-    if (std::setlocale(LC_ALL, "") == nullptr) {
-        SetDecimalSeparator('.');
-        return;
-    }
-    const std::lconv* conventions = std::localeconv();
-    SetDecimalSeparator(
-        DecimalSeparatorFromSymbol(conventions ? conventions->decimal_point : nullptr));
-}
-
 int Main(const std::vector<std::string>& arguments, cli::StandardOutput& out) {
-    if (!arguments.empty() && arguments.front() == "fit") {
-        return cli::RunFitCommand({arguments.begin() + 1, arguments.end()}, out);
-    }
     const cli::ParseResult parsed = cli::ParseOptions(arguments, DecimalSeparator());
     if (!parsed.options) {
         std::fprintf(stderr, "vorn-cli: %s\n%sTry 'vorn-cli --help' for more.\n",
@@ -56,21 +37,12 @@ int Main(const std::vector<std::string>& arguments, cli::StandardOutput& out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    SetSeparatorFromLocale();
-    // An interrupted save removes its temporary file and ends by the signal as usual; a file-size
-    // limit makes a write fail (EFBIG) instead of killing the process.
-    RemoveTemporaryFilesOnSignals({SIGINT, SIGTERM, SIGHUP});
-    std::signal(SIGXFSZ, SIG_IGN);
-
-    cli::StandardOutput out;
-    try {
-        const int status = Main(std::vector<std::string>(argv + 1, argv + argc), out);
-        out.Close();
-        return status;
-    } catch (const cli::OutputError& e) {
-        std::fprintf(stderr, "vorn-cli: standard output: %s\n", std::strerror(e.error));
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s\n", messages::OutOfMemory);
+    if (argc > 1 && std::strcmp(argv[1], "fit") == 0) {
+        cli::ExecuteFitProgram(argv + 2);
+        return cli::ExitFailure;
     }
-    return cli::ExitFailure;
+    cli::SetUpCommandLineProgram();
+    return cli::RunWithStandardOutput("vorn-cli", [&](cli::StandardOutput& out) {
+        return Main(std::vector<std::string>(argv + 1, argv + argc), out);
+    });
 }

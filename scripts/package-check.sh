@@ -64,6 +64,7 @@ dpkg-deb --contents "$deb" >"$work/contents"
 expected_files=(
   ./usr/bin/vorn
   ./usr/bin/vorn-cli
+  ./usr/libexec/vorn/vorn-cli-fit
   ./usr/share/applications/io.github.vorn.Vorn.desktop
   ./usr/share/icons/hicolor/scalable/apps/io.github.vorn.Vorn.svg
   ./usr/share/metainfo/io.github.vorn.Vorn.metainfo.xml
@@ -83,14 +84,14 @@ fi
 check "every entry is owned by root/root" \
   test -z "$(awk '$2 != "root/root"' "$work/contents")"
 check "programs and folders are rwxr-xr-x, other files rw-r--r--" test -z "$(awk '
-  $6 ~ /^\.\/usr\/bin\/./ || $1 ~ /^d/ { if ($1 !~ /^.rwxr-xr-x$/) print; next }
+  $6 ~ /^\.\/usr\/(bin|libexec\/vorn)\/./ || $1 ~ /^d/ { if ($1 !~ /^.rwxr-xr-x$/) print; next }
   $1 !~ /^-rw-r--r--$/ { print }' "$work/contents")"
 
 mkdir "$work/tree"
 dpkg-deb --extract "$deb" "$work/tree"
-for program in vorn vorn-cli; do
+for program in bin/vorn bin/vorn-cli libexec/vorn/vorn-cli-fit; do
   check "$program is stripped" \
-    sh -c '! readelf -S "$1" | grep -q "\.symtab"' sh "$work/tree/usr/bin/$program"
+    sh -c '! readelf -S "$1" | grep -q "\.symtab"' sh "$work/tree/usr/$program"
 done
 # gzip's header: no stored file name (flag 0x08) and no time stamp (-n), and the extra-flags
 # byte 2 of the slowest, best compression (-9).
@@ -133,6 +134,8 @@ if [ $installed = yes ]; then
   # The hardened package build against every golden case, not only the defaults.
   check "the installed vorn-cli passes all golden cases" \
     bash "$root/tests/cli/run_golden.sh" /usr/bin/vorn-cli
+  check "the installed vorn-cli fit starts its program" sh -c \
+    '/usr/bin/vorn-cli fit --help | grep -q "^usage: vorn-cli fit"'
   check "the installed vorn passes the X11 smoke test" bash "$root/tests/ui/smoke.sh" /usr/bin/vorn
   for page in vorn vorn-cli; do
     check "man finds $page(1) at /usr/share/man/man1/$page.1.gz" \

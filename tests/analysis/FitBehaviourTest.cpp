@@ -2,7 +2,7 @@
 
 #include "analysis/AnalysisError.h"
 #include "analysis/EvaluateFit.h"
-#include "analysis/SyntheticCurves.h"
+#include "tests/analysis/SyntheticCurves.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "analysis/FitCurve.h"
 
-#include "analysis/SyntheticCurves.h"
+#include "tests/analysis/SyntheticCurves.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "analysis/FitCurve.h"
 
-#include "analysis/SyntheticCurves.h"
+#include "tests/analysis/SyntheticCurves.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "analysis/SyntheticCurves.h"
+#include "tests/analysis/SyntheticCurves.h"
 
 #include "calc/ComputeCurve.h"
 #include "calc/Parameters.h"

@@ -19,8 +19,9 @@ if [ "${1:-}" != --inside-x ]; then
     command -v "$tool" >/dev/null || { echo "smoke: $tool is not installed" >&2; exit 1; }
   done
   # One X server for the whole run; -a picks a free display number so that parallel
-  # ctest runs do not collide.
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside-x "$vorn" "$closer"
+  # ctest runs do not collide. Without -noreset the server resets whenever its last client
+  # leaves, and a vorn started right after the previous one ended could find no server.
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" --inside-x "$vorn" "$closer"
 fi
 vorn=$2
 closer=$3

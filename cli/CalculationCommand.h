@@ -1,13 +1,10 @@
 #pragma once
 
+#include "cli/CommandLineProgram.h"
 #include "cli/Options.h"
 #include "cli/StandardOutput.h"
 
 namespace vorn::cli {
-
-constexpr int ExitSuccess = 0;
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
 
 // What Run followed by Peak does in the window, written out as it is computed: the save buffer on
 // standard output (UTF-8, LF), or with -o into the file (Shift-JIS, CR LF) that replaces the

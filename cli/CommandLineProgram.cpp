@@ -38,7 +38,7 @@ int RunWithStandardOutput(const char* program, const std::function<int(StandardO
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s\n", messages::OutOfMemory);
     }
-    return 1;
+    return ExitFailure;
 }
 
 namespace {

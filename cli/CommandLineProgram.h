@@ -8,6 +8,11 @@
 
 namespace vorn::cli {
 
+// The exit statuses of vorn-cli and vorn-cli fit.
+constexpr int ExitSuccess = 0;
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
 // What every command-line program of Vorn does first: the decimal separator from the user's
 // locale; a save interrupted by SIGINT, SIGTERM or SIGHUP removes its temporary file and ends by
 // the signal as usual; a file-size limit makes a write fail (EFBIG) instead of killing the

@@ -6,7 +6,7 @@
 #include "analysis/SolverLog.h"
 #include "calc/DecimalSeparator.h"
 #include "calc/Exception.h"
-#include "cli/CalculationCommand.h"
+#include "cli/CommandLineProgram.h"
 #include "cli/FitOptions.h"
 #include "results/ResultFile.h"
 

@@ -1,7 +1,5 @@
 #include "ui/Startup.h"
 
-#include "calc/Exception.h"
-#include "calc/Messages.h"
 #include "ui/CommandErrors.h"
 #include "ui/ErrorBox.h"
 #include "ui/TerminationSignals.h"
@@ -9,8 +7,6 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
-
-#include <new>
 
 namespace vorn {
 
@@ -26,17 +22,11 @@ bool LoadQtJapanese(QCoreApplication& application) {
 }
 
 int RunMainWindow(Dialogs& dialogs, const std::function<std::unique_ptr<QWidget>()>& createWindow) {
-    const auto showFailure = [&](const std::string& message) {
-        ShowErrorBox(dialogs, nullptr, ApplicationTitle(ExecutableFileName()), message);
-        return 1;
-    };
     std::unique_ptr<QWidget> window;
-    try {
-        window = createWindow();
-    } catch (const Exception& e) {
-        return showFailure(e.Message());
-    } catch (const std::bad_alloc&) {
-        return showFailure(messages::OutOfMemory);
+    RunReportingErrors(dialogs, nullptr, ApplicationTitle(ExecutableFileName()),
+                       [&] { window = createWindow(); });
+    if (!window) {
+        return 1;
     }
     const TerminationSignals terminationSignals([] {
         QApplication::closeAllWindows();

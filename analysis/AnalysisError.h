@@ -11,6 +11,13 @@ class EAnalysisError : public Exception {
     using Exception::Exception;
 };
 
+// Settings that cannot be fitted to this curve: a peak count, a held value or a start that the
+// curve does not allow, a heating rate or area that is not positive. The command line reports it
+// as a usage error.
+class ESettingsError : public EAnalysisError {
+    using EAnalysisError::EAnalysisError;
+};
+
 // A fit that ended because its observer asked it to stop. Like every EAbort it is shown to
 // nobody: the window simply forgets the fit.
 class EFitCancelled : public EAbort {};

@@ -88,7 +88,8 @@ void CheckPoints(const MeasuredCurve& curve) {
                                         {Shortest(t), Shortest(curve.temperatures[i - 1])});
         }
         if (!problem.empty()) {
-            const int line = i < curve.lines.size() ? curve.lines[i] : static_cast<int>(i) + 1;
+            const std::int64_t line =
+                i < curve.lines.size() ? curve.lines[i] : static_cast<std::int64_t>(i) + 1;
             Refuse(messages::FillAll(messages::FileLine,
                                      {curve.source, std::to_string(line), problem}));
         }

@@ -1,21 +1,31 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vorn::analysis {
 
-// A measured curve as read from a file: strictly increasing temperatures in kelvin and the
-// measured values in the file's own unit (a current, or counts of a glow curve).
+// A measured curve as read from a file: temperatures in kelvin in increasing order (equal ones
+// allowed) and the measured values in the file's own unit (a current, or counts of a glow
+// curve).
 struct MeasuredCurve {
     std::vector<double> temperatures; // K
     std::vector<double> values;
     // The 1-based line of the file each point came from, for messages about single points.
-    std::vector<int> lines;
+    std::vector<std::int64_t> lines;
     // Taken from the header of a results file saved by Vorn, when the curve is one.
     std::optional<double> heatingRate; // K/min
     std::optional<double> area;        // mm^2
+    // A saved file's heating rate or area that is not a positive number, as its header has it:
+    // the fit refuses the curve unless the user gives the value.
+    std::optional<std::string> unreadableHeatingRate;
+    std::optional<std::string> unreadableArea;
+    // Points the reader put into temperature order because the file's temperature stepped back
+    // (thermocouple jitter): how many moved. A file in wholly falling order is read in reverse.
+    std::size_t reorderedPoints = 0;
+    bool reversed = false;
     // The file name as given to the reader, used in messages.
     std::string source;
 };

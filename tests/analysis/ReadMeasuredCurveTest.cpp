@@ -22,7 +22,7 @@ struct Accepted {
     ReadOptions options;
     std::vector<double> temperatures;
     std::vector<double> values;
-    std::vector<int> lines;
+    std::vector<std::int64_t> lines;
 };
 
 ReadOptions Columns(int t, int v) {
@@ -182,7 +182,7 @@ TEST(ReadMeasuredCurve, ReadsVornsSavedResultsWithTheirHeatingRateAndArea) {
         const MeasuredCurve curve = ReadMeasuredCurve(SavedResults(separator), "saved.txt");
         EXPECT_EQ(curve.temperatures, (std::vector<double>{200, 201, 202}));
         EXPECT_EQ(curve.values, (std::vector<double>{1.13e-11, 1.25e-11, 1.5e-11}));
-        EXPECT_EQ(curve.lines, (std::vector<int>{10, 11, 12}));
+        EXPECT_EQ(curve.lines, (std::vector<std::int64_t>{10, 11, 12}));
         EXPECT_EQ(curve.heatingRate, 2.5);
         EXPECT_EQ(curve.area, 1.5);
     }

@@ -42,7 +42,7 @@ MeasuredCurve CalculatedCurve(const std::vector<TrapLevel>& levels, const CurveR
             if (k == 0) {
                 curve.temperatures.push_back(t);
                 curve.values.push_back(current);
-                curve.lines.push_back(static_cast<int>(i) + 1);
+                curve.lines.push_back(static_cast<std::int64_t>(i) + 1);
             } else {
                 curve.values[i] += current;
             }
@@ -80,7 +80,7 @@ MeasuredCurve ModelCurve(const std::vector<PeakParameters>& peaks,
         }
     }
     for (std::size_t i = 0; i < temperatures.size(); ++i) {
-        curve.lines.push_back(static_cast<int>(i) + 1);
+        curve.lines.push_back(static_cast<std::int64_t>(i) + 1);
     }
     curve.source = "model";
     return curve;

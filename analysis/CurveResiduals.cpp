@@ -1,10 +1,10 @@
 #include "analysis/CurveResiduals.h"
 
 #include "analysis/BackgroundModel.h"
+#include "analysis/Likelihood.h"
 #include "analysis/PeakModel.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -17,6 +17,22 @@ PeakParameters PeakAt(const double* block, bool general) {
 }
 
 } // namespace
+
+PointResidual ResidualAt(const FitData& data, std::size_t i, double model) {
+    const double w = data.weights[i];
+    if (data.likelihood == Likelihood::Poisson) {
+        const PoissonResidual r = DevianceResidual(data.values[i], model, data.poissonFloor);
+        return {w * r.value, w * r.slope};
+    }
+    return {w * (model - data.values[i]), w};
+}
+
+double NaturalObjective(const FitData& data, double cost) {
+    // Residuals are in the scaled unit: squares carry the scale twice, the deviance (linear in
+    // the counts) once.
+    return data.likelihood == Likelihood::Poisson ? 2 * cost * data.scale
+                                                  : 2 * cost * data.scale * data.scale;
+}
 
 ModelLayout::ModelLayout(const FitData& data, int peaks)
     : peakCount(peaks), peakSize(PeakBlockSize(data.kinetics)),
@@ -52,8 +68,67 @@ CurveResiduals::CurveResiduals(const FitData& data, const ModelLayout& layout, s
     }
 }
 
+bool CurveResiduals::SameAsKept(double const* const* parameters) const {
+    if (!kept_) {
+        return false;
+    }
+    std::size_t at = 0;
+    const auto& sizes = parameter_block_sizes();
+    for (std::size_t b = 0; b < sizes.size(); ++b) {
+        for (int j = 0; j < sizes[b]; ++j, ++at) {
+            if (keptParameters_[at] != parameters[b][j]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool CurveResiduals::Evaluate(double const* const* parameters, double* residuals,
                               double** jacobians) const {
+    const auto& sizes = parameter_block_sizes();
+    if (SameAsKept(parameters) && (jacobians == nullptr || keptWithJacobians_)) {
+        std::copy(keptResiduals_.begin(), keptResiduals_.end(), residuals);
+        if (jacobians != nullptr) {
+            for (std::size_t b = 0; b < sizes.size(); ++b) {
+                if (jacobians[b] != nullptr) {
+                    std::copy(keptJacobians_[b].begin(), keptJacobians_[b].end(), jacobians[b]);
+                }
+            }
+        }
+        return true;
+    }
+    // Derivatives are worth their cost whenever the solver may come back for them: always.
+    keptJacobians_.resize(sizes.size());
+    std::vector<double*> all(sizes.size());
+    for (std::size_t b = 0; b < sizes.size(); ++b) {
+        keptJacobians_[b].resize(count_ * static_cast<std::size_t>(sizes[b]));
+        all[b] = keptJacobians_[b].data();
+    }
+    keptResiduals_.resize(count_);
+    kept_ = false;
+    if (!Compute(parameters, keptResiduals_.data(), all.data())) {
+        return false;
+    }
+    keptParameters_.clear();
+    for (std::size_t b = 0; b < sizes.size(); ++b) {
+        keptParameters_.insert(keptParameters_.end(), parameters[b], parameters[b] + sizes[b]);
+    }
+    kept_ = true;
+    keptWithJacobians_ = true;
+    std::copy(keptResiduals_.begin(), keptResiduals_.end(), residuals);
+    if (jacobians != nullptr) {
+        for (std::size_t b = 0; b < sizes.size(); ++b) {
+            if (jacobians[b] != nullptr) {
+                std::copy(keptJacobians_[b].begin(), keptJacobians_[b].end(), jacobians[b]);
+            }
+        }
+    }
+    return true;
+}
+
+bool CurveResiduals::Compute(double const* const* parameters, double* residuals,
+                             double** jacobians) const {
     const bool general = data_.kinetics == Kinetics::GeneralOrder;
     const int peakSize = layout_.peakSize;
     std::vector<PeakModel> peaks;
@@ -65,12 +140,12 @@ bool CurveResiduals::Evaluate(double const* const* parameters, double* residuals
     const double* backgroundParameters =
         layout_.backgroundSize > 0 ? parameters[layout_.peakCount] : nullptr;
 
-    std::array<double, 4> gradient{};
     std::vector<char> ended(layout_.peakCount, 0);
     for (std::size_t row = 0; row < count_; ++row) {
         const std::size_t i = first_ + row;
         const double t = data_.temperatures[i];
-        const double w = data_.weights[i];
+        // The rows first get the model's derivatives; the residual's slope in the model value,
+        // known once the whole model is, multiplies them after.
         double model = 0;
         for (int k = 0; k < layout_.peakCount; ++k) {
             double* const jacobian = jacobians != nullptr ? jacobians[k] : nullptr;
@@ -81,29 +156,37 @@ bool CurveResiduals::Evaluate(double const* const* parameters, double* residuals
                 continue;
             }
             const double value =
-                peaks[k].Evaluate(t, jacobian != nullptr ? gradient.data() : nullptr);
+                peaks[k].Evaluate(t, jacobian != nullptr ? jacobian + row * peakSize : nullptr);
             model += value;
             // Past its maximum a peak only falls: once it is zero it stays zero.
             ended[k] = value == 0 && t > peaks[k].PeakTemperature();
-            if (jacobian != nullptr) {
-                for (int j = 0; j < peakSize; ++j) {
-                    jacobian[row * peakSize + j] = w * gradient[j];
-                }
-            }
         }
+        double* const backgroundJacobian =
+            jacobians != nullptr && backgroundParameters != nullptr &&
+                    jacobians[layout_.peakCount] != nullptr
+                ? jacobians[layout_.peakCount] + row * layout_.backgroundSize
+                : nullptr;
         if (backgroundParameters != nullptr) {
-            double* const jacobian = jacobians != nullptr ? jacobians[layout_.peakCount] : nullptr;
-            model += background.Evaluate(backgroundParameters, t,
-                                         jacobian != nullptr ? gradient.data() : nullptr);
-            if (jacobian != nullptr) {
-                for (int j = 0; j < layout_.backgroundSize; ++j) {
-                    jacobian[row * layout_.backgroundSize + j] = w * gradient[j];
+            model += background.Evaluate(backgroundParameters, t, backgroundJacobian);
+        }
+        const PointResidual r = ResidualAt(data_, i, model);
+        residuals[row] = r.value;
+        if (!std::isfinite(r.value)) {
+            return false;
+        }
+        if (jacobians != nullptr) {
+            for (int k = 0; k < layout_.peakCount; ++k) {
+                if (jacobians[k] != nullptr) {
+                    for (int j = 0; j < peakSize; ++j) {
+                        jacobians[k][row * peakSize + j] *= r.slope;
+                    }
                 }
             }
-        }
-        residuals[row] = w * (model - data_.values[i]);
-        if (!std::isfinite(residuals[row])) {
-            return false;
+            if (backgroundJacobian != nullptr) {
+                for (int j = 0; j < layout_.backgroundSize; ++j) {
+                    backgroundJacobian[j] *= r.slope;
+                }
+            }
         }
     }
     return true;

@@ -2,8 +2,9 @@
 
 #include "analysis/BackgroundModel.h"
 #include "analysis/FitStatistics.h"
-#include "analysis/ModelFree.h"
+#include "analysis/ParameterCovariance.h"
 #include "analysis/PeakModel.h"
+#include "analysis/PhysicalConstants.h"
 #include "calc/PhysicalConstants.h"
 
 #include <algorithm>
@@ -50,6 +51,57 @@ bool IsFixed(const std::vector<FixedSlot>& fixed, int index) {
                        [index](const FixedSlot& slot) { return slot.index == index; });
 }
 
+// The covariance of the parameters in the curve's unit. Least squares: the inverse of J'J
+// scaled by the residual variance. Poisson: the inverse of the Fisher information
+// sum grad(mu) grad(mu)' / mu, which is J'J of least squares weighted by the fitted model, scaled
+// by the dispersion where the counts scatter more than Poisson counts do. None when no degree of
+// freedom is left.
+std::optional<ParameterCovariance> Covariance(const SolutionContext& context,
+                                              const Solution& solution,
+                                              const FitStatistics& statistics) {
+    const FitData& data = context.data;
+    const ModelLayout& layout = context.layout;
+    const int points = statistics.points;
+    const int free = statistics.freeParameters;
+    if (points <= free) {
+        return std::nullopt;
+    }
+    ParameterCovariance covariance;
+    double variance = 1;
+    if (data.likelihood == Likelihood::Poisson && !data.robust) {
+        FitData fisher = data;
+        fisher.likelihood = Likelihood::LeastSquares;
+        const std::vector<double> model = ModelValues(data, layout, solution.parameters);
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            fisher.weights[i] =
+                data.weights[i] * std::sqrt(data.scale / std::max(model[i], data.poissonFloor));
+        }
+        covariance = SolutionCovariance(fisher, layout, solution.parameters, context.fixed);
+        variance = std::max(1.0, statistics.dispersion.value_or(1.0));
+    } else {
+        covariance = SolutionCovariance(data, layout, solution.parameters, context.fixed);
+        variance = 2 * solution.cost / (points - free);
+    }
+    const std::vector<double> factors = UnitFactors(data, layout);
+    const int n = layout.Size();
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) {
+            covariance.matrix[static_cast<std::size_t>(r) * n + c] *=
+                variance * factors[r] * factors[c];
+        }
+    }
+    return covariance;
+}
+
+std::optional<double> Sigma(const std::optional<ParameterCovariance>& covariance, int i) {
+    if (!covariance || !covariance->Has(i)) {
+        return std::nullopt;
+    }
+    const double variance = covariance->At(i, i);
+    return variance >= 0 && std::isfinite(variance) ? std::optional<double>(std::sqrt(variance))
+                                                    : std::nullopt;
+}
+
 // The half-height temperatures of a peak model of height 1: below Tm by bisection from T0
 // (none when the peak is already above half height there), above by doubling steps first.
 std::optional<std::pair<double, double>> HalfHeights(const PeakModel& model, double t0, double tm,
@@ -82,13 +134,126 @@ std::optional<std::pair<double, double>> HalfHeights(const PeakModel& model, dou
     return std::pair{t1, (lo + hi) / 2};
 }
 
-std::optional<double> Sigma(const std::optional<std::vector<double>>& covariance, int n, int i,
-                            const std::vector<FixedSlot>& fixed) {
-    if (!covariance || IsFixed(fixed, i)) {
-        return std::nullopt;
+// nu (s' in general order) from the maximum condition, and its standard error from the
+// covariance of Tm, E and b through the gradient of ln nu by central differences, each step a
+// millionth of the parameter.
+void DescribeFrequency(PeakResult& peak, const double* block, int at,
+                       const SolutionContext& context,
+                       const std::optional<ParameterCovariance>& covariance) {
+    const FitData& data = context.data;
+    const ModelLayout& layout = context.layout;
+    const bool general = data.kinetics == Kinetics::GeneralOrder;
+    const double heatingRateSI = context.heatingRate / SecondsPerMinute;
+    auto logNu = [&](const std::vector<double>& q) {
+        return PeakModel({q[TmIndex], 1, q[EIndex], general ? q[OrderIndex] : 1.0}, data.t0,
+                         general)
+            .LogNuOverBeta();
+    };
+    const std::vector<double> p(block, block + layout.peakSize);
+    peak.nu = std::exp(logNu(p)) * heatingRateSI;
+    const bool determined = covariance && covariance->Has(at + TmIndex) &&
+                            covariance->Has(at + EIndex) &&
+                            (!general || covariance->Has(at + OrderIndex));
+    if (!determined) {
+        return;
     }
-    const double variance = (*covariance)[i * n + i];
-    return variance >= 0 ? std::optional<double>(std::sqrt(variance)) : std::nullopt;
+    std::vector<double> gradient(layout.peakSize, 0.0);
+    for (int j : {int(TmIndex), int(EIndex), int(OrderIndex)}) {
+        if (j >= layout.peakSize) {
+            continue;
+        }
+        std::vector<double> up = p, down = p;
+        const double h = 1e-6 * std::abs(p[j]);
+        up[j] += h;
+        down[j] -= h;
+        gradient[j] = (logNu(up) - logNu(down)) / (2 * h);
+    }
+    double variance = 0;
+    for (int r = 0; r < layout.peakSize; ++r) {
+        for (int c = 0; c < layout.peakSize; ++c) {
+            variance += gradient[r] * gradient[c] * covariance->At(at + r, at + c);
+        }
+    }
+    peak.nuSigma = peak.nu * std::sqrt(std::max(variance, 0.0));
+}
+
+// One peak from its block of parameters in the curve's unit.
+PeakResult DescribePeak(const double* block, int at, const SolutionContext& context,
+                        const std::optional<ParameterCovariance>& covariance) {
+    const FitData& data = context.data;
+    const bool general = data.kinetics == Kinetics::GeneralOrder;
+    PeakResult peak;
+    peak.tm = block[TmIndex];
+    peak.im = block[ImIndex];
+    peak.e = block[EIndex];
+    peak.order = general ? block[OrderIndex] : 1.0;
+    peak.tmSigma = Sigma(covariance, at + TmIndex);
+    peak.imSigma = Sigma(covariance, at + ImIndex);
+    peak.eSigma = Sigma(covariance, at + EIndex);
+    if (general) {
+        peak.orderSigma = Sigma(covariance, at + OrderIndex);
+    }
+    for (const auto& [index, quantity] :
+         {std::pair{TmIndex, PeakQuantity::Tm}, std::pair{ImIndex, PeakQuantity::Im},
+          std::pair{EIndex, PeakQuantity::E}, std::pair{OrderIndex, PeakQuantity::Order}}) {
+        if (IsFixed(context.fixed, at + index)) {
+            peak.held.push_back(quantity);
+        }
+    }
+    DescribeFrequency(peak, block, at, context, covariance);
+
+    const PeakModel model({peak.tm, peak.im, peak.e, peak.order}, data.t0, general);
+    peak.area = peak.im * model.AreaOverHeight();
+    if (const auto amperes = AmperesPer(context.unit)) {
+        const double heatingRateSI = context.heatingRate / SecondsPerMinute;
+        peak.charge = peak.area * *amperes / heatingRateSI;
+        peak.trapDensity =
+            *peak.charge /
+            (codata::ElementaryCharge * context.area * SquareMetresPerSquareMillimetre) /
+            SquareCentimetresPerSquareMetre;
+    }
+    const PeakModel unitHeight({peak.tm, 1, peak.e, peak.order}, data.t0, general);
+    if (const auto halves = HalfHeights(unitHeight, data.t0, peak.tm, peak.e)) {
+        peak.fwhm = halves->second - halves->first;
+        peak.symmetryFactor = (halves->second - peak.tm) / *peak.fwhm;
+    }
+    return peak;
+}
+
+// The background's natural coefficients with their standard errors through the Jacobian of the
+// change of coordinates.
+BackgroundResult DescribeBackground(const double* parameters, const SolutionContext& context,
+                                    const std::optional<ParameterCovariance>& covariance) {
+    const FitData& data = context.data;
+    const ModelLayout& layout = context.layout;
+    const BackgroundModel background(data.background, data.t0, data.t1);
+    BackgroundResult bg;
+    bg.kind = data.background;
+    bg.modelParameters.assign(parameters, parameters + layout.backgroundSize);
+    bg.coefficients = background.Natural(parameters);
+    const auto jacobian = background.NaturalJacobian(parameters);
+    const int at = layout.BackgroundOffset();
+    for (std::size_t r = 0; r < jacobian.size(); ++r) {
+        // Each natural coefficient needs the coordinates it depends on.
+        bool determined = covariance.has_value();
+        for (int i = 0; i < layout.backgroundSize && determined; ++i) {
+            determined = jacobian[r][i] == 0 || covariance->Has(at + i);
+        }
+        if (!determined) {
+            bg.sigmas.push_back(std::nullopt);
+            continue;
+        }
+        double variance = 0;
+        for (int i = 0; i < layout.backgroundSize; ++i) {
+            for (int j = 0; j < layout.backgroundSize; ++j) {
+                if (jacobian[r][i] != 0 && jacobian[r][j] != 0) {
+                    variance += jacobian[r][i] * jacobian[r][j] * covariance->At(at + i, at + j);
+                }
+            }
+        }
+        bg.sigmas.push_back(std::sqrt(std::max(variance, 0.0)));
+    }
+    return bg;
 }
 
 } // namespace
@@ -99,15 +264,14 @@ FitStatistics SolutionStatistics(const SolutionContext& context, const Solution&
         value *= context.data.scale;
     }
     const int free = context.layout.Size() - static_cast<int>(context.fixed.size());
-    return ComputeStatistics(context.measured, fitted, context.weights, free);
+    return ComputeStatistics(context.measured, fitted, context.multiplicity,
+                             context.data.likelihood,
+                             context.data.poissonFloor * context.data.scale, free);
 }
 
 FitResult DescribeSolution(const SolutionContext& context, const Solution& solution) {
     const FitData& data = context.data;
     const ModelLayout& layout = context.layout;
-    const int n = layout.Size();
-    const bool general = data.kinetics == Kinetics::GeneralOrder;
-    const double heatingRateSI = context.heatingRate / SecondsPerMinute;
 
     FitResult result;
     result.kinetics = data.kinetics;
@@ -117,156 +281,23 @@ FitResult DescribeSolution(const SolutionContext& context, const Solution& solut
     result.area = context.area;
     result.unit = context.unit;
     result.robust = data.robust;
-    result.weights = context.weights;
+    result.likelihood = data.likelihood;
     result.statistics = SolutionStatistics(context, solution);
 
-    // The parameters and their covariance in the curve's unit.
+    const std::optional<ParameterCovariance> covariance =
+        Covariance(context, solution, result.statistics);
     const std::vector<double> factors = UnitFactors(data, layout);
     std::vector<double> p = solution.parameters;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < layout.Size(); ++i) {
         p[i] *= factors[i];
     }
-    std::optional<std::vector<double>> covariance =
-        SolutionCovariance(data, layout, solution.parameters, context.fixed);
-    const int free = result.statistics.freeParameters;
-    const int points = result.statistics.points;
-    if (covariance && points > free) {
-        const double variance = 2 * solution.cost / (points - free);
-        for (int r = 0; r < n; ++r) {
-            for (int c = 0; c < n; ++c) {
-                (*covariance)[r * n + c] *= variance * factors[r] * factors[c];
-            }
-        }
-    } else {
-        covariance.reset();
-    }
-
-    std::vector<PeakModel> models;
-    std::vector<std::vector<double>> shares;
-    for (int k = 0; k < layout.peakCount; ++k) {
-        const double* block = &p[layout.PeakOffset(k)];
-        models.emplace_back(PeakParameters{block[TmIndex], block[ImIndex], block[EIndex],
-                                           general ? block[OrderIndex] : 1.0},
-                            data.t0, general);
-        std::vector<double> share(data.temperatures.size());
-        for (std::size_t i = 0; i < share.size(); ++i) {
-            share[i] = models.back().Evaluate(data.temperatures[i], nullptr);
-        }
-        shares.push_back(std::move(share));
-    }
-    const BackgroundModel background(data.background, data.t0, data.t1);
-    const double* backgroundParameters = &p[layout.BackgroundOffset()];
-
     for (int k = 0; k < layout.peakCount; ++k) {
         const int at = layout.PeakOffset(k);
-        const double* block = &p[at];
-        PeakResult peak;
-        peak.tm = block[TmIndex];
-        peak.im = block[ImIndex];
-        peak.e = block[EIndex];
-        peak.order = general ? block[OrderIndex] : 1.0;
-        peak.tmSigma = Sigma(covariance, n, at + TmIndex, context.fixed);
-        peak.imSigma = Sigma(covariance, n, at + ImIndex, context.fixed);
-        peak.eSigma = Sigma(covariance, n, at + EIndex, context.fixed);
-        if (general) {
-            peak.orderSigma = Sigma(covariance, n, at + OrderIndex, context.fixed);
-        }
-
-        const PeakModel& model = models[k];
-        peak.nu = std::exp(model.LogNuOverBeta()) * heatingRateSI;
-        if (covariance) {
-            // ln nu depends on Tm, E and b; its gradient by central differences, each step a
-            // millionth of the parameter.
-            double variance = 0;
-            std::vector<double> gradient(layout.peakSize, 0.0);
-            for (int j : {int(TmIndex), int(EIndex), int(OrderIndex)}) {
-                if (j >= layout.peakSize) {
-                    continue;
-                }
-                std::vector<double> up(block, block + layout.peakSize);
-                std::vector<double> down = up;
-                const double h = 1e-6 * std::abs(up[j]);
-                up[j] += h;
-                down[j] -= h;
-                auto logNu = [&](const std::vector<double>& q) {
-                    return PeakModel({q[TmIndex], 1, q[EIndex], general ? q[OrderIndex] : 1.0},
-                                     data.t0, general)
-                        .LogNuOverBeta();
-                };
-                gradient[j] = (logNu(up) - logNu(down)) / (2 * h);
-            }
-            for (int r = 0; r < layout.peakSize; ++r) {
-                for (int c = 0; c < layout.peakSize; ++c) {
-                    variance += gradient[r] * gradient[c] * (*covariance)[(at + r) * n + at + c];
-                }
-            }
-            peak.nuSigma = peak.nu * std::sqrt(std::max(variance, 0.0));
-        }
-
-        peak.area = peak.im * model.AreaOverHeight();
-        if (const auto amperes = AmperesPer(context.unit)) {
-            peak.charge = peak.area * *amperes / heatingRateSI;
-            peak.trapDensity = *peak.charge /
-                               (ElementaryCharge * context.area * SquareMetresPerSquareMillimetre) /
-                               SquareCentimetresPerSquareMetre;
-        }
-        const PeakModel unitHeight({peak.tm, 1, peak.e, peak.order}, data.t0, general);
-        if (const auto halves = HalfHeights(unitHeight, data.t0, peak.tm, peak.e)) {
-            peak.fwhm = halves->second - halves->first;
-            peak.symmetryFactor = (halves->second - peak.tm) / *peak.fwhm;
-        }
-
-        IsolatedPeak isolated;
-        isolated.temperatures = data.temperatures;
-        isolated.values = context.measured;
-        for (std::size_t i = 0; i < isolated.values.size(); ++i) {
-            for (int j = 0; j < layout.peakCount; ++j) {
-                if (j != k) {
-                    isolated.values[i] -= shares[j][i];
-                }
-            }
-            isolated.values[i] -=
-                background.Evaluate(backgroundParameters, data.temperatures[i], nullptr);
-        }
-        isolated.tm = peak.tm;
-        isolated.im = peak.im;
-        isolated.model = &model;
-        isolated.area = peak.area;
-        isolated.smoothingHalfWidth = context.smoothingHalfWidth;
-        peak.modelFree.initialRiseE = InitialRiseEnergy(isolated);
-        if (!general) {
-            peak.modelFree.peakShapeE = PeakShapeEnergy(isolated);
-            if (context.unit != CurrentUnit::Counts) {
-                if (const auto bf = BucciFieschi(isolated, heatingRateSI)) {
-                    peak.modelFree.bucciFieschiE = bf->first;
-                    peak.modelFree.bucciFieschiTau0 = bf->second;
-                }
-            }
-        }
-        result.peaks.push_back(peak);
+        result.peaks.push_back(DescribePeak(&p[at], at, context, covariance));
     }
     std::stable_sort(result.peaks.begin(), result.peaks.end(),
                      [](const PeakResult& a, const PeakResult& b) { return a.tm < b.tm; });
-
-    BackgroundResult& bg = result.background;
-    bg.kind = data.background;
-    bg.modelParameters.assign(backgroundParameters, backgroundParameters + layout.backgroundSize);
-    bg.coefficients = background.Natural(backgroundParameters);
-    const auto jacobian = background.NaturalJacobian(backgroundParameters);
-    for (std::size_t r = 0; r < jacobian.size(); ++r) {
-        if (!covariance) {
-            bg.sigmas.push_back(std::nullopt);
-            continue;
-        }
-        double variance = 0;
-        const int at = layout.BackgroundOffset();
-        for (int i = 0; i < layout.backgroundSize; ++i) {
-            for (int j = 0; j < layout.backgroundSize; ++j) {
-                variance += jacobian[r][i] * jacobian[r][j] * (*covariance)[(at + i) * n + at + j];
-            }
-        }
-        bg.sigmas.push_back(std::sqrt(std::max(variance, 0.0)));
-    }
+    result.background = DescribeBackground(&p[layout.BackgroundOffset()], context, covariance);
     return result;
 }
 

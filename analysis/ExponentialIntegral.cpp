@@ -15,6 +15,11 @@ constexpr double ExtendedLimit = 11000;
 
 } // namespace
 
+ScaledExpIntegrals ScaledExpIntegralsWith(double x, double expX) {
+    const double s1 = expX * boost::math::expint(1, x, NoPromotion());
+    return {s1, 1 - x * s1};
+}
+
 ScaledExpIntegrals ScaledExpIntegralsAt(double x) {
     double s1 = 0;
     if (x <= DoubleLimit) {

@@ -21,4 +21,9 @@ struct ScaledExpIntegrals {
 
 ScaledExpIntegrals ScaledExpIntegralsAt(double x);
 
+// The same with e^x given, for x <= ScaledWithExpLimit: a caller that knows e^x already (a peak
+// model has e^xm and e^(xm - x)) saves the exponential.
+inline constexpr double ScaledWithExpLimit = 680;
+ScaledExpIntegrals ScaledExpIntegralsWith(double x, double expX);
+
 } // namespace vorn::analysis

@@ -8,21 +8,21 @@
 namespace vorn::analysis {
 
 // Deconvolves a measured curve into peaks of first- or general-order kinetics (plus a
-// background) by bounded least squares, from starts found in the curve's shape: the smoothed
-// second derivative's dips (shoulders included), then peaks where the residual is largest, then
-// a few perturbed starts from a fixed random sequence. The best solution is kept, so the result
-// depends only on the curve and the settings. With an automatic peak count every count from 1
-// to maxPeaks is fitted and the smallest BIC wins.
+// background) by maximum likelihood: least squares for currents, the Poisson deviance for
+// counts. For each peak count the search (analysis/PeakSearch.h) looks for the best optimum,
+// not the nearest one; the result depends only on the curve and the settings. With an automatic
+// peak count (or background) every count from 1 to maxPeaks (with no background and with an
+// exponential one) is fitted, and among the fits without a degenerate peak
+// (analysis/PeakWarnings.h) the smallest BIC wins. A fixed count returns its fit whatever it
+// holds, with warnings for the peaks the data do not determine.
 //
 // Re-entrant: no state outside the call, so a window can run it on a worker thread. Ceres runs
 // single-threaded and silent (see QuietSolverLog for glog).
 //
-// Throws EAnalysisError for a point the reader would have refused (a curve built by the caller),
-// for settings that cannot be fitted (peak count outside 1-13, fewer
-// than 3 points per peak, a fixed parameter of a peak that does not exist or outside the
-// bounds, a start outside the data, a heating rate or area that is not positive, a curve with
-// no positive value) and for a solver that finds no usable solution; EFitCancelled when the
-// observer asks to stop.
+// Throws EAnalysisError for a point the reader would have refused (a curve built by the caller)
+// and a curve with no positive value; ESettingsError for settings the curve cannot be fitted
+// with (analysis/FitChecks.h); EAnalysisError when no start gives a usable solution;
+// EFitCancelled when the observer asks to stop.
 FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings,
                    FitObserver* observer = nullptr);
 

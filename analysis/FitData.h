@@ -2,25 +2,43 @@
 
 #include "analysis/FitSettings.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace vorn::analysis {
 
-// The curve as the solver sees it: values divided by `scale` (the largest value), so that
-// peak heights are near 1 whatever the unit, and one weight per point (1/sigma, in the same
-// scaled unit).
+// The curve as the solver sees it: values divided by `scale` (the largest value), so that peak
+// heights are near 1 whatever the unit, and what the fit maximises.
 struct FitData {
     std::vector<double> temperatures;
     std::vector<double> values;
+    // The weight of each point's residual: sqrt(m) for a point that averages m points read; the
+    // covariance of a Poisson fit is that of least squares weighted by the fitted model as well
+    // (the Fisher information).
     std::vector<double> weights;
     double scale = 1;
     double t0 = 0;
     double t1 = 0;
     Kinetics kinetics = Kinetics::FirstOrder;
     Background background = Background::None;
+    Likelihood likelihood = Likelihood::LeastSquares;
+    // The smallest mean the Poisson likelihood sees, in the scaled unit (analysis/Likelihood.h).
+    double poissonFloor = 1e-9;
     bool robust = false;
     double robustScale = 1; // where the soft-L1 loss turns from squares to absolute values
 };
+
+// The residual of point i against the model value `model` (scaled) and its derivative in the
+// model value: w (model - y) for least squares, the deviance residual for Poisson counts.
+struct PointResidual {
+    double value;
+    double slope;
+};
+PointResidual ResidualAt(const FitData& data, std::size_t i, double model);
+
+// The objective in the curve's own unit from the solver's cost (half the sum of squared
+// residuals): the sum of squares, or the Poisson deviance.
+double NaturalObjective(const FitData& data, double cost);
 
 inline int PeakBlockSize(Kinetics kinetics) {
     return kinetics == Kinetics::GeneralOrder ? 4 : 3;

@@ -2,6 +2,7 @@
 
 #include "analysis/FitSettings.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,8 +10,8 @@
 namespace vorn::analysis {
 
 // The estimates that need no peak model, each from the measured data with the other fitted
-// peaks and the background taken away; none where the method does not apply or the peak
-// offers too few points for it.
+// peaks and the background taken away; none where the method does not apply: a degenerate peak,
+// a range the method reads where the other peaks or the background dominate, too few points.
 struct ModelFreeEstimates {
     std::optional<double> initialRiseE;     // eV, ln I against 1/T up to ~15 % of Im
     std::optional<double> peakShapeE;       // eV, Chen's tau, delta, omega formulas (mean)
@@ -18,8 +19,9 @@ struct ModelFreeEstimates {
     std::optional<double> bucciFieschiTau0; // s
 };
 
-// One fitted peak. Sigmas are standard errors from the covariance at the solution, scaled by
-// the reduced chi-square; none for a fixed parameter or when the covariance is singular.
+// One fitted peak. Sigmas are standard errors from the covariance at the solution (least
+// squares: scaled by the residual variance; Poisson: the Fisher information, scaled by the
+// dispersion where it exceeds 1); none for a fixed parameter or when the covariance is singular.
 struct PeakResult {
     double tm = 0; // K
     std::optional<double> tmSigma;
@@ -38,6 +40,10 @@ struct PeakResult {
     std::optional<double> fwhm;           // K, of the fitted peak
     std::optional<double> symmetryFactor; // mu_g = delta / omega of the fitted peak
     ModelFreeEstimates modelFree;
+    // The parameters held at the user's values (they have no standard error).
+    std::vector<PeakQuantity> held;
+    // A peak the data do not determine (see WarningCode): its warnings are in FitResult.
+    bool degenerate = false;
 };
 
 // The background in its natural form: a; a + b T; a + b exp(T / c).
@@ -51,26 +57,62 @@ struct BackgroundResult {
 };
 
 struct FitStatistics {
-    int points = 0;
+    int points = 0; // fitted: after binning, when the curve was binned
     int freeParameters = 0;
-    double fomPercent = 0; // 100 sum|y - fit| / sum fit
-    double r2 = 0;
-    std::optional<double> chi2Reduced; // weighted sum of squares / (points - free parameters)
-    double aic = 0;
-    double bic = 0;
+    // What the fit minimised, at the solution, in the curve's unit: the sum of squares, or the
+    // Poisson deviance (without a robust loss, so that fits can be compared).
+    double objective = 0;
+    // 100 sum|y - fit| / sum fit; none when sum fit is not positive.
+    std::optional<double> fomPercent;
+    std::optional<double> r2;
+    // Least squares: sum of squares / (n - p); Poisson: Pearson's sum (y - mu)^2 / mu / (n - p).
+    std::optional<double> chi2Reduced;
+    // Poisson: deviance / (n - p), by which the standard errors are scaled where it exceeds 1.
+    std::optional<double> dispersion;
+    // From -2 ln L (least squares: of Gaussian noise of the fitted size, held above the curve's
+    // resolution; Poisson: of the counts), + 2p and + p ln n.
+    std::optional<double> aic;
+    std::optional<double> bic;
 };
 
-// One peak count of an automatic fit.
+// Why a result asks to be read with care. A peak's warnings name it (from 1, in the order of
+// FitResult::peaks); the others concern the whole fit.
+enum class WarningCode {
+    EmptyPeak,        // its height lies within the noise
+    AtBound,          // E or b at a bound of the fit, or the exponential's scale at its bound
+    OutsideData,      // Tm at an end of the data: the maximum may lie outside
+    Unresolved,       // sigma(Tm) over half the FWHM, or sigma(E) over half of E
+    Coincident,       // two peaks on top of each other
+    NoStandardErrors, // the covariance is singular
+    PointsReordered,  // the file's temperatures stepped back and were sorted
+    NotCounts,        // negative values: least squares instead of the Poisson likelihood
+};
+
+struct FitWarning {
+    std::optional<int> peak; // from 1
+    WarningCode code = WarningCode::EmptyPeak;
+    std::string message; // Japanese, for people
+};
+
+// The name of a code in reports: "empty_peak", "at_bound", ...
+const char* WarningCodeName(WarningCode code);
+
+// One peak count (and background) an automatic fit tried.
 struct CountTried {
     int peakCount = 0;
+    Background background = Background::None;
     FitStatistics statistics;
+    // Empty when the count competed; else why not (its first degenerate peak's warning).
+    std::string dropped;
+    bool chosen = false;
 };
 
 struct FitResult {
     std::vector<PeakResult> peaks; // sorted by Tm
     BackgroundResult background;
     FitStatistics statistics;
-    std::vector<CountTried> countsTried; // filled for an automatic peak count only
+    std::vector<CountTried> countsTried; // filled for an automatic peak count or background
+    std::vector<FitWarning> warnings;
     // What the model was built with; EvaluateFit needs these.
     Kinetics kinetics = Kinetics::FirstOrder;
     double startTemperature = 0; // T0, K: the first temperature of the data
@@ -79,7 +121,10 @@ struct FitResult {
     double area = 0;             // mm^2
     CurrentUnit unit = CurrentUnit::Nanoampere;
     bool robust = false;
-    Weighting weights = Weighting::None;
+    Likelihood likelihood = Likelihood::LeastSquares;
+    // The points read, and how many neighbours each fitted point averages (1: not binned).
+    std::size_t pointsRead = 0;
+    int binWidth = 1;
 };
 
 } // namespace vorn::analysis

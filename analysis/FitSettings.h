@@ -11,8 +11,9 @@ enum class Kinetics { FirstOrder, GeneralOrder };
 // the thermal (black-body) rise of glow curves at high temperature.
 enum class Background { None, Constant, Linear, Exponential };
 
-// Least squares on the values as they are, or weighted by 1/y for counting data (Poisson).
-enum class Weighting { None, Poisson };
+// What the fit maximises: the likelihood of Gaussian noise of one size (least squares, for
+// currents) or of Poisson counts (the deviance, for glow curves in counts).
+enum class Likelihood { LeastSquares, Poisson };
 
 // The unit of the measured values. A current gives the trap density and the released charge;
 // counts (arbitrary units, e.g. a thermoluminescence glow curve) give neither.
@@ -31,14 +32,16 @@ inline constexpr int MaxPeakCount = 13;
 
 struct FitSettings {
     // The number of peaks, 1 to 13; none for automatic: every count from 1 to maxPeaks is fitted
-    // and the one with the smallest BIC is kept.
+    // and the one with the smallest BIC among those without a degenerate peak is kept.
     std::optional<int> peakCount;
     int maxPeaks = 8;
     Kinetics kinetics = Kinetics::FirstOrder;
-    Background background = Background::None;
+    // None: automatic, no background or an exponential one, whichever BIC prefers.
+    std::optional<Background> background = Background::None;
     // A soft-L1 loss, for data with spikes.
     bool robust = false;
-    Weighting weights = Weighting::None;
+    // None: Poisson for counts, least squares for currents.
+    std::optional<Likelihood> likelihood;
     // Peak temperatures (K) to start from, when the user knows them; the rest are found.
     std::vector<double> startTemperatures;
     std::vector<FixedParameter> fixed;
@@ -47,8 +50,6 @@ struct FitSettings {
     std::optional<double> heatingRate;
     std::optional<double> area;
     CurrentUnit unit = CurrentUnit::Nanoampere;
-    // Perturbed starts tried besides the start found from the curve's shape, for each count.
-    int perturbedStarts = 2;
 };
 
 inline constexpr double DefaultHeatingRate = 2; // K/min, as the form
@@ -59,5 +60,9 @@ inline constexpr double MinActivationEnergy = 0.1;
 inline constexpr double MaxActivationEnergy = 5;
 inline constexpr double MinGeneralOrder = 1.001;
 inline constexpr double MaxGeneralOrder = 2;
+
+// A curve of more points is fitted on averages of neighbouring points, about this many: the fit's
+// time then stays linear in the points read, and a peak many points wide loses nothing.
+inline constexpr int LargestFittedPoints = 20000;
 
 } // namespace vorn::analysis

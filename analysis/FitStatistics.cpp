@@ -1,57 +1,81 @@
 #include "analysis/FitStatistics.h"
 
+#include "analysis/Likelihood.h"
+
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace vorn::analysis {
 
 namespace {
 
-// A noiseless curve fits to rounding: the sum of squares is held above a relative 1e-10 per
-// point, so that peaks added to such a fit cannot buy an infinite likelihood.
-constexpr double SmallestRelativeResidual = 1e-10;
+std::optional<double> Finite(double value) {
+    return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
 
 } // namespace
 
-double PointWeight(double value, Weighting weights) {
-    return weights == Weighting::Poisson ? 1 / std::max(value, 1.0) : 1;
-}
-
 FitStatistics ComputeStatistics(const std::vector<double>& measured,
-                                const std::vector<double>& fitted, Weighting weights,
-                                int freeParameters) {
+                                const std::vector<double>& fitted,
+                                const std::vector<double>& multiplicity, Likelihood likelihood,
+                                double poissonFloor, int freeParameters) {
     const std::size_t n = measured.size();
+    const double points = static_cast<double>(n);
     double mean = 0;
     double largest = 0;
     for (const double y : measured) {
         mean += y;
         largest = std::max(largest, std::abs(y));
     }
-    mean /= static_cast<double>(n);
-    double absolute = 0, fittedSum = 0, squares = 0, total = 0, weighted = 0;
+    mean /= points;
+    double pointsRead = 0;
+    double absolute = 0, fittedSum = 0, squares = 0, total = 0, deviance = 0, pearson = 0,
+           minusTwoLogL = 0;
     for (std::size_t i = 0; i < n; ++i) {
+        const double m = multiplicity.empty() ? 1.0 : multiplicity[i];
+        pointsRead += m;
         const double r = measured[i] - fitted[i];
         absolute += std::abs(r);
         fittedSum += fitted[i];
-        squares += r * r;
-        total += (measured[i] - mean) * (measured[i] - mean);
-        weighted += PointWeight(measured[i], weights) * r * r;
+        squares += m * r * r;
+        total += m * (measured[i] - mean) * (measured[i] - mean);
+        if (likelihood == Likelihood::Poisson) {
+            deviance += m * DevianceTerm(measured[i], fitted[i], poissonFloor);
+            pearson += m * r * r / FloorMean(fitted[i], poissonFloor).value;
+            minusTwoLogL += m * MinusTwoLogPoisson(measured[i], fitted[i], poissonFloor);
+        }
     }
-    const double floor = SmallestRelativeResidual * largest;
-    weighted =
-        std::max(weighted, static_cast<double>(n) * floor * floor * PointWeight(largest, weights));
 
     FitStatistics s;
     s.points = static_cast<int>(n);
     s.freeParameters = freeParameters;
-    s.fomPercent = 100 * absolute / fittedSum;
-    s.r2 = total > 0 ? 1 - squares / total : 0;
-    if (static_cast<int>(n) > freeParameters) {
-        s.chi2Reduced = weighted / static_cast<double>(static_cast<int>(n) - freeParameters);
+    const int degreesOfFreedom = static_cast<int>(n) - freeParameters;
+    if (fittedSum > 0) {
+        s.fomPercent = Finite(100 * absolute / fittedSum);
     }
-    const double logLikelihoodTerm = static_cast<double>(n) * std::log(weighted / n);
-    s.aic = logLikelihoodTerm + 2.0 * freeParameters;
-    s.bic = logLikelihoodTerm + freeParameters * std::log(static_cast<double>(n));
+    if (total > 0) {
+        s.r2 = Finite(1 - squares / total);
+    }
+    if (likelihood == Likelihood::Poisson) {
+        s.objective = deviance;
+        if (degreesOfFreedom > 0) {
+            s.chi2Reduced = Finite(pearson / degreesOfFreedom);
+            s.dispersion = Finite(deviance / degreesOfFreedom);
+        }
+    } else {
+        s.objective = squares;
+        if (degreesOfFreedom > 0) {
+            s.chi2Reduced = Finite(squares / degreesOfFreedom);
+        }
+        // Gaussian noise of the fitted size, the maximum-likelihood variance SS/n, never below
+        // the curve's resolution.
+        const double resolution = CurveResolution * largest;
+        const double variance = std::max(squares / pointsRead, resolution * resolution);
+        minusTwoLogL = pointsRead * (std::log(2 * std::numbers::pi * variance) + 1);
+    }
+    s.aic = Finite(minusTwoLogL + 2.0 * freeParameters);
+    s.bic = Finite(minusTwoLogL + freeParameters * std::log(pointsRead));
     return s;
 }
 

@@ -97,7 +97,8 @@ std::vector<std::array<double, 2>> ParameterBounds(const FitData& data, const Mo
 }
 
 Solution SolveFrom(const FitData& data, const ModelLayout& layout, std::vector<double> start,
-                   const std::vector<FixedSlot>& fixed, FitObserver* observer, int maxIterations) {
+                   const std::vector<FixedSlot>& fixed, FitObserver* observer, int maxIterations,
+                   Precision precision) {
     // The start inside the bounds, as Ceres requires.
     const auto bounds = ParameterBounds(data, layout);
     for (std::size_t i = 0; i < start.size(); ++i) {
@@ -113,11 +114,12 @@ Solution SolveFrom(const FitData& data, const ModelLayout& layout, std::vector<d
     ceres::Solver::Options options;
     options.minimizer_type = ceres::TRUST_REGION;
     options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
-    options.linear_solver_type = ceres::DENSE_NORMAL_CHOLESKY;
+    const bool final = precision == Precision::Final;
+    options.linear_solver_type = final ? ceres::DENSE_QR : ceres::DENSE_NORMAL_CHOLESKY;
     options.max_num_iterations = maxIterations;
-    options.function_tolerance = 1e-10;
-    options.gradient_tolerance = 1e-14;
-    options.parameter_tolerance = 1e-10;
+    options.function_tolerance = final ? 1e-15 : 1e-10;
+    options.gradient_tolerance = final ? 1e-20 : 1e-14;
+    options.parameter_tolerance = final ? 1e-15 : 1e-10;
     options.num_threads = 1;
     options.logging_type = ceres::SILENT;
     options.minimizer_progress_to_stdout = false;
@@ -133,47 +135,15 @@ Solution SolveFrom(const FitData& data, const ModelLayout& layout, std::vector<d
     return solution;
 }
 
-std::optional<std::vector<double>> SolutionCovariance(const FitData& data,
-                                                      const ModelLayout& layout,
-                                                      std::vector<double> solution,
-                                                      const std::vector<FixedSlot>& fixed) {
-    ceres::Problem problem;
-    BuildProblem(problem, data, layout, solution, fixed);
-
-    std::vector<std::pair<int, int>> blocks; // offset, size
-    for (int k = 0; k < layout.peakCount; ++k) {
-        blocks.emplace_back(layout.PeakOffset(k), layout.peakSize);
+double CostOf(const FitData& data, const ModelLayout& layout,
+              const std::vector<double>& parameters) {
+    const std::vector<double> model = ModelValues(data, layout, parameters);
+    double cost = 0;
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        const double r = ResidualAt(data, i, model[i]).value;
+        cost += 0.5 * r * r;
     }
-    if (layout.backgroundSize > 0) {
-        blocks.emplace_back(layout.BackgroundOffset(), layout.backgroundSize);
-    }
-    std::vector<std::pair<const double*, const double*>> pairs;
-    for (const auto& [offset, size] : blocks) {
-        pairs.emplace_back(&solution[offset], &solution[offset]);
-    }
-
-    ceres::Covariance::Options options;
-    options.algorithm_type = ceres::DENSE_SVD;
-    options.num_threads = 1;
-    ceres::Covariance covariance(options);
-    if (!covariance.Compute(pairs, &problem)) {
-        return std::nullopt;
-    }
-    const int n = layout.Size();
-    std::vector<double> matrix(static_cast<std::size_t>(n) * n, 0.0);
-    std::vector<double> block;
-    for (const auto& [offset, size] : blocks) {
-        block.assign(static_cast<std::size_t>(size) * size, 0.0);
-        if (!covariance.GetCovarianceBlock(&solution[offset], &solution[offset], block.data())) {
-            return std::nullopt;
-        }
-        for (int r = 0; r < size; ++r) {
-            for (int c = 0; c < size; ++c) {
-                matrix[(offset + r) * n + offset + c] = block[r * size + c];
-            }
-        }
-    }
-    return matrix;
+    return cost;
 }
 
 } // namespace vorn::analysis

@@ -28,19 +28,19 @@ std::vector<std::array<double, 2>> ParameterBounds(const FitData& data, const Mo
 
 // Bounded Levenberg-Marquardt (Ceres, silent) from `start`, with the fixed slots held, for at
 // most `maxIterations` iterations. Throws EFitCancelled when the observer asks to stop during
-// the solve.
+// the solve. A search's solve stops where the objective changes by 1e-10 of itself; the final
+// one goes on to the rounding of the curve's values (with Householder QR, which does not square
+// the condition number), so that a curve without noise gives its parameters back to many digits.
+enum class Precision { Search, Final };
 inline constexpr int FullSolve = 200;
+inline constexpr int FinalSolve = 500;
 Solution SolveFrom(const FitData& data, const ModelLayout& layout, std::vector<double> start,
                    const std::vector<FixedSlot>& fixed, FitObserver* observer,
-                   int maxIterations = FullSolve);
+                   int maxIterations = FullSolve, Precision precision = Precision::Search);
 
-// The covariance of the parameters at a solution, from Ceres' Covariance (the inverse of
-// J'J, with the robust loss applied), not yet scaled by the residual variance. Row-major,
-// Size() x Size(); only the blocks of each peak and of the background are filled, fixed
-// parameters have zero rows. None when J'J is singular.
-std::optional<std::vector<double>> SolutionCovariance(const FitData& data,
-                                                      const ModelLayout& layout,
-                                                      std::vector<double> solution,
-                                                      const std::vector<FixedSlot>& fixed);
+// Half the sum of the squared residuals at `parameters`, as Ceres counts its cost (without a
+// robust loss).
+double CostOf(const FitData& data, const ModelLayout& layout,
+              const std::vector<double>& parameters);
 
 } // namespace vorn::analysis

@@ -27,6 +27,16 @@ inline constexpr const char* TemperatureNotIncreasing =
 inline constexpr const char* PeakCountOutOfRange = "ピークの数は 1 から 13 にして下さい";
 inline constexpr const char* TooFewPoints =
     "データ点が %s 点しかありません: ピーク %s 個には %s 点以上が必要です";
+inline constexpr const char* TooFewPointsForParameters =
+    "データ点が %s 点しかありません: ピーク %s 個のフィットのパラメータ %s 個には %s "
+    "点以上が必要です";
+inline constexpr const char* NoTemperatureSpan =
+    "データの温度がすべて %s K です: 温度の幅がありません";
+inline constexpr const char* FixedTwice = "ピーク %s の %s が二度固定されています";
+inline constexpr const char* UnreadableSavedHeatingRate =
+    "ファイル %s の温度上昇率 '%s' は正の数値ではありません: 温度上昇率を指定して下さい";
+inline constexpr const char* UnreadableSavedArea =
+    "ファイル %s の断面積 '%s' は正の数値ではありません: 断面積を指定して下さい";
 inline constexpr const char* HeatingRateNotPositive = "温度上昇率は正の値にして下さい！";
 inline constexpr const char* AreaNotPositive = "断面積は正の値にして下さい！";
 inline constexpr const char* StartOutsideData =
@@ -41,15 +51,49 @@ inline constexpr const char* OrderFixedInFirstOrder =
 inline constexpr const char* NoPositiveValues =
     "測定値に正の値がありません: ピークを求められません";
 inline constexpr const char* FitFailed = "フィットに失敗しました: %s";
+inline constexpr const char* FitFoundNoSolution =
+    "フィットに失敗しました: どの開始値からも使える解が得られません";
 
-// `pattern` with its "%s" replaced by `values`, in order.
+// The warnings of a fit: a peak's, then the whole fit's.
+inline constexpr const char* EmptyPeakWarning = "ピーク %s: 高さが雑音の範囲内です";
+inline constexpr const char* NotSignificantWarning =
+    "ピーク %s: 高さ %s がその標準誤差の 2 倍に達しません";
+inline constexpr const char* EnergyAtBoundWarning =
+    "ピーク %s: E が範囲 0.1–5 eV の端 (%s eV) にあります";
+inline constexpr const char* OrderAtBoundWarning =
+    "ピーク %s: b が範囲 1.001–2 の端 (%s) にあります";
+inline constexpr const char* OutsideDataWarning =
+    "ピーク %s: 極大 %s K がデータの端にあります: 極大はデータの外かもしれません";
+inline constexpr const char* TmUnresolvedWarning =
+    "ピーク %s: Tm の標準誤差 %s K が半値幅の半分を超えています";
+inline constexpr const char* EnergyUnresolvedWarning =
+    "ピーク %s: E の標準誤差 %s eV が E の半分を超えています";
+inline constexpr const char* CoincidentWarning =
+    "ピーク %s とピーク %s がほぼ同じ形で重なっています";
+inline constexpr const char* NoStandardErrorsWarning = "ピーク %s: 標準誤差を求められません";
+inline constexpr const char* BackgroundScaleAtBoundWarning =
+    "背景: 指数関数の c (%s K) が範囲の端にあります";
+inline constexpr const char* PointsReorderedWarning =
+    "温度が前の行より低い行があったため、%s 点を温度の順に並べ替えました";
+inline constexpr const char* NotCountsWarning =
+    "負の値があるため、ポアソン尤度ではなく最小二乗法でフィットしました";
+
+// `pattern` with its "%s" replaced by `values`, in order, in one pass: a value that itself holds
+// "%s" (a file name) stays as it is.
 inline std::string FillAll(std::string_view pattern,
                            std::initializer_list<std::string_view> values) {
-    std::string filled(pattern);
-    for (const std::string_view value : values) {
-        filled = vorn::messages::Fill(filled, value);
+    std::string filled;
+    auto next = values.begin();
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t marker = pattern.find("%s", at);
+        if (marker == std::string_view::npos || next == values.end()) {
+            filled.append(pattern.substr(at));
+            return filled;
+        }
+        filled.append(pattern.substr(at, marker - at)).append(*next++);
+        at = marker + 2;
     }
-    return filled;
 }
 
 } // namespace vorn::analysis::messages

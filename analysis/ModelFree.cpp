@@ -46,6 +46,17 @@ std::optional<Line> FitLine(const std::vector<double>& x, const std::vector<doub
     return Line{sxy / sxx, my - sxy / sxx * mx};
 }
 
+// Whether the peak makes at least LeastOwnShare of the fitted signal wherever it is above
+// `level` of Im.
+bool DominatesAbove(const IsolatedPeak& peak, double level) {
+    for (std::size_t i = 0; i < peak.share.size(); ++i) {
+        if (peak.own[i] >= level * peak.im && peak.share[i] < LeastOwnShare) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The points of the rising side, from the start up to the first that reaches `top` of Im.
 std::size_t RisingEnd(const IsolatedPeak& peak, double top) {
     std::size_t end = 0;
@@ -80,6 +91,9 @@ std::optional<double> InitialRiseEnergy(const IsolatedPeak& peak) {
     std::vector<double> inverse, logarithm;
     for (std::size_t i = 0; i < end; ++i) {
         if (peak.values[i] >= InitialRiseBottom * peak.im) {
+            if (!peak.share.empty() && peak.share[i] < LeastOwnShare) {
+                return std::nullopt;
+            }
             inverse.push_back(1 / peak.temperatures[i]);
             logarithm.push_back(std::log(peak.values[i]));
         }
@@ -92,7 +106,7 @@ std::optional<double> InitialRiseEnergy(const IsolatedPeak& peak) {
 }
 
 std::optional<double> PeakShapeEnergy(const IsolatedPeak& peak) {
-    if (peak.values.size() < 2 * LeastPointsForALine) {
+    if (peak.values.size() < 2 * LeastPointsForALine || !DominatesAbove(peak, 0.5)) {
         return std::nullopt;
     }
     const double spacing = (peak.temperatures.back() - peak.temperatures.front()) /
@@ -131,7 +145,7 @@ std::optional<double> PeakShapeEnergy(const IsolatedPeak& peak) {
 std::optional<std::pair<double, double>> BucciFieschi(const IsolatedPeak& peak,
                                                       double heatingRateSI) {
     const std::size_t n = peak.values.size();
-    if (n < 2 || peak.model == nullptr) {
+    if (n < 2 || peak.model == nullptr || !DominatesAbove(peak, BucciFieschiBottom)) {
         return std::nullopt;
     }
     // int[T_i..inf] from the last point down, by trapezoids, on top of the fitted tail.

@@ -19,10 +19,19 @@ struct IsolatedPeak {
     const PeakModel* model = nullptr;
     double area = 0;
     int smoothingHalfWidth = 2;
+    // The fitted peak at each temperature, and its share of the whole fitted curve there (all
+    // peaks and the background). A method reads only a range where the peak itself makes at
+    // least LeastOwnShare of the signal: where the others dominate, the data say more about the
+    // fit of the others than about this peak. Empty: no such check.
+    std::vector<double> own;
+    std::vector<double> share;
 };
 
+inline constexpr double LeastOwnShare = 0.8;
+
 // Each method reads a straight line from at least 5 points, and none when they do not lie on one
-// (r^2 below 0.9).
+// (r^2 below 0.9) or when the peak does not dominate the range it reads: the initial rise's
+// points, above half height for the peak shape, above a tenth of Im for Bucci-Fieschi.
 
 // Initial rise: ln I against 1/T over the rising side from 2 % up to 15 % of Im, E = -slope k.
 std::optional<double> InitialRiseEnergy(const IsolatedPeak& peak);

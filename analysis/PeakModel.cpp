@@ -14,11 +14,8 @@ constexpr double DeadExponent = 700;
 // Below the peak, once e^(xm-x) < 1e-16 the T term of Fs, a T e^(xm-x) s2(x) < (T/Tm)^2 e^(xm-x),
 // changes g by less than rounding: it is dropped with its exponential integrals.
 constexpr double NegligibleExponent = -36.8;
-// Past the peak a value below e^-40 Im (4e-18 Im) is taken as zero: the fit cannot tell it from
-// zero, and the high side only falls from there. Below the peak exp underflows to zero (through
-// the C library's slow error path) under e^-745.
-constexpr double NegligibleHighSide = -40;
-constexpr double ZeroExponent = -745;
+// A value below e^-40 Im (4e-18 Im) is taken as zero: no fit can tell it from zero.
+constexpr double NegligibleValue = -40;
 
 } // namespace
 
@@ -27,6 +24,9 @@ PeakModel::PeakModel(const PeakParameters& peak, double startTemperature, bool g
     const double tm = p_.tm;
     const double e = p_.e;
     xm_ = QOverK * e / tm;
+    if (xm_ <= ScaledWithExpLimit) {
+        expXm_ = std::exp(xm_);
+    }
     a_ = QOverK * e / (tm * tm);
     const double x0 = QOverK * e / t0_;
     e0_ = std::exp(xm_ - x0);
@@ -102,8 +102,7 @@ double PeakModel::Evaluate(double temperature, double* gradient) const {
         }
         g = d - H(w) + hm_;
     }
-    const double cutoff = temperature > p_.tm ? NegligibleHighSide : ZeroExponent;
-    const double shape = g > cutoff ? std::exp(g) : 0.0;
+    const double shape = g > NegligibleValue ? std::exp(g) : 0.0;
     const double value = p_.im * shape;
     if (gradient == nullptr) {
         return value;
@@ -140,7 +139,9 @@ PeakModel::Terms PeakModel::At(double temperature) const {
     }
     if (t.d > NegligibleExponent) {
         t.em = std::exp(t.d);
-        t.s = ScaledExpIntegralsAt(x);
+        // e^x = e^xm / e^(xm - x), one exponential fewer.
+        t.s = expXm_ > 0 && x <= ScaledWithExpLimit ? ScaledExpIntegralsWith(x, expXm_ / t.em)
+                                                    : ScaledExpIntegralsAt(x);
     }
     t.fs = a_ * (temperature * t.em * t.s.s2 - t0_ * e0_ * s20_);
     return t;

@@ -1,12 +1,9 @@
 #pragma once
 
 #include "analysis/ExponentialIntegral.h"
-#include "calc/PhysicalConstants.h"
+#include "analysis/PhysicalConstants.h"
 
 namespace vorn::analysis {
-
-// E/k in kelvin per electronvolt, with the calculation's constants.
-inline constexpr double KelvinPerElectronvolt = ElementaryCharge / BoltzmannConstant;
 
 // The parameters of one peak as the fit sees them: peak temperature Tm (K), peak height Im
 // (any unit), activation energy E (eV) and kinetic order b (1 for first order).
@@ -74,6 +71,7 @@ private:
     double t0_;
     bool general_;
     double xm_, a_, e0_, s20_, s10_;
+    double expXm_ = 0; // e^xm, where it is within the double range; 0 otherwise
     double logPDerivativeE_, logPDerivativeTm_;
     double fsm_, fsmDerivativeTm_, fsmDerivativeE_;
     // General order only.

@@ -114,11 +114,32 @@ std::string WithoutTrailingBlanks(const std::string& text) {
 }
 
 void AddStatistics(Json& j, const FitStatistics& s) {
-    j["fom_percent"] = s.fomPercent;
-    j["r2"] = s.r2;
+    j["fom_percent"] = JsonNumber(s.fomPercent);
+    j["r2"] = JsonNumber(s.r2);
     j["chi2_reduced"] = JsonNumber(s.chi2Reduced);
-    j["aic"] = s.aic;
-    j["bic"] = s.bic;
+    j["dispersion"] = JsonNumber(s.dispersion);
+    j["aic"] = JsonNumber(s.aic);
+    j["bic"] = JsonNumber(s.bic);
+    j["objective_value"] = JsonNumber(s.objective);
+}
+
+Json JsonWarnings(const std::vector<FitWarning>& warnings) {
+    Json list = Json::array();
+    for (const FitWarning& w : warnings) {
+        Json item;
+        item["peak"] = w.peak ? Json(*w.peak) : Json(nullptr);
+        item["code"] = WarningCodeName(w.code);
+        item["message"] = w.message;
+        list.push_back(item);
+    }
+    return list;
+}
+
+// The objective in words: what the fit minimised.
+std::string ObjectiveText(const FitResult& result) {
+    std::string text =
+        result.likelihood == Likelihood::Poisson ? "Poisson deviance" : "sum of squares";
+    return result.robust ? text + " (soft-L1 loss)" : text;
 }
 
 } // namespace
@@ -174,11 +195,15 @@ std::string JsonReport(const FitResult& result) {
         for (const CountTried& tried : result.countsTried) {
             Json entry;
             entry["peak_count"] = tried.peakCount;
+            entry["background"] = BackgroundName(tried.background);
             AddStatistics(entry, tried.statistics);
+            entry["dropped"] = tried.dropped.empty() ? Json(nullptr) : Json(tried.dropped);
+            entry["chosen"] = tried.chosen;
             counts.push_back(entry);
         }
         j["counts_tried"] = counts;
     }
+    j["warnings"] = JsonWarnings(result.warnings);
     Json peaks = Json::array();
     for (const PeakResult& peak : result.peaks) {
         Json p;
@@ -187,17 +212,21 @@ std::string JsonReport(const FitResult& result) {
                 p[column.name] = JsonNumber(column.value(peak));
             }
         }
+        p["degenerate"] = peak.degenerate;
         peaks.push_back(p);
     }
     j["peaks"] = peaks;
     j["kinetics"] = KineticsName(result.kinetics);
+    j["objective"] =
+        result.likelihood == Likelihood::Poisson ? "poisson_deviance" : "least_squares";
     j["points"] = result.statistics.points;
+    j["points_read"] = result.pointsRead;
+    j["bin_width"] = result.binWidth;
     j["free_parameters"] = result.statistics.freeParameters;
     j["heating_rate_K_min"] = result.heatingRate;
     j["area_mm2"] = result.area;
     j["unit"] = UnitName(result.unit);
     j["robust"] = result.robust;
-    j["weights"] = result.weights == Weighting::Poisson ? "poisson" : "none";
     return j.dump(2) + "\n";
 }
 
@@ -253,11 +282,18 @@ std::string TextReport(const FitResult& result, const std::string& source) {
     out += "Fit of " + source + ": " + std::to_string(result.peaks.size()) + " " +
            KineticsName(result.kinetics) + "-order peak" + (result.peaks.size() == 1 ? "" : "s") +
            ", background " + BackgroundName(result.background.kind) + ", " +
-           std::to_string(s.points) + " points\n";
+           std::to_string(result.pointsRead) + " points" +
+           (result.binWidth > 1 ? " fitted as " + std::to_string(s.points) + " averages of " +
+                                      std::to_string(result.binWidth)
+                                : "") +
+           "\n";
     out += "heating rate " + TextNumber(result.heatingRate) + " K/min, area " +
-           TextNumber(result.area) + " mm2, unit " + UnitName(result.unit) +
-           (result.robust ? ", robust (soft L1)" : "") +
-           (result.weights == Weighting::Poisson ? ", Poisson weights" : "") + "\n\n";
+           TextNumber(result.area) + " mm2, unit " + UnitName(result.unit) + ", objective " +
+           ObjectiveText(result) + "\n";
+    for (const FitWarning& w : result.warnings) {
+        out += "警告: " + w.message + "\n";
+    }
+    out += "\n";
 
     const bool general = result.kinetics == Kinetics::GeneralOrder;
     const bool current = result.unit != CurrentUnit::Counts;
@@ -297,16 +333,20 @@ std::string TextReport(const FitResult& result, const std::string& source) {
                                                                    : "";
         out += "\n";
     }
-    out += "\nFOM " + Printf("%.3f", s.fomPercent) + " %, R2 " + Printf("%.6f", s.r2) +
-           ", reduced chi2 " + TextNumber(s.chi2Reduced, "%.4g") + ", AIC " +
-           Printf("%.2f", s.aic) + ", BIC " + Printf("%.2f", s.bic) + "\n";
+    out += "\nFOM " + TextNumber(s.fomPercent, "%.3f") + " %, R2 " + TextNumber(s.r2, "%.6f") +
+           ", reduced chi2 " + TextNumber(s.chi2Reduced, "%.4g") +
+           (s.dispersion ? ", dispersion " + TextNumber(s.dispersion, "%.4g") : "") + ", AIC " +
+           TextNumber(s.aic, "%.2f") + ", BIC " + TextNumber(s.bic, "%.2f") + "\n";
+    out += ObjectiveText(result) + " " + TextNumber(s.objective, "%.8g") + "\n";
     if (!result.countsTried.empty()) {
-        out += "\ncounts tried (smallest BIC kept):\n";
+        out += "\ncounts tried (smallest BIC among fits without a degenerate peak kept):\n";
         for (const CountTried& tried : result.countsTried) {
-            out += "  " + Padded(std::to_string(tried.peakCount), 4) + "BIC " +
-                   Padded(Printf("%.2f", tried.statistics.bic), 14) + "FOM " +
-                   Printf("%.3f", tried.statistics.fomPercent) + " %" +
-                   (tried.peakCount == static_cast<int>(result.peaks.size()) ? "  <" : "") + "\n";
+            out += "  " + Padded(std::to_string(tried.peakCount), 4) +
+                   Padded(BackgroundName(tried.background), 13) + "BIC " +
+                   Padded(TextNumber(tried.statistics.bic, "%.2f"), 14) + "FOM " +
+                   Padded(TextNumber(tried.statistics.fomPercent, "%.3f") + " %", 10) +
+                   (tried.chosen ? "<" : "") +
+                   (tried.dropped.empty() ? "" : "除外: " + tried.dropped) + "\n";
         }
     }
     return WithoutTrailingBlanks(out);

@@ -68,8 +68,9 @@ void AutomaticCountUpTo8On1000Points(benchmark::State& state) {
     const MeasuredCurve curve = NoisyCurve(FivePeaks, 280, 620, 1000);
     FitSettings settings;
     settings.maxPeaks = 8;
+    settings.background.reset(); // as vorn-cli fit chooses it with --peaks auto
     const FitResult result = FitCurve(curve, settings);
-    if (result.countsTried.size() != 8) {
+    if (result.countsTried.empty()) {
         std::abort();
     }
     state.counters["peaks"] = static_cast<double>(result.peaks.size());

@@ -13,7 +13,7 @@ namespace vorn::cli {
 const char* const FitSynopsisText =
     "usage: vorn-cli fit FILE [--peaks N|auto] [--max-peaks N] [--beta T] [--area T]\n"
     "                [--unit nA|pA|uA|A|counts] [--celsius] [--columns I,J]\n"
-    "                [--background none|constant|linear|exponential] [--order first|general]\n"
+    "                [--background auto|none|constant|linear|exponential] [--order first|general]\n"
     "                [--robust] [--weights none|poisson] [--start T1,T2,...] [--fix K:P=V,...]\n"
     "                [--format text|json|csv] [--components FILE] [-h]\n";
 
@@ -30,10 +30,12 @@ const char* const FitHelpText =
     "  --celsius           temperatures are in degrees Celsius\n"
     "  --columns I,J       temperature and value columns, counted from 1\n"
     "                      (default: the first two numeric columns)\n"
-    "  --background B      none (default), constant, linear or exponential (a + b exp(T/c))\n"
+    "  --background B      auto, none, constant, linear or exponential (a + b exp(T/c));\n"
+    "                      auto (none or exponential, by BIC) with --peaks auto, else none\n"
     "  --order O           first (default) or general (order b in (1, 2] per peak)\n"
     "  --robust            soft-L1 loss, for data with spikes\n"
-    "  --weights W         none (default) or poisson (1/y, for counts)\n"
+    "  --weights W         poisson: Poisson maximum likelihood (the default for counts);\n"
+    "                      none: least squares (the default for currents)\n"
     "  --start T1,T2,...   peak temperatures to start from, K\n"
     "  --fix K:P=V,...     hold parameter P (Tm, Im, E or b) of peak K at V, e.g. 2:E=1.48\n"
     "  --format F          text (default), json or csv (the peak table)\n"
@@ -221,22 +223,27 @@ const std::map<std::string, Reader>& Readers() {
               {"A", CurrentUnit::Ampere},
               {"counts", CurrentUnit::Counts}},
              [](FitOptions & o) -> auto& { return o.fit.unit; }, "takes nA, pA, uA, A or counts")},
-        {"--background", ChoiceReader<Background>(
-                             {{"none", Background::None},
+        {"--background", ChoiceReader<std::optional<Background>>(
+                             {{"auto", std::nullopt},
+                              {"none", Background::None},
                               {"constant", Background::Constant},
                               {"linear", Background::Linear},
                               {"exponential", Background::Exponential}},
-                             [](FitOptions & o) -> auto& { return o.fit.background; },
-                             "takes none, constant, linear or exponential")},
+                             [](FitOptions & o) -> auto& {
+                                 o.backgroundGiven = true;
+                                 return o.fit.background;
+                             },
+                             "takes auto, none, constant, linear or exponential")},
         {"--order",
          ChoiceReader<analysis::Kinetics>(
              {{"first", analysis::Kinetics::FirstOrder},
               {"general", analysis::Kinetics::GeneralOrder}},
              [](FitOptions & o) -> auto& { return o.fit.kinetics; }, "takes first or general")},
         {"--weights",
-         ChoiceReader<analysis::Weighting>(
-             {{"none", analysis::Weighting::None}, {"poisson", analysis::Weighting::Poisson}},
-             [](FitOptions & o) -> auto& { return o.fit.weights; }, "takes none or poisson")},
+         ChoiceReader<std::optional<analysis::Likelihood>>(
+             {{"none", analysis::Likelihood::LeastSquares},
+              {"poisson", analysis::Likelihood::Poisson}},
+             [](FitOptions & o) -> auto& { return o.fit.likelihood; }, "takes none or poisson")},
         {"--format",
          ChoiceReader<ReportFormat>(
              {{"text", ReportFormat::Text},
@@ -293,6 +300,11 @@ FitParseResult ParseFitOptions(const std::vector<std::string>& arguments) {
     }
     if (!file && !options.help) {
         return {std::nullopt, "no file given"};
+    }
+    // An automatic count chooses the background too, unless the user chose it.
+    if (!options.backgroundGiven) {
+        options.fit.background =
+            options.fit.peakCount ? std::optional(analysis::Background::None) : std::nullopt;
     }
     options.file = file.value_or("");
     return {options, ""};

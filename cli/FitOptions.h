@@ -17,6 +17,7 @@ struct FitOptions {
     analysis::FitSettings fit;
     ReportFormat format = ReportFormat::Text;
     std::optional<std::string> componentsFile;
+    bool backgroundGiven = false;
     bool help = false;
 };
 

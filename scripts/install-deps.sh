@@ -16,7 +16,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libgl-dev
   qt6-svg-dev
   # the analysis of measured curves: least squares, exponential integrals, JSON
-  libceres-dev libboost-math-dev nlohmann-json3-dev
+  libceres-dev libeigen3-dev libboost-math-dev nlohmann-json3-dev
   # Japanese fonts for the captions and the chart, and Qt's own texts in Japanese
   fonts-ipafont qt6-translations-l10n
   # the window tests deliver platform events through Qt's private platform interface

@@ -1,6 +1,7 @@
 #include "ui/AnalysisPage.h"
 
 #include "analysis/AnalysisError.h"
+#include "analysis/CalculationLevel.h"
 #include "analysis/Reports.h"
 #include "calc/DecimalSeparator.h"
 #include "calc/TextToNumber.h"
@@ -37,8 +38,10 @@ using analysis::Kinetics;
 const char* const SameColumns = "温度の列と値の列は別の列にして下さい！";
 
 // backgroundBox and kineticsBox list these in this order.
-constexpr Background Backgrounds[] = {Background::None, Background::Constant, Background::Linear,
-                                      Background::Exponential};
+// 自動 (none or exponential, as the fit prefers), then the kinds.
+constexpr std::optional<Background> Backgrounds[] = {std::nullopt, Background::None,
+                                                     Background::Constant, Background::Linear,
+                                                     Background::Exponential};
 constexpr Kinetics KineticsChoices[] = {Kinetics::FirstOrder, Kinetics::GeneralOrder};
 
 struct ExportFormat {
@@ -233,6 +236,8 @@ void AnalysisPage::Load(const QString& path, const analysis::ReadOptions& option
     statisticsText_.clear();
     statisticsLabel->clear();
     statisticsLabel->setToolTip(QString());
+    warningLabel->clear();
+    warningLabel->hide();
     fileLabel->setText(
         QStringLiteral("%1\n%2 点  %3–%4 K")
             .arg(QFileInfo(path).fileName())
@@ -404,26 +409,43 @@ void AnalysisPage::FitFinished(FitTask* task, const FitOutcome& outcome) {
 
 void AnalysisPage::ShowStatistics(const analysis::FitResult& result) {
     const analysis::FitStatistics& s = result.statistics;
+    auto number = [](const std::optional<double>& value, int digits) {
+        return value ? PageNumber(*value, digits, true) : QStringLiteral("-");
+    };
     QString count = QStringLiteral("ピーク %1 個").arg(result.peaks.size());
     QString counts;
     if (!result.countsTried.empty()) {
         count += QStringLiteral(" (自動)");
-        counts = QStringLiteral("自動: BIC の最も小さいピーク数\nピーク数  BIC  FOM");
+        counts = QStringLiteral("自動: 縮退したピークのないフィットのうち BIC "
+                                "の最も小さいもの\nピーク数  背景  BIC  FOM");
         for (const analysis::CountTried& tried : result.countsTried) {
-            counts += QStringLiteral("\n%1 個  %2  %3 %%")
+            counts += QStringLiteral("\n%1 個  %2  %3  %4 %")
                           .arg(tried.peakCount)
-                          .arg(PageNumber(tried.statistics.bic, 2, true),
-                               PageNumber(tried.statistics.fomPercent, 3, true));
-            if (tried.peakCount == static_cast<int>(result.peaks.size())) {
+                          .arg(BackgroundText(tried.background), number(tried.statistics.bic, 2),
+                               number(tried.statistics.fomPercent, 3));
+            if (tried.chosen) {
                 counts += QStringLiteral("  ←");
+            }
+            if (!tried.dropped.empty()) {
+                counts += QStringLiteral("  除外: ") + QString::fromStdString(tried.dropped);
             }
         }
     }
     statisticsText_ = QStringLiteral("%1　FOM %2 %　R² %3　AIC %4　BIC %5")
-                          .arg(count, PageNumber(s.fomPercent, 3, true), PageNumber(s.r2, 6, true),
-                               PageNumber(s.aic, 2, true), PageNumber(s.bic, 2, true));
+                          .arg(count, number(s.fomPercent, 3), number(s.r2, 6), number(s.aic, 2),
+                               number(s.bic, 2));
     statisticsLabel->setText(statisticsText_);
     statisticsLabel->setToolTip(counts);
+    ShowWarnings(result);
+}
+
+void AnalysisPage::ShowWarnings(const analysis::FitResult& result) {
+    QStringList lines;
+    for (const analysis::FitWarning& warning : result.warnings) {
+        lines << QStringLiteral("⚠ ") + QString::fromStdString(warning.message);
+    }
+    warningLabel->setText(lines.join(QLatin1Char('\n')));
+    warningLabel->setVisible(!lines.isEmpty());
 }
 
 void AnalysisPage::FixesChanged() {
@@ -462,12 +484,14 @@ void AnalysisPage::SendToCalculation() {
         return;
     }
     const analysis::PeakResult& p = result->peaks[static_cast<std::size_t>(peak)];
-    if (!p.trapDensity || result->kinetics != Kinetics::FirstOrder) {
+    const std::optional<analysis::CalculationLevel> level = analysis::ForCalculation(p);
+    if (!level || result->kinetics != Kinetics::FirstOrder) {
         return;
     }
-    emit CalculationRequested({TextOf(*p.trapDensity), TextOf(p.e), TextOf(p.nu),
-                               TextOf(result->startTemperature), TextOf(result->endTemperature),
-                               TextOf(result->heatingRate), TextOf(result->area)});
+    emit CalculationRequested({TextOf(level->trapDensity), TextOf(level->energy),
+                               TextOf(level->escapeFrequency), TextOf(result->startTemperature),
+                               TextOf(result->endTemperature), TextOf(result->heatingRate),
+                               TextOf(result->area)});
 }
 
 QString AnalysisPage::ProposedExportPath(const QString& suffix) const {

@@ -91,6 +91,8 @@ private:
     void OpenProgressDisplay();
     void FitFinished(FitTask* task, const FitOutcome& outcome);
     void ShowStatistics(const analysis::FitResult& result);
+    // The fit's warnings above the table; hidden when it has none.
+    void ShowWarnings(const analysis::FitResult& result);
     void FixesChanged();
     void UpdateCommands();
     QString ProposedExportPath(const QString& suffix) const;

@@ -22,6 +22,20 @@ QString UnitText(analysis::CurrentUnit unit) {
     return {};
 }
 
+QString BackgroundText(analysis::Background background) {
+    switch (background) {
+    case analysis::Background::None:
+        return QStringLiteral("なし");
+    case analysis::Background::Constant:
+        return QStringLiteral("一定");
+    case analysis::Background::Linear:
+        return QStringLiteral("直線");
+    case analysis::Background::Exponential:
+        return QStringLiteral("指数関数");
+    }
+    return {};
+}
+
 QString PageNumber(double value, int digits, bool fixed) {
     // to_chars, unlike printf, ignores LC_NUMERIC, which QCoreApplication sets from the user's
     // environment on Unix.

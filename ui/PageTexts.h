@@ -10,6 +10,9 @@ namespace vorn {
 // "カウント" for the counts of a glow curve.
 QString UnitText(analysis::CurrentUnit unit);
 
+// The backgrounds as the page names them: "なし", "一定", "直線", "指数関数".
+QString BackgroundText(analysis::Background background);
+
 // Every unit, in the order the page offers them.
 inline constexpr analysis::CurrentUnit Units[] = {
     analysis::CurrentUnit::Nanoampere, analysis::CurrentUnit::Picoampere,

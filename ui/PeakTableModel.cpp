@@ -225,13 +225,27 @@ QVariant PeakTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant PeakTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Vertical) {
+        // A degenerate peak is marked, its warnings in the tooltip.
+        const bool degenerate = result_ && section >= 0 &&
+                                section < static_cast<int>(result_->peaks.size()) &&
+                                result_->peaks[static_cast<std::size_t>(section)].degenerate;
         switch (role) {
         case Qt::DisplayRole:
-            return QString::number(section + 1);
+            return degenerate ? QStringLiteral("%1 ⚠").arg(section + 1)
+                              : QString::number(section + 1);
         case Qt::DecorationRole:
             return PeakColor(section);
-        case Qt::ToolTipRole:
-            return QStringLiteral("ピーク %1").arg(section + 1);
+        case Qt::ToolTipRole: {
+            QString tip = QStringLiteral("ピーク %1").arg(section + 1);
+            if (result_) {
+                for (const analysis::FitWarning& warning : result_->warnings) {
+                    if (warning.peak == section + 1) {
+                        tip += QStringLiteral("\n⚠ ") + QString::fromStdString(warning.message);
+                    }
+                }
+            }
+            return tip;
+        }
         default:
             return {};
         }

@@ -212,7 +212,7 @@ TEST(FitCurve, PoissonWeightsOnCountingData) {
     }
     FitSettings settings = Peaks(2);
     settings.background = Background::Constant;
-    settings.weights = Weighting::Poisson;
+    settings.likelihood = Likelihood::Poisson;
     settings.unit = CurrentUnit::Counts;
     const FitResult result = FitCurve(curve, settings);
     // Weighted by 1/y, Poisson noise gives a reduced chi-square near 1.

@@ -84,9 +84,10 @@ TEST(MeasuredCurves, FitsAreSane) {
             EXPECT_GT(p.im, 0);
             EXPECT_FALSE(p.trapDensity);
         }
-        RecordProperty(c.file, std::to_string(result.statistics.fomPercent));
+        ASSERT_TRUE(result.statistics.fomPercent);
+        RecordProperty(c.file, std::to_string(*result.statistics.fomPercent));
         std::printf("%s: %d peaks, FOM %.3f %%, largest smoothed residual %.4f\n", c.file, c.peaks,
-                    result.statistics.fomPercent, largest / height);
+                    *result.statistics.fomPercent, largest / height);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "analysis/PeakModel.h"
 
+#include "calc/PhysicalConstants.h"
 #include "tests/analysis/SyntheticCurves.h"
 
 #include <gtest/gtest.h>
@@ -125,16 +126,18 @@ struct CalculatedPeak {
 
 // The default level of the form computed by the calculation with step h, and the exact model of
 // the same level: Tm from the maximum condition, Im from the released charge q Nt S, which is
-// the area over the heating rate.
+// the area over the heating rate. The model's E is the calculation's exponent E q/k in the
+// analysis' exact e/k.
 CalculatedPeak CalculatedDefaultLevel(double h) {
     const testing::TrapLevel level = {1e13, 0.8, 1e8};
     const double tm = testing::PeakTemperature(level, 2);
-    const PeakModel unit({tm, 1, 0.8, 1}, 200, false);
-    const double charge =
-        ElementaryCharge * 1e13 * SquareCentimetresPerSquareMetre * SquareMetresPerSquareMillimetre;
+    const double e = 0.8 * (vorn::ElementaryCharge / vorn::BoltzmannConstant) / KelvinPerElectronvolt;
+    const PeakModel unit({tm, 1, e, 1}, 200, false);
+    const double charge = vorn::ElementaryCharge * 1e13 * vorn::SquareCentimetresPerSquareMetre *
+                          vorn::SquareMetresPerSquareMillimetre;
     const double im = charge * (2.0 / 60) * 1e9 / unit.AreaOverHeight();
     return {testing::CalculatedCurve({level}, {200, 450, 2, 1, h}),
-            PeakModel({tm, im, 0.8, 1}, 200, false)};
+            PeakModel({tm, im, e, 1}, 200, false)};
 }
 
 // The calculation's curve is the same physics with the integral a trapezoid sum of step h. Where

@@ -4,6 +4,8 @@
 
 #include "analysis/FitCurve.h"
 
+#include "analysis/CalculationLevel.h"
+
 #include "tests/analysis/SyntheticCurves.h"
 
 #include <gtest/gtest.h>
@@ -54,14 +56,18 @@ TEST(RoundTrip, NoiselessCurvesOfTheCalculationGiveTheirLevelsBack) {
                    testing::PeakTemperature(b, c.range.heatingRate);
         });
         for (std::size_t k = 0; k < levels.size(); ++k) {
-            const PeakResult& p = result.peaks[k];
-            EXPECT_NEAR(p.e / levels[k].energy, 1.0, 1e-4) << k;
-            EXPECT_NEAR(p.tm, testing::PeakTemperature(levels[k], c.range.heatingRate), 1e-3) << k;
-            EXPECT_NEAR(p.nu / levels[k].escapeFrequency, 1.0, 1e-2) << k;
-            ASSERT_TRUE(p.trapDensity) << k;
-            EXPECT_NEAR(*p.trapDensity / levels[k].trapDensity, 1.0, 1e-3) << k;
+            // The level as the calculation takes it back (計算ページへ): the same numbers.
+            const auto level = ForCalculation(result.peaks[k]);
+            ASSERT_TRUE(level) << k;
+            EXPECT_NEAR(level->energy / levels[k].energy, 1.0, 1e-6) << k;
+            EXPECT_NEAR(result.peaks[k].tm,
+                        testing::PeakTemperature(levels[k], c.range.heatingRate), 1e-4)
+                << k;
+            EXPECT_NEAR(level->escapeFrequency / levels[k].escapeFrequency, 1.0, 1e-4) << k;
+            EXPECT_NEAR(level->trapDensity / levels[k].trapDensity, 1.0, 1e-5) << k;
         }
-        EXPECT_LT(result.statistics.fomPercent, 0.01);
+        ASSERT_TRUE(result.statistics.fomPercent);
+        EXPECT_LT(*result.statistics.fomPercent, 0.01);
         EXPECT_EQ(result.countsTried.empty(), c.peakCount.has_value());
     }
 }

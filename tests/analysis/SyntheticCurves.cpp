@@ -2,6 +2,7 @@
 
 #include "calc/ComputeCurve.h"
 #include "calc/Parameters.h"
+#include "calc/PhysicalConstants.h"
 
 #include <charconv>
 #include <cmath>
@@ -55,7 +56,8 @@ MeasuredCurve CalculatedCurve(const std::vector<TrapLevel>& levels, const CurveR
 
 double PeakTemperature(const TrapLevel& level, double heatingRate) {
     const double betaSI = heatingRate / 60;
-    const double ce = KelvinPerElectronvolt * level.energy;
+    // The calculation's constants: the level is the calculation's.
+    const double ce = vorn::ElementaryCharge / vorn::BoltzmannConstant * level.energy;
     // f(T) = ln(nu/beta) - ln(cE/T^2) - cE/T increases with T; bisection.
     auto f = [&](double t) {
         return std::log(level.escapeFrequency / betaSI) - std::log(ce / (t * t)) - ce / t;

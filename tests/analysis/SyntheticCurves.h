@@ -9,7 +9,8 @@
 
 namespace vorn::analysis::testing {
 
-// One trap level as the calculation page takes it.
+// One trap level as the calculation page takes it (with the calculation's constants: the analysis
+// reports it through analysis/CalculationLevel.h).
 struct TrapLevel {
     double trapDensity;     // Nt, cm^-2
     double energy;          // eV
@@ -29,7 +30,7 @@ struct CurveRange {
 MeasuredCurve CalculatedCurve(const std::vector<TrapLevel>& levels, const CurveRange& range);
 
 // The peak temperature of a first-order level, from the maximum condition
-// nu/beta = E/(k Tm^2) exp(E/(k Tm)).
+// nu/beta = E/(k Tm^2) exp(E/(k Tm)), with the calculation's constants.
 double PeakTemperature(const TrapLevel& level, double heatingRate);
 
 // The exact model's curve of the given peaks at `temperatures` (T0 the first).

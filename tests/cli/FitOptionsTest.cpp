@@ -49,7 +49,7 @@ TEST(ParseFitOptions, EveryOption) {
     EXPECT_EQ(o.fit.background, analysis::Background::Exponential);
     EXPECT_EQ(o.fit.kinetics, analysis::Kinetics::GeneralOrder);
     EXPECT_TRUE(o.fit.robust);
-    EXPECT_EQ(o.fit.weights, analysis::Weighting::Poisson);
+    EXPECT_EQ(o.fit.likelihood, analysis::Likelihood::Poisson);
     EXPECT_EQ(o.fit.startTemperatures, (std::vector<double>{420, 460.5}));
     ASSERT_EQ(o.fit.fixed.size(), 3u);
     EXPECT_EQ(o.fit.fixed[0].peak, 2);

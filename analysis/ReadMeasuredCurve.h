@@ -27,11 +27,18 @@ struct ReadOptions {
 // comment ('#', '%') lines before the data, quoted fields ("V1","V2"); UTF-8 with or without a
 // byte-order mark, or Shift-JIS (code page 932) header lines; LF, CR LF or CR line ends; and a
 // results file saved by Vorn, whose header gives the heating rate and the area and whose peak
-// report after the data is not read.
+// report after the data is not read. A heating rate or area there that is not a positive number
+// is kept as text in unreadableHeatingRate / unreadableArea.
+//
+// The curve comes out in rising temperature order, equal temperatures allowed. Temperatures that
+// fall throughout are read from the last point to the first (`reversed`); temperatures that step
+// back here and there are sorted, points of equal temperature in the order of the file, and
+// `reorderedPoints` counts the points that moved. Values and line numbers move with their
+// temperatures.
 //
 // Throws EAnalysisError naming the file, and the line where there is one, for: an empty file, a
 // file without data lines, a data line whose chosen column is missing, is not a number or is
-// NaN/infinite, a temperature that is not positive or does not increase, fewer than 3 points.
+// NaN/infinite, a temperature that is not positive, fewer than 3 points.
 MeasuredCurve ReadMeasuredCurve(std::string_view bytes, std::string_view fileName,
                                 const ReadOptions& options = {});
 

@@ -3,14 +3,16 @@
 #include "analysis/AnalysisError.h"
 #include "analysis/LineFields.h"
 #include "analysis/Messages.h"
+#include "analysis/ReadFileBytes.h"
 #include "analysis/TextDecoding.h"
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
+#include <fcntl.h>
 #include <functional>
-#include <iterator>
+#include <new>
 #include <numeric>
+#include <unistd.h>
 
 namespace vorn::analysis {
 
@@ -126,6 +128,18 @@ void PutInTemperatureOrder(MeasuredCurve& curve) {
     curve.values = Permuted(curve.values, order);
     curve.lines = Permuted(curve.lines, order);
 }
+
+struct OpenFile {
+    explicit OpenFile(int fd) : fd(fd) {}
+    ~OpenFile() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    const int fd;
+};
 
 class CurveReader {
 public:
@@ -264,27 +278,27 @@ private:
 
 MeasuredCurve ReadMeasuredCurve(std::string_view bytes, std::string_view fileName,
                                 const ReadOptions& options) {
-    const std::string text = DecodeMeasuredText(bytes);
-    return CurveReader(fileName, options).Read(text);
+    try {
+        const std::string text = DecodeMeasuredText(bytes);
+        return CurveReader(fileName, options).Read(text);
+    } catch (const std::bad_alloc&) {
+        throw EAnalysisError(vorn::messages::OutOfMemory);
+    }
 }
 
-MeasuredCurve ReadMeasuredCurveFile(const std::filesystem::path& path, const ReadOptions& options) {
-    std::string bytes;
-    bool read = false;
-    try {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            read = !in.bad();
-        }
-    } catch (const std::exception&) {
-        // The stream buffer throws on a read error such as a folder's EISDIR.
-        read = false;
-    }
-    if (!read) {
+MeasuredCurve ReadMeasuredCurveFrom(int fd, std::string_view name, const ReadOptions& options,
+                                    std::size_t maxBytes) {
+    return ReadMeasuredCurve(ReadFileBytes(fd, name, maxBytes), name, options);
+}
+
+MeasuredCurve ReadMeasuredCurveFile(const std::filesystem::path& path, const ReadOptions& options,
+                                    std::size_t maxBytes) {
+    const OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0) {
         throw EAnalysisError(messages::FillAll(messages::CannotReadFile, {path.string()}));
     }
-    return ReadMeasuredCurve(bytes, path.string(), options);
+    return ReadMeasuredCurve(ReadFileBytes(file.fd, path.string(), maxBytes), path.string(),
+                             options);
 }
 
 } // namespace vorn::analysis

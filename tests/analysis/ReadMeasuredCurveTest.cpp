@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <unistd.h>
 
 namespace vorn::analysis {
 namespace {
@@ -404,6 +406,67 @@ TEST(ReadMeasuredCurve, FilesThatCannotBeRead) {
             EXPECT_EQ(e.Message(), "ファイル " + path.string() + " を読み込めません");
         }
     }
+    std::filesystem::remove_all(folder);
+}
+
+// A pipe that holds `bytes` and whose writer has gone, as a shell gives standard input.
+int PipeHolding(const std::string& bytes) {
+    int ends[2];
+    if (pipe(ends) != 0 || write(ends[1], bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
+        ADD_FAILURE() << "no pipe";
+    }
+    close(ends[1]);
+    return ends[0];
+}
+
+// Up to the bound a file or a stream is read; beyond it, and a stream that never ends, is
+// refused with the file's name and the bound instead of filling the memory.
+TEST(ReadMeasuredCurve, ReadsUpToTheBound) {
+    const auto folder = std::filesystem::temp_directory_path() / "vorn-bound-test";
+    std::filesystem::create_directories(folder);
+    const std::string text = "T,I\n300,1\n301,2\n302,3\n";
+    const std::size_t size = text.size();
+    const std::string file = (folder / "curve.csv").string();
+    std::ofstream(file) << text;
+    EXPECT_EQ(ReadMeasuredCurveFile(file, {}, size).values, (std::vector<double>{1, 2, 3}));
+    const int exact = PipeHolding(text);
+    const MeasuredCurve fromPipe = ReadMeasuredCurveFrom(exact, "-", {}, size);
+    close(exact);
+    EXPECT_EQ(fromPipe.values, (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(fromPipe.source, "-");
+
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a file one byte over", [&] { ReadMeasuredCurveFile(file, {}, size - 1); },
+         "ファイル " + file + " は " + std::to_string(size - 1) + " B を超えるため読み込めません"},
+        {"a pipe one byte over",
+         [&] {
+             const int over = PipeHolding(text);
+             try {
+                 ReadMeasuredCurveFrom(over, "-", {}, size - 1);
+             } catch (...) {
+                 close(over);
+                 throw;
+             }
+         },
+         "ファイル - は " + std::to_string(size - 1) + " B を超えるため読み込めません"},
+        {"an endless stream", [] { ReadMeasuredCurveFile("/dev/zero", {}, std::size_t{1} << 20); },
+         "ファイル /dev/zero は 1 MiB を超えるため読み込めません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.read();
+            ADD_FAILURE() << "read";
+        } catch (const EAnalysisError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+    EXPECT_EQ(MaxMeasuredFileBytes, std::size_t{256} << 20);
     std::filesystem::remove_all(folder);
 }
 

@@ -91,6 +91,7 @@ int RunFitCommand(const std::vector<std::string>& arguments, StandardOutput& out
     } catch (const Exception& e) {
         return Failure(e.Message());
     } catch (const std::bad_alloc&) {
+        // Not a failed fit: RunWithStandardOutput says that memory ran out, as for every command.
         throw;
     } catch (const std::exception& e) {
         // A fault in the solver or a library below it: a failed fit, not a crash.

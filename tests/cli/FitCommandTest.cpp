@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -24,19 +25,21 @@ TEST(RunFitCommand, TheFitsExceptionsBecomeExitStatuses) {
         std::string(FitSynopsisText) + "Try 'vorn-cli fit --help' for more.\n";
     struct Case {
         const char* name;
-        std::function<void()> fault;
+        std::exception_ptr fault;
         int status;
         std::string error;
     };
     const Case cases[] = {
         {"settings the curve does not allow",
-         [] { throw analysis::ESettingsError("開始温度 100 K がデータの温度範囲の外にあります"); },
+         std::make_exception_ptr(
+             analysis::ESettingsError("開始温度 100 K がデータの温度範囲の外にあります")),
          ExitUsage, "vorn-cli fit: 開始温度 100 K がデータの温度範囲の外にあります\n" + usage},
         {"a fit that fails",
-         [] { throw analysis::EAnalysisError("フィットに失敗しました: no usable solution"); },
+         std::make_exception_ptr(
+             analysis::EAnalysisError("フィットに失敗しました: no usable solution")),
          ExitFailure, "フィットに失敗しました: no usable solution\n"},
-        {"a library's exception", [] { throw std::length_error("vector::reserve"); }, ExitFailure,
-         "フィットに失敗しました: vector::reserve\n"},
+        {"a library's exception", std::make_exception_ptr(std::length_error("vector::reserve")),
+         ExitFailure, "フィットに失敗しました: vector::reserve\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -45,8 +48,7 @@ TEST(RunFitCommand, TheFitsExceptionsBecomeExitStatuses) {
         const int status = RunFitCommand({file.string(), "--peaks", "1"}, out,
                                          [&](const analysis::MeasuredCurve&,
                                              const analysis::FitSettings&) -> analysis::FitResult {
-                                             c.fault();
-                                             return {};
+                                             std::rethrow_exception(c.fault);
                                          });
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
         EXPECT_EQ(status, c.status);

@@ -3,11 +3,16 @@
 #include "analysis/AnalysisError.h"
 #include "analysis/LineFields.h"
 #include "analysis/Messages.h"
+#include "analysis/ReadFileBytes.h"
 #include "analysis/TextDecoding.h"
 
+#include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <functional>
+#include <new>
+#include <numeric>
+#include <unistd.h>
 
 namespace vorn::analysis {
 
@@ -56,26 +61,85 @@ public:
         return true;
     }
 
-    int LineNumber() const { return number_; }
+    std::int64_t LineNumber() const { return number_; }
 
 private:
     std::string_view text_;
     std::size_t at_ = 0;
-    int number_ = 0;
+    // The bytes given to ReadMeasuredCurve may be of any length, and a blank line costs one:
+    // a count of 32 bits would wrap in the messages of a text beyond 2 GiB.
+    std::int64_t number_ = 0;
 };
 
-// The value of a saved header line such as "温度上昇率＝2(K/mm)", when it is a positive number.
-std::optional<double> SavedHeaderValue(std::string_view line, std::string_view label) {
+// The value of a saved header line such as "温度上昇率＝2(K/mm)" when it is a positive number;
+// anything else there is kept as the header has it, so that the fit can refuse it instead of
+// quietly fitting with the default.
+void ReadSavedValue(std::string_view line, std::string_view label, std::optional<double>& value,
+                    std::optional<std::string>& unreadable) {
     if (!line.starts_with(label)) {
-        return std::nullopt;
+        return;
     }
     line.remove_prefix(label.size());
-    const FieldNumber number = ParseField(line.substr(0, line.find('(')), true);
-    if (number.status != NumberStatus::Number || !(number.value > 0)) {
-        return std::nullopt;
+    const std::string_view text = line.substr(0, line.find('('));
+    const FieldNumber number = ParseField(text, true);
+    if (number.status == NumberStatus::Number && number.value > 0) {
+        value = number.value;
+        unreadable.reset();
+    } else {
+        value.reset();
+        unreadable = PrintableExcerpt(text);
     }
-    return number.value;
 }
+
+template <typename T>
+std::vector<T> Permuted(const std::vector<T>& values, const std::vector<std::size_t>& order) {
+    std::vector<T> permuted;
+    permuted.reserve(order.size());
+    for (const std::size_t from : order) {
+        permuted.push_back(values[from]);
+    }
+    return permuted;
+}
+
+// The fit needs rising temperatures. A thermocouple's jitter makes them step back by a fraction
+// of a kelvin now and then: a stable sort puts those points in place, and points of equal
+// temperature keep the order of the file. A file recorded while cooling, or written from its
+// end, falls throughout and is read from its last point to its first.
+void PutInTemperatureOrder(MeasuredCurve& curve) {
+    std::vector<double>& t = curve.temperatures;
+    if (std::is_sorted(t.begin(), t.end())) {
+        return;
+    }
+    if (std::is_sorted(t.begin(), t.end(), std::greater<>())) {
+        std::reverse(t.begin(), t.end());
+        std::reverse(curve.values.begin(), curve.values.end());
+        std::reverse(curve.lines.begin(), curve.lines.end());
+        curve.reversed = true;
+        return;
+    }
+    std::vector<std::size_t> order(t.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&t](std::size_t a, std::size_t b) { return t[a] < t[b]; });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        curve.reorderedPoints += order[i] != i ? 1 : 0;
+    }
+    t = Permuted(t, order);
+    curve.values = Permuted(curve.values, order);
+    curve.lines = Permuted(curve.lines, order);
+}
+
+struct OpenFile {
+    explicit OpenFile(int fd) : fd(fd) {}
+    ~OpenFile() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    const int fd;
+};
 
 class CurveReader {
 public:
@@ -113,28 +177,26 @@ public:
                 messages::FillAll(messages::TooFewPointsInFile,
                                   {fileName_, std::to_string(curve_.temperatures.size())}));
         }
+        PutInTemperatureOrder(curve_);
         return std::move(curve_);
     }
 
 private:
-    [[noreturn]] void Fail(int lineNumber, const std::string& what) const {
+    [[noreturn]] void Fail(std::int64_t lineNumber, const std::string& what) const {
         throw EAnalysisError(
             messages::FillAll(messages::FileLine, {fileName_, std::to_string(lineNumber), what}));
     }
 
     void ReadSavedHeader(std::string_view line) {
-        if (const auto rate = SavedHeaderValue(line, SavedHeatingRateLabel)) {
-            curve_.heatingRate = rate;
-        }
-        if (const auto area = SavedHeaderValue(line, SavedAreaLabel)) {
-            curve_.area = area;
-        }
+        ReadSavedValue(line, SavedHeatingRateLabel, curve_.heatingRate,
+                       curve_.unreadableHeatingRate);
+        ReadSavedValue(line, SavedAreaLabel, curve_.area, curve_.unreadableArea);
     }
 
     // Before the first data line, a line is data when its temperature and value columns (the
     // chosen ones, or any two) hold numbers; any other line is a header line. From the first
     // data line on, every line that is not blank or a comment must be data.
-    void ReadLine(std::string_view line, int lineNumber) {
+    void ReadLine(std::string_view line, std::int64_t lineNumber) {
         const LineFields split = SplitLine(line, options_.decimalSeparator, savedFile_);
         if (!started_ && !ChooseColumns(split)) {
             return;
@@ -175,7 +237,7 @@ private:
                ParseField(split.fields[index], split.decimalComma).status == NumberStatus::Number;
     }
 
-    double ColumnNumber(const LineFields& split, std::size_t index, int lineNumber) const {
+    double ColumnNumber(const LineFields& split, std::size_t index, std::int64_t lineNumber) const {
         if (index >= split.fields.size()) {
             Fail(lineNumber,
                  messages::FillAll(messages::MissingColumn, {std::to_string(index + 1)}));
@@ -193,15 +255,10 @@ private:
         Fail(lineNumber, messages::FillAll(messages::NotANumber, {PrintableExcerpt(field)}));
     }
 
-    void AddPoint(double temperature, double value, int lineNumber) {
+    void AddPoint(double temperature, double value, std::int64_t lineNumber) {
         if (!(temperature > 0)) {
             Fail(lineNumber, messages::FillAll(messages::TemperatureNotPositive,
                                                {NumberForMessage(temperature)}));
-        }
-        if (!curve_.temperatures.empty() && !(temperature > curve_.temperatures.back())) {
-            Fail(lineNumber, messages::FillAll(messages::TemperatureNotIncreasing,
-                                               {NumberForMessage(temperature),
-                                                NumberForMessage(curve_.temperatures.back())}));
         }
         curve_.temperatures.push_back(temperature);
         curve_.values.push_back(value);
@@ -221,27 +278,27 @@ private:
 
 MeasuredCurve ReadMeasuredCurve(std::string_view bytes, std::string_view fileName,
                                 const ReadOptions& options) {
-    const std::string text = DecodeMeasuredText(bytes);
-    return CurveReader(fileName, options).Read(text);
+    try {
+        const std::string text = DecodeMeasuredText(bytes);
+        return CurveReader(fileName, options).Read(text);
+    } catch (const std::bad_alloc&) {
+        throw EAnalysisError(vorn::messages::OutOfMemory);
+    }
 }
 
-MeasuredCurve ReadMeasuredCurveFile(const std::filesystem::path& path, const ReadOptions& options) {
-    std::string bytes;
-    bool read = false;
-    try {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            read = !in.bad();
-        }
-    } catch (const std::exception&) {
-        // The stream buffer throws on a read error such as a folder's EISDIR.
-        read = false;
-    }
-    if (!read) {
+MeasuredCurve ReadMeasuredCurveFrom(int fd, std::string_view name, const ReadOptions& options,
+                                    std::size_t maxBytes) {
+    return ReadMeasuredCurve(ReadFileBytes(fd, name, maxBytes), name, options);
+}
+
+MeasuredCurve ReadMeasuredCurveFile(const std::filesystem::path& path, const ReadOptions& options,
+                                    std::size_t maxBytes) {
+    const OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0) {
         throw EAnalysisError(messages::FillAll(messages::CannotReadFile, {path.string()}));
     }
-    return ReadMeasuredCurve(bytes, path.string(), options);
+    return ReadMeasuredCurve(ReadFileBytes(file.fd, path.string(), maxBytes), path.string(),
+                             options);
 }
 
 } // namespace vorn::analysis

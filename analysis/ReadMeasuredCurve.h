@@ -2,6 +2,7 @@
 
 #include "analysis/MeasuredCurve.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,17 +28,38 @@ struct ReadOptions {
 // comment ('#', '%') lines before the data, quoted fields ("V1","V2"); UTF-8 with or without a
 // byte-order mark, or Shift-JIS (code page 932) header lines; LF, CR LF or CR line ends; and a
 // results file saved by Vorn, whose header gives the heating rate and the area and whose peak
-// report after the data is not read.
+// report after the data is not read. A heating rate or area there that is not a positive number
+// is kept as text in unreadableHeatingRate / unreadableArea.
+//
+// The curve comes out in rising temperature order, equal temperatures allowed. Temperatures that
+// fall throughout are read from the last point to the first (`reversed`); temperatures that step
+// back here and there are sorted, points of equal temperature in the order of the file, and
+// `reorderedPoints` counts the points that moved. Values and line numbers move with their
+// temperatures.
 //
 // Throws EAnalysisError naming the file, and the line where there is one, for: an empty file, a
 // file without data lines, a data line whose chosen column is missing, is not a number or is
-// NaN/infinite, a temperature that is not positive or does not increase, fewer than 3 points.
+// NaN/infinite, a temperature that is not positive, fewer than 3 points; and with
+// messages::OutOfMemory when memory runs out.
 MeasuredCurve ReadMeasuredCurve(std::string_view bytes, std::string_view fileName,
                                 const ReadOptions& options = {});
 
+// The most bytes a measured file may have. Instruments record 10^3 to 10^5 points in a heating,
+// and even 10^7 points in lines of 26 bytes stay under it; an endless stream (/dev/zero, a pipe
+// that is never closed) or a file chosen by mistake (a disk image) is refused here instead of
+// taking all memory, as reading, decoding and the points together take a few times the file.
+inline constexpr std::size_t MaxMeasuredFileBytes = std::size_t{256} << 20;
+
 // Reads the file at `path`; messages name the path as given. Throws EAnalysisError when the
-// file cannot be read, and everything ReadMeasuredCurve throws.
+// file cannot be read or has more than `maxBytes` bytes (ReadFileBytes), and everything
+// ReadMeasuredCurve throws.
 MeasuredCurve ReadMeasuredCurveFile(const std::filesystem::path& path,
-                                    const ReadOptions& options = {});
+                                    const ReadOptions& options = {},
+                                    std::size_t maxBytes = MaxMeasuredFileBytes);
+
+// Reads the curve from an open descriptor, such as standard input, to its end; `name` stands
+// for it in messages. Throws as ReadMeasuredCurveFile.
+MeasuredCurve ReadMeasuredCurveFrom(int fd, std::string_view name, const ReadOptions& options = {},
+                                    std::size_t maxBytes = MaxMeasuredFileBytes);
 
 } // namespace vorn::analysis

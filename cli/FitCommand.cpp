@@ -1,36 +1,77 @@
 #include "cli/FitCommand.h"
 
+#include "analysis/AnalysisError.h"
 #include "analysis/FitCurve.h"
+#include "analysis/Messages.h"
 #include "analysis/ReadMeasuredCurve.h"
 #include "analysis/Reports.h"
-#include "analysis/SolverLog.h"
 #include "calc/DecimalSeparator.h"
 #include "calc/Exception.h"
 #include "cli/CommandLineProgram.h"
+#include "cli/ComponentsFile.h"
 #include "cli/FitOptions.h"
-#include "results/ResultFile.h"
 
 #include <cstdio>
+#include <new>
+#include <unistd.h>
 
 namespace vorn::cli {
 
 namespace {
 
-// The components file, UTF-8 CSV, replacing an earlier one only once it is completely written.
-void WriteFile(const std::string& path, const std::string& text) {
-    ResultFile file(path);
-    file.WriteBytes(text);
-    file.Commit();
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "vorn-cli fit: %s\n%sTry 'vorn-cli fit --help' for more.\n",
+                 message.c_str(), FitSynopsisText);
+    return ExitUsage;
+}
+
+int Failure(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return ExitFailure;
+}
+
+void Fit(const FitOptions& options, StandardOutput& out, const FitFunction& fit) {
+    analysis::ReadOptions read = options.read;
+    read.decimalSeparator = DecimalSeparator();
+    const analysis::MeasuredCurve curve =
+        options.file == "-" ? analysis::ReadMeasuredCurveFrom(STDIN_FILENO, "-", read)
+                            : analysis::ReadMeasuredCurveFile(options.file, read);
+    const analysis::FitResult result = fit(curve, options.fit);
+    if (options.componentsFile == "-") {
+        out.Write(analysis::ComponentsCsv(curve, result));
+        return;
+    }
+    if (options.componentsFile) {
+        WriteComponentsFile(*options.componentsFile, analysis::ComponentsCsv(curve, result), out);
+    }
+    switch (options.format) {
+    case ReportFormat::Text:
+        out.Write(analysis::TextReport(result, options.file));
+        break;
+    case ReportFormat::Json:
+        out.Write(analysis::JsonReport(result));
+        break;
+    case ReportFormat::Csv:
+        out.Write(analysis::PeakTableCsv(result));
+        break;
+    }
 }
 
 } // namespace
 
 int RunFitCommand(const std::vector<std::string>& arguments, StandardOutput& out) {
+    return RunFitCommand(
+        arguments, out,
+        [](const analysis::MeasuredCurve& curve, const analysis::FitSettings& settings) {
+            return analysis::FitCurve(curve, settings);
+        });
+}
+
+int RunFitCommand(const std::vector<std::string>& arguments, StandardOutput& out,
+                  const FitFunction& fit) {
     const FitParseResult parsed = ParseFitOptions(arguments);
     if (!parsed.options) {
-        std::fprintf(stderr, "vorn-cli fit: %s\n%sTry 'vorn-cli fit --help' for more.\n",
-                     parsed.error.c_str(), FitSynopsisText);
-        return ExitUsage;
+        return UsageError(parsed.error);
     }
     const FitOptions& options = *parsed.options;
     if (options.help) {
@@ -39,30 +80,22 @@ int RunFitCommand(const std::vector<std::string>& arguments, StandardOutput& out
         out.Write(FitHelpText);
         return ExitSuccess;
     }
+    if (options.componentsFile && NamesTheInput(*options.componentsFile, options.file)) {
+        return UsageError("--components names the input file: " + *options.componentsFile);
+    }
 
-    analysis::QuietSolverLog();
     try {
-        analysis::ReadOptions read = options.read;
-        read.decimalSeparator = DecimalSeparator();
-        const analysis::MeasuredCurve curve = analysis::ReadMeasuredCurveFile(options.file, read);
-        const analysis::FitResult result = analysis::FitCurve(curve, options.fit);
-        if (options.componentsFile) {
-            WriteFile(*options.componentsFile, analysis::ComponentsCsv(curve, result));
-        }
-        switch (options.format) {
-        case ReportFormat::Text:
-            out.Write(analysis::TextReport(result, options.file));
-            break;
-        case ReportFormat::Json:
-            out.Write(analysis::JsonReport(result));
-            break;
-        case ReportFormat::Csv:
-            out.Write(analysis::PeakTableCsv(result));
-            break;
-        }
+        Fit(options, out, fit);
+    } catch (const analysis::ESettingsError& e) {
+        return UsageError(e.Message());
     } catch (const Exception& e) {
-        std::fprintf(stderr, "%s\n", e.Message().c_str());
-        return ExitFailure;
+        return Failure(e.Message());
+    } catch (const std::bad_alloc&) {
+        // Not a failed fit: RunWithStandardOutput says that memory ran out, as for every command.
+        throw;
+    } catch (const std::exception& e) {
+        // A fault in the solver or a library below it: a failed fit, not a crash.
+        return Failure(analysis::messages::FillAll(analysis::messages::FitFailed, {e.what()}));
     }
     return ExitSuccess;
 }

@@ -39,10 +39,15 @@ const char* const FitHelpText =
     "  --start T1,T2,...   peak temperatures to start from, K\n"
     "  --fix K:P=V,...     hold parameter P (Tm, Im, E or b) of peak K at V, e.g. 2:E=1.48\n"
     "  --format F          text (default), json or csv (the peak table)\n"
-    "  --components FILE   write temperature_K,measured,fit,peak1,...[,background] to FILE\n"
+    "  --components FILE   write temperature_K,measured,fit,peak1,...[,background] to FILE;\n"
+    "                      with FILE -, to standard output instead of the report\n"
     "  -h, --help          show this help\n"
     "\n"
-    "Exit status: 0 success, 1 a file that cannot be read or a fit that fails, 2 a usage error.\n";
+    "FILE - reads the curve from standard input.\n"
+    "\n"
+    "Exit status: 0 success, 1 a file that cannot be read or written or a fit that fails,\n"
+    "2 a usage error, including settings the curve does not allow (such as a start outside\n"
+    "its temperatures or a held value of a peak that is not fitted).\n";
 
 namespace {
 
@@ -179,6 +184,12 @@ std::string ReadFixed(const std::string& value, FitOptions& o) {
         if (!peak || *peak < 1 || !quantity || !number) {
             return "takes K:P=V,... with P one of Tm, Im, E, b";
         }
+        // The solver cannot hold one parameter at two values; it would abort.
+        for (const analysis::FixedParameter& held : o.fit.fixed) {
+            if (held.peak == *peak && held.quantity == *quantity) {
+                return "names " + part.substr(0, equals) + " twice";
+            }
+        }
         o.fit.fixed.push_back({*peak, *quantity, *number});
     }
     return "";
@@ -300,6 +311,9 @@ FitParseResult ParseFitOptions(const std::vector<std::string>& arguments) {
     }
     if (!file && !options.help) {
         return {std::nullopt, "no file given"};
+    }
+    if (file == "-" && options.componentsFile == "-") {
+        return {std::nullopt, "FILE - and --components - cannot be used together"};
     }
     // An automatic count chooses the background too, unless the user chose it.
     if (!options.backgroundGiven) {

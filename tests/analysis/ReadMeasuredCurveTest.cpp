@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <unistd.h>
 
 namespace vorn::analysis {
 namespace {
@@ -153,7 +156,7 @@ TEST(ReadMeasuredCurve, AcceptsTheFormatsOfRealFiles) {
 
 // A results file as the window saves it: the header of the eight parameters, the data lines,
 // and a peak report after them; Shift-JIS, CR LF, numbers with the locale's separator.
-std::string SavedResults(char separator) {
+std::string SavedResultsText(char separator) {
     const ScopedDecimalSeparator scoped(separator);
     CalcState state;
     state.TrapDensity = 1e13;
@@ -173,7 +176,11 @@ std::string SavedResults(char separator) {
     for (const std::string& line : PeakReportLines(202, 1.5e-11)) {
         text += line + "\r\n";
     }
-    return ToShiftJis(text);
+    return text;
+}
+
+std::string SavedResults(char separator) {
+    return ToShiftJis(SavedResultsText(separator));
 }
 
 TEST(ReadMeasuredCurve, ReadsVornsSavedResultsWithTheirHeatingRateAndArea) {
@@ -185,6 +192,134 @@ TEST(ReadMeasuredCurve, ReadsVornsSavedResultsWithTheirHeatingRateAndArea) {
         EXPECT_EQ(curve.lines, (std::vector<std::int64_t>{10, 11, 12}));
         EXPECT_EQ(curve.heatingRate, 2.5);
         EXPECT_EQ(curve.area, 1.5);
+    }
+}
+
+// The header line that starts with `label`, replaced by `line`.
+std::string WithHeaderLine(std::string text, std::string_view label, const std::string& line) {
+    const std::size_t start = text.find(label);
+    const std::size_t end = text.find("\r\n", start);
+    return text.replace(start, end - start, line);
+}
+
+// A damaged header must not quietly turn into the default 2 K/min or 1 mm^2: the reader keeps
+// what it found for the fit to refuse.
+TEST(ReadMeasuredCurve, KeepsASavedHeadersUnreadableHeatingRateAndArea) {
+    struct Case {
+        const char* name;
+        std::string heatingRateLine;
+        std::string areaLine;
+        std::optional<double> heatingRate;
+        std::optional<std::string> unreadableHeatingRate;
+        std::optional<double> area;
+        std::optional<std::string> unreadableArea;
+    };
+    const Case cases[] = {
+        {"a word", "温度上昇率＝abc(K/mm)", "断面積＝1.5(mm-2)", {}, "abc", 1.5, {}},
+        {"negative", "温度上昇率＝-2.5(K/mm)", "断面積＝1.5(mm-2)", {}, "-2.5", 1.5, {}},
+        {"zero area", "温度上昇率＝2.5(K/mm)", "断面積＝0(mm-2)", 2.5, {}, {}, "0"},
+        {"empty area", "温度上昇率＝2.5(K/mm)", "断面積＝(mm-2)", 2.5, {}, {}, ""},
+        {"beyond the double range",
+         "温度上昇率＝1e999(K/mm)",
+         "断面積＝nan(mm-2)",
+         {},
+         "1e999",
+         {},
+         "nan"},
+        {"control bytes",
+         "温度上昇率＝\x01"
+         "5(K/mm)",
+         "断面積＝1.5(mm-2)",
+         {},
+         "?5",
+         1.5,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = SavedResultsText('.');
+        text = WithHeaderLine(text, "温度上昇率＝", c.heatingRateLine);
+        text = WithHeaderLine(text, "断面積＝", c.areaLine);
+        const MeasuredCurve curve = ReadMeasuredCurve(ToShiftJis(text), "saved.txt");
+        EXPECT_EQ(curve.heatingRate, c.heatingRate);
+        EXPECT_EQ(curve.unreadableHeatingRate, c.unreadableHeatingRate);
+        EXPECT_EQ(curve.area, c.area);
+        EXPECT_EQ(curve.unreadableArea, c.unreadableArea);
+        EXPECT_EQ(curve.values.size(), 3u);
+    }
+}
+
+// Thermocouple jitter, a cooling run and repeated temperatures: every point is kept, in rising
+// temperature order, with its value and line.
+TEST(ReadMeasuredCurve, PutsTemperaturesThatStepBackInOrder) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<double> temperatures;
+        std::vector<double> values;
+        std::vector<std::int64_t> lines;
+        std::size_t reorderedPoints;
+        bool reversed;
+    };
+    const Case cases[] = {
+        {"one step back of 0.8 K",
+         "300,1\n301,2\n300.2,3\n302,4\n303,5\n",
+         {300, 300.2, 301, 302, 303},
+         {1, 3, 2, 4, 5},
+         {1, 3, 2, 4, 5},
+         2,
+         false},
+        {"a step back past two points",
+         "T,I\n300,1\n301,2\n302,3\n300.5,4\n303,5\n",
+         {300, 300.5, 301, 302, 303},
+         {1, 4, 2, 3, 5},
+         {2, 5, 3, 4, 6},
+         3,
+         false},
+        {"equal temperatures stay in the file's order",
+         "300,1\n301,2\n301,3\n300.5,4\n302,5\n",
+         {300, 300.5, 301, 301, 302},
+         {1, 4, 2, 3, 5},
+         {1, 4, 2, 3, 5},
+         3,
+         false},
+        {"equal temperatures in a rising file",
+         "300,1\n300,2\n301,3\n",
+         {300, 300, 301},
+         {1, 2, 3},
+         {1, 2, 3},
+         0,
+         false},
+        {"one temperature throughout",
+         "300,1\n300,2\n300,3\n",
+         {300, 300, 300},
+         {1, 2, 3},
+         {1, 2, 3},
+         0,
+         false},
+        {"falling throughout, read in reverse",
+         "# cooling\n303,1\n302,2\n301,3\n",
+         {301, 302, 303},
+         {3, 2, 1},
+         {4, 3, 2},
+         0,
+         true},
+        {"falling with a repeated temperature",
+         "303,1\n302,2\n302,3\n301,4\n",
+         {301, 302, 302, 303},
+         {4, 3, 2, 1},
+         {4, 3, 2, 1},
+         0,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeasuredCurve curve = ReadMeasuredCurve(c.bytes, "d.csv");
+        EXPECT_EQ(curve.temperatures, c.temperatures);
+        EXPECT_EQ(curve.values, c.values);
+        EXPECT_EQ(curve.lines, c.lines);
+        EXPECT_EQ(curve.reorderedPoints, c.reorderedPoints);
+        EXPECT_EQ(curve.reversed, c.reversed);
     }
 }
 
@@ -231,14 +366,6 @@ TEST(ReadMeasuredCurve, RefusesNamingTheFileAndTheLine) {
          "300,1\n301,1e999\n302,3\n",
          {},
          "ファイル d.csv の 2 行目: '1e999' は有限の数値ではありません"},
-        {"temperature going down",
-         "300,1\n302,2\n301,3\n",
-         {},
-         "ファイル d.csv の 3 行目: 温度 301 K が前の行の温度 302 K より高くありません"},
-        {"temperature repeated",
-         "300,1\n300,2\n301,3\n",
-         {},
-         "ファイル d.csv の 2 行目: 温度 300 K が前の行の温度 300 K より高くありません"},
         {"temperature not positive",
          "-5,1\n0,2\n1,3\n",
          {},
@@ -282,6 +409,67 @@ TEST(ReadMeasuredCurve, FilesThatCannotBeRead) {
     std::filesystem::remove_all(folder);
 }
 
+// A pipe that holds `bytes` and whose writer has gone, as a shell gives standard input.
+int PipeHolding(const std::string& bytes) {
+    int ends[2];
+    if (pipe(ends) != 0 || write(ends[1], bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
+        ADD_FAILURE() << "no pipe";
+    }
+    close(ends[1]);
+    return ends[0];
+}
+
+// Up to the bound a file or a stream is read; beyond it, and a stream that never ends, is
+// refused with the file's name and the bound instead of filling the memory.
+TEST(ReadMeasuredCurve, ReadsUpToTheBound) {
+    const auto folder = std::filesystem::temp_directory_path() / "vorn-bound-test";
+    std::filesystem::create_directories(folder);
+    const std::string text = "T,I\n300,1\n301,2\n302,3\n";
+    const std::size_t size = text.size();
+    const std::string file = (folder / "curve.csv").string();
+    std::ofstream(file) << text;
+    EXPECT_EQ(ReadMeasuredCurveFile(file, {}, size).values, (std::vector<double>{1, 2, 3}));
+    const int exact = PipeHolding(text);
+    const MeasuredCurve fromPipe = ReadMeasuredCurveFrom(exact, "-", {}, size);
+    close(exact);
+    EXPECT_EQ(fromPipe.values, (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(fromPipe.source, "-");
+
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a file one byte over", [&] { ReadMeasuredCurveFile(file, {}, size - 1); },
+         "ファイル " + file + " は " + std::to_string(size - 1) + " B を超えるため読み込めません"},
+        {"a pipe one byte over",
+         [&] {
+             const int over = PipeHolding(text);
+             try {
+                 ReadMeasuredCurveFrom(over, "-", {}, size - 1);
+             } catch (...) {
+                 close(over);
+                 throw;
+             }
+         },
+         "ファイル - は " + std::to_string(size - 1) + " B を超えるため読み込めません"},
+        {"an endless stream", [] { ReadMeasuredCurveFile("/dev/zero", {}, std::size_t{1} << 20); },
+         "ファイル /dev/zero は 1 MiB を超えるため読み込めません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.read();
+            ADD_FAILURE() << "read";
+        } catch (const EAnalysisError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+    EXPECT_EQ(MaxMeasuredFileBytes, std::size_t{256} << 20);
+    std::filesystem::remove_all(folder);
+}
+
 // Arbitrary bytes end in a curve or in EAnalysisError, never anything else (the fuzzer does this
 // at length; these keep a fixed sample in the unit tests).
 TEST(ReadMeasuredCurve, ArbitraryBytes) {
@@ -298,9 +486,10 @@ TEST(ReadMeasuredCurve, ArbitraryBytes) {
             const MeasuredCurve curve =
                 ReadMeasuredCurve(bytes, "x", i % 2 ? LocaleComma() : ReadOptions{});
             ASSERT_GE(curve.temperatures.size(), 3u);
-            for (std::size_t k = 1; k < curve.temperatures.size(); ++k) {
-                ASSERT_GT(curve.temperatures[k], curve.temperatures[k - 1]);
-            }
+            ASSERT_TRUE(std::is_sorted(curve.temperatures.begin(), curve.temperatures.end()));
+            std::vector<std::int64_t> lines = curve.lines;
+            std::sort(lines.begin(), lines.end());
+            ASSERT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end());
         } catch (const EAnalysisError&) {
         }
     }

@@ -83,6 +83,24 @@ TEST(ParseFitOptions, NumbersWithTheLocalesSeparator) {
     EXPECT_EQ(r.options->fit.fixed[1].value, 400.5);
 }
 
+TEST(ParseFitOptions, HeldValuesGatheredOverSeveralOptions) {
+    const FitParseResult r =
+        ParseFitOptions({"a", "--fix", "1:E=1", "--fix", "2:E=1.2,1:Tm=400", "--fix=1:Im=5"});
+    ASSERT_TRUE(r.options) << r.error;
+    ASSERT_EQ(r.options->fit.fixed.size(), 4u);
+    EXPECT_EQ(r.options->fit.fixed[1].peak, 2);
+    EXPECT_EQ(r.options->fit.fixed[3].quantity, analysis::PeakQuantity::Im);
+}
+
+TEST(ParseFitOptions, StandardStreams) {
+    const FitParseResult in = ParseFitOptions({"-", "--components", "c.csv"});
+    ASSERT_TRUE(in.options) << in.error;
+    EXPECT_EQ(in.options->file, "-");
+    const FitParseResult out = ParseFitOptions({"d.csv", "--components", "-"});
+    ASSERT_TRUE(out.options) << out.error;
+    EXPECT_EQ(out.options->componentsFile, "-");
+}
+
 TEST(ParseFitOptions, UsageErrors) {
     struct Case {
         std::vector<std::string> arguments;
@@ -103,6 +121,10 @@ TEST(ParseFitOptions, UsageErrors) {
          "option --start takes positive temperatures in K, T1,T2,...: 420,,460"},
         {{"a", "--fix", "0:E=1"}, "option --fix takes K:P=V,... with P one of Tm, Im, E, b: 0:E=1"},
         {{"a", "--fix", "1:E"}, "option --fix takes K:P=V,... with P one of Tm, Im, E, b: 1:E"},
+        {{"a", "--fix", "1:E=1,1:E=2"}, "option --fix names 1:E twice: 1:E=1,1:E=2"},
+        {{"a", "--fix", "2:b=1.5", "--fix=1:Tm=400,2:b=1.2"},
+         "option --fix names 2:b twice: 1:Tm=400,2:b=1.2"},
+        {{"-", "--components", "-"}, "FILE - and --components - cannot be used together"},
         {{"a", "--background", "cubic"},
          "option --background takes none, constant, linear or exponential: cubic"},
         {{"a", "--order", "third"}, "option --order takes first or general: third"},

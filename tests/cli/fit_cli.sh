@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# vorn-cli fit from the outside: the three report formats, the components file, the saved file of
-# a calculation fitted back, and the exit statuses 0, 1 and 2 with their messages.
+# vorn-cli fit from the outside: the three report formats, the components file wherever it goes,
+# standard input, the saved file of a calculation fitted back, and the exit statuses 0, 1 and 2
+# with their messages.
+#
+# usage: fit_cli.sh path/to/vorn-cli path/to/test/data [path/to/the out-of-memory shim]
 set -uo pipefail
-cli=${1:?usage: fit_cli.sh path/to/vorn-cli path/to/test/data}
-data=${2:?usage: fit_cli.sh path/to/vorn-cli path/to/test/data}
+cli=${1:?usage: fit_cli.sh path/to/vorn-cli path/to/test/data [shim]}
+data=${2:?usage: fit_cli.sh path/to/vorn-cli path/to/test/data [shim]}
+shim=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C.UTF-8
@@ -54,6 +58,39 @@ check "csv: the peak table" $?
   $(wc -l <"$work/components.csv") == 1001 ]]
 check "components: header and one line a point" $?
 
+# Standard input in place of the file, and the components on standard output instead of the
+# report.
+run fit - --peaks 2 --unit counts --beta 60 <"$curve"
+[[ $status == 0 && -z $err &&
+  $(head -1 "$work/out") == "Fit of -: 2 first-order peaks, background none, 1000 points" ]]
+check "standard input: read as the file" $?
+run fit "$curve" --peaks 2 --unit counts --beta 60 --components -
+[[ $status == 0 && -z $err && $(head -1 "$work/out") == temperature_K,measured,fit,peak1,peak2 &&
+  $(wc -l <"$work/out") == 1001 ]]
+check "components on standard output, instead of the report" $?
+
+# A components file that is no regular file is written as it is, never replaced.
+mkfifo "$work/fifo"
+timeout 60 cat "$work/fifo" >"$work/from-fifo" &
+reader=$!
+run fit "$curve" --peaks 2 --unit counts --beta 60 --format csv --components "$work/fifo"
+wait "$reader"
+[[ $status == 0 && -z $err && -p $work/fifo && $(wc -l <"$work/from-fifo") == 1001 &&
+  $(wc -l <"$work/out") == 3 ]]
+check "components into a FIFO, which stays one, the report on standard output" $?
+: >"$work/both"
+inode=$(stat -c %i "$work/both")
+"$cli" fit "$curve" --peaks 2 --unit counts --beta 60 --format csv --components /dev/stdout \
+  >"$work/both" 2>"$work/err"
+status=$?
+[[ $status == 0 && ! -s $work/err && $(stat -c %i "$work/both") == "$inode" &&
+  $(head -1 "$work/both") == temperature_K,measured,fit,peak1,peak2 &&
+  $(sed -n 1002p "$work/both") == peak,tm_K,* && $(wc -l <"$work/both") == 1004 ]]
+check "components to /dev/stdout: the redirected file keeps its inode, the report follows" $?
+run fit "$curve" --peaks 1 --unit counts --beta 60 --components /dev/null
+[[ $status == 0 && -z $err && -c /dev/null ]]
+check "components to a character device" $?
+
 # A calculation saved by vorn-cli (Shift-JIS, its header giving beta and S) fitted back.
 "$cli" --et 0.9 --nu 1e9 --t0 250 --tend 480 --beta 5 --area 2 --step 0.001 -o "$work/saved.txt"
 run fit "$work/saved.txt" --peaks 1 --format csv
@@ -68,6 +105,7 @@ printf 'T,I\n300,1\n301,2\n302,x\n' >"$work/bad.csv"
 for case in \
   "missing file|fit $work/none.csv|ファイル $work/none.csv を読み込めません" \
   "bad data line|fit $work/bad.csv|ファイル $work/bad.csv の 4 行目: 'x' は数値ではありません" \
+  "an endless stream|fit /dev/zero|ファイル /dev/zero は 256 MiB を超えるため読み込めません" \
   "components in a missing folder|fit $curve --peaks 1 --components $work/no/c.csv|ファイル $work/no/c.csv を作成できません"; do
   IFS='|' read -r name arguments message <<<"$case"
   # shellcheck disable=SC2086
@@ -75,11 +113,29 @@ for case in \
   [[ $status == 1 && $err == "$message" && -z $out ]]
   check "exit 1: $name" $?
 done
-printf 'T,I\n300,1\n301,2\n302,3\n303,2\n' >"$work/four.csv"
-run fit "$work/four.csv" --peaks 2
-[[ $status == 1 && $err == "データ点が 4 点しかありません: ピーク 2 個には 6 点以上が必要です" ]]
-check "exit 1: fewer than 3 points a peak" $?
+run fit - <"$work/bad.csv"
+[[ $status == 1 && $err == "ファイル - の 4 行目: 'x' は数値ではありません" && -z $out ]]
+check "exit 1: standard input named - in the message" $?
 
+# Running out of memory while reading the file or decoding it (Shift-JIS takes three times its
+# bytes) says so, as the calculation does. The shim fails every allocation from the given size.
+if [[ -n $shim ]]; then
+  awk 'BEGIN { for (i = 0; i < 100000; i++) printf "%.3f,%d\n", 300 + i / 1000, i }' \
+    >"$work/long.csv"
+  { printf '\x89\xb7\x93\x78\n'; head -c 300000 "$work/long.csv"; } >"$work/shift-jis.csv"
+  for case in "reading|1000000|long.csv" "decoding|700000|shift-jis.csv"; do
+    IFS='|' read -r name from file <<<"$case"
+    LD_PRELOAD=$shim VORN_FAIL_ALLOCATIONS_FROM=$from "$cli" fit "$work/$file" >"$work/out" \
+      2>"$work/err"
+    status=$?
+    [[ $status == 1 && $(cat "$work/err") == "メモリが不足しています" && ! -s $work/out ]]
+    check "exit 1: out of memory while $name" $?
+  done
+fi
+
+cp "$curve" "$work/in.csv"
+ln "$work/in.csv" "$work/hard.csv"
+ln -s in.csv "$work/symbolic.csv"
 for case in \
   "unknown option|fit $curve --frobnicate|unknown argument: --frobnicate" \
   "peak count zero|fit $curve --peaks 0|option --peaks takes a whole number from 1 to 13 or auto: 0" \
@@ -89,13 +145,46 @@ for case in \
   "bad unit|fit $curve --unit mA|option --unit takes nA, pA, uA, A or counts: mA" \
   "missing value|fit $curve --beta|option --beta needs a value" \
   "no file|fit|no file given" \
-  "two files|fit $curve $curve|more than one file: $curve"; do
+  "two files|fit $curve $curve|more than one file: $curve" \
+  "the same held value twice|fit $curve --fix 1:E=1,1:E=2|option --fix names 1:E twice: 1:E=1,1:E=2" \
+  "a held value in two --fix|fit $curve --fix 1:E=1 --fix 1:E=2|option --fix names 1:E twice: 1:E=2" \
+  "both standard streams|fit - --components -|FILE - and --components - cannot be used together" \
+  "components naming the input|fit $work/in.csv --components $work/in.csv|--components names the input file: $work/in.csv" \
+  "components naming a hard link to it|fit $work/in.csv --components $work/hard.csv|--components names the input file: $work/hard.csv" \
+  "components naming a symbolic link to it|fit $work/in.csv --components $work/symbolic.csv|--components names the input file: $work/symbolic.csv"; do
   IFS='|' read -r name arguments message <<<"$case"
   # shellcheck disable=SC2086
   run $arguments
   [[ $status == 2 && $(head -1 "$work/err") == "vorn-cli fit: $message" && $err == *"usage: vorn-cli fit FILE"* && -z $out ]]
   check "exit 2: $name" $?
 done
+
+cmp -s "$curve" "$work/in.csv"
+check "the input is left as it was" $?
+run fit - --components "$work/in.csv" <"$work/in.csv"
+[[ $status == 2 && $(head -1 "$work/err") == "vorn-cli fit: --components names the input file: $work/in.csv" ]]
+check "exit 2: components naming the file on standard input" $?
+
+# Settings that this curve does not allow are usage errors too, with the fit's own message.
+printf 'T,I\n300,1\n301,2\n302,3\n303,2\n' >"$work/four.csv"
+iconv -f CP932 -t UTF-8 "$work/saved.txt" | sed 's|^温度上昇率＝.*|温度上昇率＝abc(K/mm)|' |
+  iconv -f UTF-8 -t CP932 >"$work/unreadable-rate.txt"
+for case in \
+  "a start outside the data|fit $curve --start 100|開始温度 100 K がデータの温度範囲 273–772.5 K の外にあります" \
+  "a held value of a peak not fitted|fit $curve --fix 2:E=1 --peaks 1|固定するピーク 2 がありません: ピークは 1 個です" \
+  "fewer than 3 points a peak|fit $work/four.csv --peaks 2|データ点が 4 点しかありません: ピーク 2 個には 6 点以上が必要です" \
+  "a saved heating rate that cannot be read|fit $work/unreadable-rate.txt --peaks 1|*"; do
+  IFS='|' read -r name arguments message <<<"$case"
+  # shellcheck disable=SC2086
+  run $arguments
+  # shellcheck disable=SC2053
+  [[ $status == 2 && $(head -1 "$work/err") == "vorn-cli fit: "$message && -z $out &&
+    $err == *"usage: vorn-cli fit FILE"* && $(tail -1 "$work/err") == "Try 'vorn-cli fit --help' for more." ]]
+  check "exit 2: $name" $?
+done
+run fit "$work/unreadable-rate.txt" --peaks 1 --beta 5 --format csv
+[[ $status == 0 && -z $err ]]
+check "a saved heating rate that cannot be read, given by the user" $?
 
 run fit --help
 [[ $status == 0 && $out == "usage: vorn-cli fit FILE"* && -z $err ]]

@@ -2,6 +2,7 @@
 
 #include "analysis/DescribeSolution.h"
 #include "analysis/FitChecks.h"
+#include "analysis/FitStatistics.h"
 #include "analysis/Messages.h"
 #include "analysis/PeakDictionary.h"
 #include "analysis/PeakSearch.h"
@@ -17,8 +18,10 @@ namespace vorn::analysis {
 namespace {
 
 // An automatic count stops after this many counts in a row that lower no BIC: more peaks only
-// add their penalty once the curve is described. After one, when the count before already fits
-// the curve to its noise (NoiseRatio below this): no peak more can gain what BIC asks of it.
+// add their penalty once the curve is described; or that have a degenerate peak, after a sound
+// one: peaks beyond are the data's noise or the model's misfit, and only get more degenerate.
+// After one without gain, when the count before already fits the curve to its noise (NoiseRatio
+// below this): no peak more can gain what BIC asks of it.
 constexpr int CountsWithoutGain = 2;
 constexpr double FitsToNoise = 1.5;
 
@@ -29,9 +32,12 @@ struct Candidate {
     bool degenerate = false;
 };
 
-bool HasDegeneratePeak(const std::vector<FitWarning>& warnings) {
-    return std::any_of(warnings.begin(), warnings.end(),
-                       [](const FitWarning& w) { return w.peak.has_value(); });
+// A fit that cannot compete in an automatic choice: one with a degenerate peak, or a
+// background of counts below zero.
+bool Unsound(const std::vector<FitWarning>& warnings) {
+    return std::any_of(warnings.begin(), warnings.end(), [](const FitWarning& w) {
+        return (w.peak && Disqualifies(w.code)) || w.code == WarningCode::NegativeBackground;
+    });
 }
 
 bool Lower(const std::optional<double>& a, const std::optional<double>& b) {
@@ -40,15 +46,14 @@ bool Lower(const std::optional<double>& a, const std::optional<double>& b) {
 
 // The candidate that an automatic choice keeps: among those without a degenerate peak the
 // smallest BIC; when every one has one, the smallest BIC of all (its warnings say why).
-std::size_t Choose(const std::vector<Candidate>& candidates) {
+std::size_t Choose(const std::vector<Candidate>& candidates, const std::vector<double>& bic) {
     for (const bool requireSound : {true, false}) {
         std::optional<std::size_t> best;
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             if (requireSound && candidates[i].degenerate) {
                 continue;
             }
-            if (!best || Lower(candidates[i].result.statistics.bic,
-                               candidates[*best].result.statistics.bic)) {
+            if (!best || bic[i] < bic[*best]) {
                 best = i;
             }
         }
@@ -99,6 +104,8 @@ struct CountFits {
         std::optional<CountFit> fewer;
         std::optional<double> lowestBic;
         int withoutGain = 0;
+        int unsound = 0;
+        bool soundSeen = false;
         bool previousFitsToNoise = false;
         for (int count = counts.lowest; count <= counts.highest; ++count) {
             const FitProgress progress{count, firstIndex + count - counts.lowest, countTotal, 0};
@@ -116,14 +123,17 @@ struct CountFits {
             candidate.result = DescribeSolution(context, fit.solution);
             candidate.warnings = AssessPeaks(candidate.result, points.temperatures,
                                              NoiseOfFit(candidate.result, largestValue));
-            candidate.degenerate = HasDegeneratePeak(candidate.warnings);
+            candidate.degenerate = Unsound(candidate.warnings);
             const auto bic = candidate.result.statistics.bic;
             withoutGain = Lower(bic, lowestBic) ? 0 : withoutGain + 1;
             if (Lower(bic, lowestBic)) {
                 lowestBic = bic;
             }
+            unsound = candidate.degenerate ? unsound + 1 : 0;
+            soundSeen = soundSeen || !candidate.degenerate;
             candidates.push_back(std::move(candidate));
-            if (withoutGain >= CountsWithoutGain || (withoutGain > 0 && previousFitsToNoise)) {
+            if (withoutGain >= CountsWithoutGain || (withoutGain > 0 && previousFitsToNoise) ||
+                (soundSeen && unsound >= CountsWithoutGain)) {
                 break;
             }
             previousFitsToNoise = search.NoiseRatio(fit) < FitsToNoise;
@@ -181,7 +191,13 @@ FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings, FitO
         std::move(more.begin(), more.end(), std::back_inserter(candidates));
     }
 
-    const std::size_t chosen = Choose(candidates);
+    std::vector<FitStatistics> statistics;
+    for (const Candidate& candidate : candidates) {
+        statistics.push_back(candidate.result.statistics);
+    }
+    const std::vector<double> bic =
+        DispersionScaledBic(statistics, likelihood.likelihood, largestValue);
+    const std::size_t chosen = Choose(candidates, bic);
     FitResult result = candidates[chosen].result;
     AddModelFreeEstimates(result, points.temperatures, points.values);
     if (candidates.size() > 1) {
@@ -191,12 +207,13 @@ FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings, FitO
             tried.background = candidates[i].result.background.kind;
             tried.statistics = candidates[i].result.statistics;
             for (const FitWarning& w : candidates[i].warnings) {
-                if (w.peak) {
+                if (Unsound({w})) {
                     tried.dropped = w.message;
                     break;
                 }
             }
             tried.chosen = i == chosen;
+            tried.selectionBic = bic[i];
             result.countsTried.push_back(std::move(tried));
         }
     }
@@ -231,12 +248,37 @@ const char* WarningCodeName(WarningCode code) {
         return "coincident";
     case WarningCode::NoStandardErrors:
         return "no_standard_errors";
+    case WarningCode::NegativeBackground:
+        return "negative_background";
+    case WarningCode::PartlyOutside:
+        return "partly_outside";
+    case WarningCode::ImplausibleFrequency:
+        return "implausible_frequency";
     case WarningCode::PointsReordered:
         return "points_reordered";
     case WarningCode::NotCounts:
         return "not_counts";
     }
     return "";
+}
+
+bool Disqualifies(WarningCode code) {
+    switch (code) {
+    case WarningCode::EmptyPeak:
+    case WarningCode::AtBound:
+    case WarningCode::OutsideData:
+    case WarningCode::Unresolved:
+    case WarningCode::Coincident:
+    case WarningCode::NoStandardErrors:
+    case WarningCode::NegativeBackground:
+        return true;
+    case WarningCode::PointsReordered:
+    case WarningCode::NotCounts:
+    case WarningCode::PartlyOutside:
+    case WarningCode::ImplausibleFrequency:
+        return false;
+    }
+    return false;
 }
 
 } // namespace vorn::analysis

@@ -76,16 +76,21 @@ struct FitStatistics {
 };
 
 // Why a result asks to be read with care. A peak's warnings name it (from 1, in the order of
-// FitResult::peaks); the others concern the whole fit.
+// FitResult::peaks); the others concern the whole fit. Most of a peak's warnings make it
+// degenerate (PeakResult::degenerate): the data do not determine it.
 enum class WarningCode {
-    EmptyPeak,        // its height lies within the noise
-    AtBound,          // E or b at a bound of the fit, or the exponential's scale at its bound
-    OutsideData,      // Tm at an end of the data: the maximum may lie outside
-    Unresolved,       // sigma(Tm) over half the FWHM, or sigma(E) over half of E
-    Coincident,       // two peaks on top of each other
-    NoStandardErrors, // the covariance is singular
-    PointsReordered,  // the file's temperatures stepped back and were sorted
-    NotCounts,        // negative values: least squares instead of the Poisson likelihood
+    EmptyPeak,          // its height lies within the noise
+    AtBound,            // E or b at a bound of the fit, or the exponential's scale at its bound
+    OutsideData,        // Tm at an end of the data: the maximum may lie outside
+    Unresolved,         // sigma(Tm) over half the FWHM, or sigma(E) over half of E
+    Coincident,         // two peaks on top of each other
+    NoStandardErrors,   // the covariance is singular
+    NegativeBackground, // counts: a background below zero somewhere in the data
+    // Said, but the peak is determined: a fit that has them still competes.
+    PartlyOutside,        // a half height outside the data: part of the peak is not measured
+    ImplausibleFrequency, // nu outside 1e4-1e20 Hz: no trap empties so; a shape made to fit
+    PointsReordered,      // the file's temperatures stepped back and were sorted
+    NotCounts,            // negative values: least squares instead of the Poisson likelihood
 };
 
 struct FitWarning {
@@ -97,11 +102,17 @@ struct FitWarning {
 // The name of a code in reports: "empty_peak", "at_bound", ...
 const char* WarningCodeName(WarningCode code);
 
+// Whether a peak's warning makes it degenerate: an automatic choice passes over fits with such a
+// peak, as over a background of counts below zero.
+bool Disqualifies(WarningCode code);
+
 // One peak count (and background) an automatic fit tried.
 struct CountTried {
     int peakCount = 0;
     Background background = Background::None;
     FitStatistics statistics;
+    // What the choice compared (analysis/FitStatistics.h, DispersionScaledBic).
+    double selectionBic = 0;
     // Empty when the count competed; else why not (its first degenerate peak's warning).
     std::string dropped;
     bool chosen = false;

@@ -79,4 +79,31 @@ FitStatistics ComputeStatistics(const std::vector<double>& measured,
     return s;
 }
 
+std::vector<double> DispersionScaledBic(const std::vector<FitStatistics>& fits,
+                                        Likelihood likelihood, double largestValue) {
+    std::size_t global = 0;
+    for (std::size_t i = 1; i < fits.size(); ++i) {
+        if (fits[i].freeParameters > fits[global].freeParameters ||
+            (fits[i].freeParameters == fits[global].freeParameters &&
+             fits[i].objective < fits[global].objective)) {
+            global = i;
+        }
+    }
+    const FitStatistics& g = fits[global];
+    const double freedom = static_cast<double>(g.points - g.freeParameters);
+    double scale = 1;
+    if (likelihood == Likelihood::Poisson) {
+        scale = freedom > 0 ? std::max(1.0, g.objective / freedom) : 1.0;
+    } else {
+        const double resolution = CurveResolution * std::abs(largestValue);
+        scale = std::max(freedom > 0 ? g.objective / freedom : 0.0, resolution * resolution);
+    }
+    std::vector<double> bic;
+    for (const FitStatistics& f : fits) {
+        bic.push_back(f.objective / scale +
+                      f.freeParameters * std::log(static_cast<double>(f.points)));
+    }
+    return bic;
+}
+
 } // namespace vorn::analysis

@@ -21,4 +21,14 @@ FitStatistics ComputeStatistics(const std::vector<double>& measured,
                                 const std::vector<double>& multiplicity, Likelihood likelihood,
                                 double poissonFloor, int freeParameters);
 
+// The BIC an automatic choice compares: with the noise taken from the fit with the most free
+// parameters among `fits` instead of from each fit's own residuals, objective / s^2 + p ln n,
+// where s^2 is that fit's objective per degree of freedom (least squares: the residual variance,
+// never below the curve's resolution; Poisson: the dispersion, never below 1). A fit that only
+// describes the noise gains little by a peak more; a curve whose shape no count describes
+// exactly (real peaks are seldom exactly first order) is not given peak after peak for its
+// misfit, which the plain BIC, counting the misfit as noise, rewards.
+std::vector<double> DispersionScaledBic(const std::vector<FitStatistics>& fits,
+                                        Likelihood likelihood, double largestValue);
+
 } // namespace vorn::analysis

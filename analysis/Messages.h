@@ -65,6 +65,13 @@ inline constexpr const char* OrderAtBoundWarning =
     "ピーク %s: b が範囲 1.001–2 の端 (%s) にあります";
 inline constexpr const char* OutsideDataWarning =
     "ピーク %s: 極大 %s K がデータの端にあります: 極大はデータの外かもしれません";
+inline constexpr const char* HalfHeightOutsideWarning =
+    "ピーク %s: 半値の点がデータの範囲の外にあります: ピークの一部しか測られていません";
+inline constexpr const char* ImplausibleFrequencyWarning =
+    "ピーク %s: 頻度因子 ν = %s Hz が 1e4–1e20 Hz の外にあります";
+inline constexpr const char* CloseMaximaWarning =
+    "ピーク %s とピーク %s の極大が半値幅の 0.4 倍より近く、一つのピークと区別できません";
+inline constexpr const char* NegativeBackgroundWarning = "背景がデータの範囲で負になります (%s)";
 inline constexpr const char* TmUnresolvedWarning =
     "ピーク %s: Tm の標準誤差 %s K が半値幅の半分を超えています";
 inline constexpr const char* EnergyUnresolvedWarning =

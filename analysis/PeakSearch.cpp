@@ -160,6 +160,22 @@ PeakSearch::Start PeakSearch::AddedThenDropped(const Start& present, int count,
     return Start{best.peaks, best.background};
 }
 
+// The exponential background's scale c from a hundredth to twice the data's range in steps of
+// 1.5, the heights and the background's levels solved for each: the solver moves c slowly, since
+// the rise is small against the peaks wherever they are.
+PeakSearch::Start PeakSearch::Rescaled(const Start& present) const {
+    const double span = coarse_.t1 - coarse_.t0;
+    ScreenedStart best;
+    best.value = std::numeric_limits<double>::infinity();
+    for (double c = 0.01 * span; c <= 2 * span; c *= 1.5) {
+        ScreenedStart s = screen_.Fit(present.peaks, {0, 0, c});
+        if (s.value < best.value) {
+            best = std::move(s);
+        }
+    }
+    return Start{best.peaks, best.background};
+}
+
 void PeakSearch::Consider(CountFit& best, Start start) {
     SortByTemperature(start.peaks);
     Solution s = Solve(coarse_, best.peakCount, Flatten(start), best.fixed, SearchSolve);
@@ -180,6 +196,11 @@ std::vector<PeakSearch::Move> PeakSearch::Moves(const CountFit& best, const Star
     const bool free = best.fixed.empty();
     std::vector<Move> moves;
     if (effort == 0) {
+        if (data_.background == Background::Exponential) {
+            Move rescale;
+            rescale.rescale = true;
+            moves.push_back(rescale);
+        }
         if (free) {
             moves.push_back({{}, 0, AddedPlaces - 1});
         }
@@ -249,7 +270,9 @@ void PeakSearch::Improve(CountFit& best) {
                 continue;
             }
             for (std::size_t choice = move.first; choice <= move.last && !moved; ++choice) {
-                if (move.out.empty()) {
+                if (move.rescale) {
+                    Consider(best, Rescaled(present));
+                } else if (move.out.empty()) {
                     Consider(best, AddedThenDropped(present, count, choice));
                 } else {
                     Start without = present;

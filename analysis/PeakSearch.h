@@ -27,10 +27,11 @@ struct CountFit {
 //     solve after each peak; and from the peaks the curve's shape shows (StartValues.h);
 //  2. solves from each and keeps the best;
 //  3. tries moves from the best, each solved and kept when it lowers the objective, until none
-//     does: a peak added where it explains most, solved, and the one the fit misses least taken
-//     away; each peak, weakest first, taken out and put back where it explains most; two
-//     neighbours at a time. When none helps: a wide peak and the weakest taken out and as many
-//     put back over its span, more places for the added peak and the weakest; and when the fit
+//     does: the exponential background's scale chosen anew (its best of a range, the heights and
+//     levels solved for each); a peak added where it explains most, solved, and the one the fit
+//     misses least taken away; each peak, weakest first, taken out and put back where it explains
+//     most; two neighbours at a time. When none helps: a wide peak and the weakest taken out and as
+//     many put back over its span, more places for the added peak and the weakest; and when the fit
 //     is still far worse than the curve's noise (a curve without noise fits to its rounding at
 //     the optimum), every peak and pair in several places;
 //  4. polishes the best on every point, to the rounding of the values.
@@ -73,6 +74,8 @@ private:
         std::size_t last = 0;
         double lowest = 0;
         double highest = std::numeric_limits<double>::infinity();
+        // Instead: the peaks kept and the exponential background's scale chosen anew.
+        bool rescale = false;
     };
 
     Start Grown(Start start, int count, double lowest = 0,
@@ -80,6 +83,7 @@ private:
     Start Added(const Start& start, std::size_t choice, double lowest = 0,
                 double highest = std::numeric_limits<double>::infinity());
     Start AddedThenDropped(const Start& present, int count, std::size_t choice);
+    Start Rescaled(const Start& present) const;
     void Consider(CountFit& best, Start start);
     void Improve(CountFit& best);
     std::vector<Move> Moves(const CountFit& best, const Start& present, int effort) const;

@@ -19,6 +19,13 @@ constexpr double SecondsPerMinute = 60;
 // A parameter this close to a bound (relative to the bound's range) is at it.
 constexpr double AtBoundTolerance = 1e-6;
 constexpr double LargestShapeCorrelation = 0.99;
+// Two maxima closer than this share of the narrower FWHM make one peak: their sum's second
+// derivative has one dip (for two equal Gaussians it parts at 0.42 FWHM), so no curve shows them
+// as two, and a fit that puts two there is describing one peak's shape.
+constexpr double LeastSeparation = 0.4;
+// The escape frequencies of real traps: a peak outside is a shape the fit made up.
+constexpr double LowestFrequency = 1e4;
+constexpr double HighestFrequency = 1e20;
 // The model-free methods' smoothing: a window of at most 201 points, whatever the curve's.
 constexpr int MostSmoothing = 100;
 
@@ -45,7 +52,9 @@ struct PeakWarningSink {
         const std::string peak = std::to_string(k + 1);
         warnings.push_back(
             {static_cast<int>(k) + 1, code, messages::FillAll(pattern, {peak, more})});
-        result.peaks[k].degenerate = true;
+        if (Disqualifies(code)) {
+            result.peaks[k].degenerate = true;
+        }
     }
 };
 
@@ -117,12 +126,21 @@ std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>
         if (!Held(p, PeakQuantity::E) && AtEither(p.e, MinActivationEnergy, MaxActivationEnergy)) {
             sink.Add(k, WarningCode::AtBound, messages::EnergyAtBoundWarning, Number(p.e));
         }
+        // b at its lower bound is first order, a kinetics as good as any: only the upper bound
+        // is an optimum the model cannot reach.
         if (general && !Held(p, PeakQuantity::Order) &&
-            AtEither(p.order, MinGeneralOrder, MaxGeneralOrder)) {
+            p.order >= MaxGeneralOrder - AtBoundTolerance * (MaxGeneralOrder - MinGeneralOrder)) {
             sink.Add(k, WarningCode::AtBound, messages::OrderAtBoundWarning, Number(p.order));
         }
         if (!Held(p, PeakQuantity::Tm) && AtEither(p.tm, t0, t1)) {
             sink.Add(k, WarningCode::OutsideData, messages::OutsideDataWarning, Number(p.tm));
+        } else if (!p.fwhm || !p.symmetryFactor || p.tm + *p.symmetryFactor * *p.fwhm > t1) {
+            // Above half height at the first point, or not yet fallen to it at the last.
+            sink.Add(k, WarningCode::PartlyOutside, messages::HalfHeightOutsideWarning);
+        }
+        if (!(p.nu >= LowestFrequency && p.nu <= HighestFrequency)) {
+            sink.Add(k, WarningCode::ImplausibleFrequency, messages::ImplausibleFrequencyWarning,
+                     Number(p.nu, "%.3g"));
         }
         if (p.tmSigma && p.fwhm && *p.tmSigma > *p.fwhm / 2) {
             sink.Add(k, WarningCode::Unresolved, messages::TmUnresolvedWarning,
@@ -132,12 +150,17 @@ std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>
                      Number(*p.eSigma, "%.3g"));
         }
         for (std::size_t j = 0; j < k; ++j) {
-            if (Correlation(shapes[j], shapes[k]) > LargestShapeCorrelation) {
+            const PeakResult& q = result.peaks[j];
+            const bool alike = Correlation(shapes[j], shapes[k]) > LargestShapeCorrelation;
+            const bool close = p.fwhm && q.fwhm &&
+                               std::abs(p.tm - q.tm) < LeastSeparation * std::min(*p.fwhm, *q.fwhm);
+            if (alike || close) {
                 const std::string first = std::to_string(j + 1);
                 const std::string second = std::to_string(k + 1);
-                warnings.push_back(
-                    {static_cast<int>(k) + 1, WarningCode::Coincident,
-                     messages::FillAll(messages::CoincidentWarning, {first, second})});
+                warnings.push_back({static_cast<int>(k) + 1, WarningCode::Coincident,
+                                    messages::FillAll(alike ? messages::CoincidentWarning
+                                                            : messages::CloseMaximaWarning,
+                                                      {first, second})});
                 result.peaks[j].degenerate = true;
                 result.peaks[k].degenerate = true;
             }
@@ -151,6 +174,17 @@ std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>
         }
     }
     const BackgroundResult& bg = result.background;
+    if (result.unit == CurrentUnit::Counts && bg.kind != Background::None) {
+        // Counts have no negative background; a fit that needs one spends its background on
+        // the peaks' shapes.
+        const FitComponents drawn = EvaluateFit(result, temperatures);
+        const double lowest = *std::min_element(drawn.background.begin(), drawn.background.end());
+        if (lowest < 0) {
+            warnings.push_back(
+                {std::nullopt, WarningCode::NegativeBackground,
+                 messages::FillAll(messages::NegativeBackgroundWarning, {Number(lowest, "%.4g")})});
+        }
+    }
     if (bg.kind == Background::Exponential && bg.coefficients.size() == 3) {
         const auto bounds = BackgroundModel(bg.kind, t0, t1).Bounds();
         if (AtEither(bg.coefficients[2], bounds[2][0], bounds[2][1])) {

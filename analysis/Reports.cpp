@@ -197,6 +197,7 @@ std::string JsonReport(const FitResult& result) {
             entry["peak_count"] = tried.peakCount;
             entry["background"] = BackgroundName(tried.background);
             AddStatistics(entry, tried.statistics);
+            entry["bic_dispersion_scaled"] = JsonNumber(tried.selectionBic);
             entry["dropped"] = tried.dropped.empty() ? Json(nullptr) : Json(tried.dropped);
             entry["chosen"] = tried.chosen;
             counts.push_back(entry);
@@ -339,11 +340,12 @@ std::string TextReport(const FitResult& result, const std::string& source) {
            TextNumber(s.aic, "%.2f") + ", BIC " + TextNumber(s.bic, "%.2f") + "\n";
     out += ObjectiveText(result) + " " + TextNumber(s.objective, "%.8g") + "\n";
     if (!result.countsTried.empty()) {
-        out += "\ncounts tried (smallest BIC among fits without a degenerate peak kept):\n";
+        out += "\ncounts tried (the smallest dispersion-scaled BIC among fits without a degenerate "
+               "peak kept):\n";
         for (const CountTried& tried : result.countsTried) {
             out += "  " + Padded(std::to_string(tried.peakCount), 4) +
-                   Padded(BackgroundName(tried.background), 13) + "BIC " +
-                   Padded(TextNumber(tried.statistics.bic, "%.2f"), 14) + "FOM " +
+                   Padded(BackgroundName(tried.background), 13) + "scaled BIC " +
+                   Padded(TextNumber(tried.selectionBic, "%.2f"), 12) + "FOM " +
                    Padded(TextNumber(tried.statistics.fomPercent, "%.3f") + " %", 10) +
                    (tried.chosen ? "<" : "") +
                    (tried.dropped.empty() ? "" : "除外: " + tried.dropped) + "\n";

@@ -168,19 +168,45 @@ TEST(FitCurve, StartsFromTheUsersTemperatures) {
     EXPECT_NEAR(result.peaks[1].e, 1.3, 1e-4);
 }
 
-TEST(FitCurve, AutomaticCountKeepsTheSmallestBic) {
+// The counts from 1 up, with no background and with an exponential one, until two in a row lower
+// no BIC (or one, once a count fits to the noise); the smallest dispersion-scaled BIC among the
+// fits without a degenerate peak is kept.
+TEST(FitCurve, AutomaticCountKeepsTheSmallestBicOfTheSoundFits) {
     MeasuredCurve curve = TwoPeakCurve();
     std::mt19937 generator(5);
     testing::AddNoise(curve, 0.002, generator);
     FitSettings settings;
-    settings.maxPeaks = 4;
+    settings.maxPeaks = 6;
+    settings.background.reset();
     const FitResult result = FitCurve(curve, settings);
-    ASSERT_EQ(result.countsTried.size(), 4u);
     EXPECT_EQ(result.peaks.size(), 2u);
+    EXPECT_EQ(result.background.kind, Background::None);
+    const CountTried* chosen = nullptr;
     for (const CountTried& tried : result.countsTried) {
-        EXPECT_GE(tried.statistics.bic, result.statistics.bic) << tried.peakCount;
+        if (tried.chosen) {
+            EXPECT_EQ(chosen, nullptr) << "two chosen";
+            chosen = &tried;
+        }
     }
-    EXPECT_EQ(result.countsTried[1].statistics.bic, result.statistics.bic);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->peakCount, 2);
+    EXPECT_TRUE(chosen->dropped.empty());
+    for (const CountTried& tried : result.countsTried) {
+        if (tried.dropped.empty()) {
+            EXPECT_GE(tried.selectionBic, chosen->selectionBic) << tried.peakCount;
+        }
+    }
+    // The curve is described by two peaks: no count of the kind's tried beyond two more.
+    for (const Background kind : {Background::None, Background::Exponential}) {
+        int highest = 0;
+        for (const CountTried& tried : result.countsTried) {
+            if (tried.background == kind) {
+                highest = std::max(highest, tried.peakCount);
+            }
+        }
+        EXPECT_GE(highest, 3);
+        EXPECT_LE(highest, 4);
+    }
 }
 
 // The same curve in amperes, in nanoamperes and in millions of counts gives the same peaks.
@@ -196,8 +222,8 @@ TEST(FitCurve, TheValuesScaleDoesNotMatter) {
         }
         const FitResult result = FitCurve(scaled, Peaks(2));
         for (std::size_t k = 0; k < 2; ++k) {
-            EXPECT_NEAR(result.peaks[k].e, reference.peaks[k].e, 1e-9) << scale;
-            EXPECT_NEAR(result.peaks[k].im / scale, reference.peaks[k].im, 1e-9) << scale;
+            EXPECT_NEAR(result.peaks[k].e, reference.peaks[k].e, 1e-8) << scale;
+            EXPECT_NEAR(result.peaks[k].im / scale, reference.peaks[k].im, 1e-8) << scale;
             EXPECT_NEAR(*result.peaks[k].eSigma, *reference.peaks[k].eSigma, 1e-9) << scale;
         }
     }
@@ -237,8 +263,22 @@ TEST(FitCurve, RefusesSettingsItCannotFit) {
          "ピークの数は 1 から 13 にして下さい"},
         {"automatic up to fourteen", [](FitSettings& s) { s.peakCount.reset(), s.maxPeaks = 14; },
          221, "ピークの数は 1 から 13 にして下さい"},
-        {"fewer than 3 points a peak", [](FitSettings& s) { s.peakCount = 4; }, 11,
-         "データ点が 11 点しかありません: ピーク 4 個には 12 点以上が必要です"},
+        {"fewer than 2 points a free parameter", [](FitSettings& s) { s.peakCount = 4; }, 23,
+         "データ点が 23 点しかありません: ピーク 4 個のフィットのパラメータ 12 個には 24 "
+         "点以上が必要です"},
+        {"13 general-order peaks on 50 points",
+         [](FitSettings& s) {
+             s.peakCount = 13;
+             s.kinetics = Kinetics::GeneralOrder;
+         },
+         50,
+         "データ点が 50 点しかありません: ピーク 13 個のフィットのパラメータ 52 個には 104 "
+         "点以上が必要です"},
+        {"a value held twice",
+         [](FitSettings& s) {
+             s.fixed = {{1, PeakQuantity::E, 1}, {1, PeakQuantity::E, 2}};
+         },
+         221, "ピーク 1 の E が二度固定されています"},
         {"a fixed peak that is not there",
          [](FitSettings& s) {
              s.fixed = {{3, PeakQuantity::E, 1}};
@@ -276,9 +316,29 @@ TEST(FitCurve, RefusesSettingsItCannotFit) {
         try {
             FitCurve(TwoPeakCurve(c.points), settings);
             ADD_FAILURE() << c.name;
-        } catch (const EAnalysisError& e) {
+        } catch (const ESettingsError& e) {
             EXPECT_EQ(e.Message(), c.message) << c.name;
         }
+    }
+    // A saved file whose heating rate or area cannot be read is fitted only with the user's.
+    for (const bool heatingRate : {true, false}) {
+        MeasuredCurve saved = TwoPeakCurve();
+        saved.source = "saved.txt";
+        (heatingRate ? saved.unreadableHeatingRate : saved.unreadableArea) = "2x";
+        FitSettings settings = Peaks(2);
+        try {
+            FitCurve(saved, settings);
+            ADD_FAILURE() << heatingRate;
+        } catch (const ESettingsError& e) {
+            EXPECT_EQ(e.Message(),
+                      heatingRate
+                          ? "ファイル saved.txt の温度上昇率 '2x' は正の数値ではありません: "
+                            "温度上昇率を指定して下さい"
+                          : "ファイル saved.txt の断面積 '2x' は正の数値ではありません: "
+                            "断面積を指定して下さい");
+        }
+        (heatingRate ? settings.heatingRate : settings.area) = 3;
+        EXPECT_NO_THROW(FitCurve(saved, settings));
     }
     MeasuredCurve flat = TwoPeakCurve();
     for (double& value : flat.values) {

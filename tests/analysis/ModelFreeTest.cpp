@@ -20,12 +20,15 @@ struct Case {
 // The estimates need no model, so on exact first-order peaks they show their own known biases:
 // the initial rise reads a little low (the traps already emptied by 15 % of Im bend ln I), Chen's
 // formulas are good to a few per cent, and Bucci-Fieschi is exact for first order (ln tau is
-// E/kT - ln nu). On overlapping peaks each works on its peak's share of the data.
+// E/kT - ln nu). Of two peaks each works on its peak's share of the data.
 TEST(ModelFree, EstimatesOnFirstOrderPeaks) {
     const Case cases[] = {
         {"one peak", {{380, 0.02, 0.8, 1}}, 250, 460},
         {"high energy", {{480, 1.0, 1.8, 1}}, 380, 540},
-        {"two overlapping peaks", {{400, 1.0, 1.0, 1}, {440, 0.6, 1.2, 1}}, 300, 520},
+        {"two peaks, each the larger part of the signal where it is read",
+         {{400, 1.0, 1.0, 1}, {520, 0.6, 1.7, 1}},
+         300,
+         600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,7 +72,22 @@ TEST(ModelFree, NoneWhereAMethodDoesNotApply) {
     EXPECT_FALSE(result.peaks[0].modelFree.peakShapeE);
     EXPECT_FALSE(result.peaks[0].modelFree.bucciFieschiE);
 
+    // Where the other peaks make more than a fifth of the signal the methods read, the data say
+    // more about the fit of the others than about this peak: the lower peak's high side and the
+    // higher peak's rising side lie under the neighbour.
+    settings.unit = CurrentUnit::Nanoampere;
+    settings.peakCount = 2;
+    result = FitCurve(
+        ModelCurve({{400, 1.0, 1.0, 1}, {425, 0.6, 1.2, 1}}, EvenTemperatures(300, 520, 221)),
+        settings);
+    EXPECT_FALSE(result.peaks[0].modelFree.bucciFieschiE);
+    EXPECT_FALSE(result.peaks[0].modelFree.peakShapeE);
+    EXPECT_TRUE(result.peaks[0].modelFree.initialRiseE);
+    EXPECT_FALSE(result.peaks[1].modelFree.initialRiseE);
+    EXPECT_FALSE(result.peaks[1].modelFree.bucciFieschiE);
+
     // A peak cut off by the start of the data has no rising side to read.
+    settings.peakCount = 1;
     settings.kinetics = Kinetics::FirstOrder;
     result = FitCurve(ModelCurve(peak, EvenTemperatures(418, 520, 103)), settings);
     EXPECT_FALSE(result.peaks[0].modelFree.initialRiseE);

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <sstream>
 
 namespace vorn::analysis {
@@ -18,17 +19,73 @@ using testing::ModelCurve;
 
 const std::vector<PeakParameters> TwoPeaks = {{400, 1.0, 1.0, 1}, {440, 0.6, 1.2, 1}};
 
-FitResult TwoPeakFit(std::optional<int> count, CurrentUnit unit, Background background) {
+FitResult TwoPeakFit(Background background) {
     MeasuredCurve curve = ModelCurve(TwoPeaks, EvenTemperatures(300, 520, 221));
     for (double& value : curve.values) {
         value += background == Background::None ? 0 : 0.01;
     }
     FitSettings settings;
-    settings.peakCount = count;
-    settings.maxPeaks = 3;
-    settings.unit = unit;
+    settings.peakCount = 2;
     settings.background = background;
     return FitCurve(curve, settings);
+}
+
+// A result as a fit could leave it, built by hand: an automatic count in counts, a peak without
+// standard errors or model-free estimates, statistics that could not be computed, warnings.
+FitResult HandBuilt() {
+    FitResult r;
+    r.unit = CurrentUnit::Counts;
+    r.likelihood = Likelihood::Poisson;
+    r.heatingRate = 60;
+    r.area = 1;
+    r.startTemperature = 300;
+    r.endTemperature = 520;
+    r.pointsRead = 221;
+    PeakResult sound;
+    sound.tm = 400;
+    sound.tmSigma = 0.25;
+    sound.im = 1000;
+    sound.imSigma = 12;
+    sound.e = 1.0;
+    sound.eSigma = 0.01;
+    sound.nu = 3e11;
+    sound.nuSigma = 2e10;
+    sound.area = 30000;
+    sound.fwhm = 30;
+    sound.symmetryFactor = 0.42;
+    sound.modelFree.initialRiseE = 0.98;
+    sound.modelFree.peakShapeE = 1.01;
+    PeakResult empty;
+    empty.tm = 470;
+    empty.im = 0;
+    empty.e = 5;
+    empty.nu = std::numeric_limits<double>::infinity();
+    empty.degenerate = true;
+    r.peaks = {sound, empty};
+    r.statistics.points = 221;
+    r.statistics.freeParameters = 6;
+    r.statistics.objective = 230.5;
+    r.statistics.r2 = 0.999;
+    r.statistics.chi2Reduced = 1.07;
+    r.statistics.dispersion = 1.05;
+    r.statistics.aic = NAN;
+    r.statistics.bic = 1234.5;
+    r.warnings = {{2, WarningCode::EmptyPeak, "ピーク 2: 高さが雑音の範囲内です"},
+                  {std::nullopt, WarningCode::PointsReordered, "3 点を温度の順に並べ替えました"}};
+    CountTried one;
+    one.peakCount = 1;
+    one.statistics.bic = 1300;
+    one.statistics.fomPercent = 4.5;
+    one.selectionBic = 1290;
+    one.chosen = true;
+    CountTried two;
+    two.peakCount = 2;
+    two.background = Background::Exponential;
+    two.statistics.bic = 1234.5;
+    two.selectionBic = 1250;
+    two.dropped = "ピーク 2: 高さが雑音の範囲内です";
+    r.countsTried = {one, two};
+    return r;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -58,48 +115,74 @@ const std::vector<std::string> PeakKeys = {"tm_K",
                                            "bucci_fieschi_e_eV",
                                            "bucci_fieschi_tau0_s"};
 
-TEST(Reports, JsonHasTheIssuesKeysWithNullWhereAValueIsMissing) {
-    struct Case {
-        std::optional<int> count;
-        CurrentUnit unit;
-        Background background;
-    };
-    for (const Case& c : {Case{2, CurrentUnit::Nanoampere, Background::Constant},
-                          Case{std::nullopt, CurrentUnit::Counts, Background::Constant}}) {
-        const FitResult result = TwoPeakFit(c.count, c.unit, c.background);
-        const auto json = nlohmann::json::parse(JsonReport(result));
-        for (const char* key : {"peak_count", "fom_percent", "r2", "chi2_reduced", "aic", "bic",
-                                "background", "peaks"}) {
-            EXPECT_TRUE(json.contains(key)) << key;
-        }
-        EXPECT_EQ(json["peak_count"], 2);
-        EXPECT_EQ(json.contains("counts_tried"), !c.count.has_value());
-        if (!c.count) {
-            ASSERT_EQ(json["counts_tried"].size(), 3u);
-            EXPECT_EQ(json["counts_tried"][1]["peak_count"], 2);
-            EXPECT_EQ(json["counts_tried"][1]["bic"], json["bic"]);
-        }
-        EXPECT_EQ(json["background"]["kind"], "constant");
-        EXPECT_NEAR(json["background"]["a"].get<double>(), 0.01, 1e-8);
-        ASSERT_EQ(json["peaks"].size(), 2u);
-        double previous = 0;
-        for (const auto& peak : json["peaks"]) {
-            for (const std::string& key : PeakKeys) {
-                EXPECT_TRUE(peak.contains(key)) << key;
-            }
-            EXPECT_GT(peak["tm_K"].get<double>(), previous);
-            previous = peak["tm_K"].get<double>();
-            const bool current = c.unit != CurrentUnit::Counts;
-            EXPECT_EQ(peak["nt_cm2"].is_null(), !current);
-            EXPECT_EQ(peak["charge_C"].is_null(), !current);
-            EXPECT_EQ(peak["bucci_fieschi_e_eV"].is_null(), !current);
-            EXPECT_FALSE(peak.contains("b"));
-        }
+TEST(Reports, JsonHoldsEveryKeyWithNullWhereAValueIsMissingOrNotFinite) {
+    const auto json = nlohmann::json::parse(JsonReport(HandBuilt()));
+    for (const char* key : {"peak_count", "fom_percent", "r2", "chi2_reduced", "dispersion", "aic",
+                            "bic", "objective", "objective_value", "background", "peaks",
+                            "warnings", "counts_tried", "points", "points_read", "bin_width"}) {
+        EXPECT_TRUE(json.contains(key)) << key;
     }
+    EXPECT_EQ(json["objective"], "poisson_deviance");
+    EXPECT_TRUE(json["fom_percent"].is_null());
+    EXPECT_TRUE(json["aic"].is_null());
+    EXPECT_EQ(json["bic"], 1234.5);
+    ASSERT_EQ(json["peaks"].size(), 2u);
+    for (const auto& peak : json["peaks"]) {
+        for (const std::string& key : PeakKeys) {
+            EXPECT_TRUE(peak.contains(key)) << key;
+        }
+        EXPECT_TRUE(peak["nt_cm2"].is_null());
+        EXPECT_FALSE(peak.contains("b"));
+    }
+    EXPECT_FALSE(json["peaks"][0]["degenerate"]);
+    EXPECT_TRUE(json["peaks"][1]["degenerate"]);
+    EXPECT_TRUE(json["peaks"][1]["nu_Hz"].is_null()) << "infinite";
+    EXPECT_TRUE(json["peaks"][1]["tm_sigma_K"].is_null());
+
+    ASSERT_EQ(json["warnings"].size(), 2u);
+    EXPECT_EQ(json["warnings"][0]["peak"], 2);
+    EXPECT_EQ(json["warnings"][0]["code"], "empty_peak");
+    EXPECT_EQ(json["warnings"][0]["message"], "ピーク 2: 高さが雑音の範囲内です");
+    EXPECT_TRUE(json["warnings"][1]["peak"].is_null());
+    EXPECT_EQ(json["warnings"][1]["code"], "points_reordered");
+
+    ASSERT_EQ(json["counts_tried"].size(), 2u);
+    EXPECT_EQ(json["counts_tried"][0]["chosen"], true);
+    EXPECT_TRUE(json["counts_tried"][0]["dropped"].is_null());
+    EXPECT_EQ(json["counts_tried"][1]["background"], "exponential");
+    EXPECT_EQ(json["counts_tried"][1]["bic_dispersion_scaled"], 1250);
+    EXPECT_EQ(json["counts_tried"][1]["dropped"], "ピーク 2: 高さが雑音の範囲内です");
+}
+
+TEST(Reports, TextReportPrintsADashForWhatIsMissingAndTheWarnings) {
+    const std::string text = TextReport(HandBuilt(), "glow.csv");
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_GT(lines.size(), 10u);
+    EXPECT_EQ(lines[0], "Fit of glow.csv: 2 first-order peaks, background none, 221 points");
+    EXPECT_EQ(lines[1], "heating rate 60 K/min, area 1 mm2, unit counts, objective Poisson "
+                        "deviance");
+    EXPECT_EQ(lines[2], "警告: ピーク 2: 高さが雑音の範囲内です");
+    EXPECT_EQ(lines[3], "警告: 3 点を温度の順に並べ替えました");
+    EXPECT_TRUE(lines[6].starts_with("1     400 ± 0.25 ")) << lines[6];
+    EXPECT_TRUE(lines[7].starts_with("2     470 ± -    ")) << lines[7];
+    const auto statistics = std::find_if(
+        lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("FOM "); });
+    ASSERT_NE(statistics, lines.end());
+    EXPECT_EQ(*statistics, "FOM - %, R2 0.999000, reduced chi2 1.07, dispersion 1.05, AIC -, BIC "
+                           "1234.50");
+    const auto counts = std::find(lines.begin(), lines.end(),
+                                  "counts tried (the smallest dispersion-scaled BIC among fits "
+                                  "without a degenerate peak kept):");
+    ASSERT_NE(counts, lines.end());
+    ASSERT_LT(counts + 2, lines.end());
+    EXPECT_TRUE(counts[1].ends_with("<")) << counts[1];
+    EXPECT_TRUE(counts[2].ends_with("除外: ピーク 2: 高さが雑音の範囲内です")) << counts[2];
 }
 
 TEST(Reports, PeakTableAndComponents) {
-    const FitResult result = TwoPeakFit(2, CurrentUnit::Nanoampere, Background::Linear);
+    const FitResult result = TwoPeakFit(Background::Linear);
     const std::vector<std::string> table = Lines(PeakTableCsv(result));
     ASSERT_EQ(table.size(), 3u);
     std::string header = "peak";
@@ -125,20 +208,8 @@ TEST(Reports, PeakTableAndComponents) {
     }
 }
 
-TEST(Reports, TextReportHasOneLinePerPeak) {
-    const FitResult result = TwoPeakFit(std::nullopt, CurrentUnit::Nanoampere, Background::None);
-    const std::vector<std::string> lines = Lines(TextReport(result, "two.csv"));
-    ASSERT_GT(lines.size(), 8u);
-    EXPECT_EQ(lines[0], "Fit of two.csv: 2 first-order peaks, background none, 221 points");
-    EXPECT_TRUE(lines[3].starts_with("peak  Tm (K)"));
-    EXPECT_TRUE(lines[4].starts_with("1     400 ± "));
-    EXPECT_TRUE(lines[5].starts_with("2     440 ± "));
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "counts tried (smallest BIC kept):"),
-              lines.end());
-}
-
 TEST(EvaluateFit, DrawsTheFittedModelAnywhere) {
-    const FitResult result = TwoPeakFit(2, CurrentUnit::Nanoampere, Background::Constant);
+    const FitResult result = TwoPeakFit(Background::Constant);
     const std::vector<double> fine = EvenTemperatures(250, 600, 701);
     const FitComponents drawn = EvaluateFit(result, fine);
     ASSERT_EQ(drawn.peaks.size(), 2u);

@@ -1,0 +1,50 @@
+// The search against the benchmark set (tests/analysis/benchmark/set): 47 curves of 1 to 9
+// first-order peaks with known truth, without noise and with Poisson noise, some on an
+// exponential background, each with the best optimum that 300 random starts and a start at the
+// truth found for its peak count. The search must reach that objective on every one, and give
+// the truth back on the curves without noise.
+
+#include "analysis/FitCurve.h"
+
+#include "tests/analysis/benchmark/BenchmarkSet.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn::analysis {
+namespace {
+
+using testing::BenchmarkCurve;
+
+TEST(SearchBenchmark, ReachesTheReferenceOptimumOfEveryCurve) {
+    const std::string folder = VORN_BENCHMARK_SET;
+    const std::vector<BenchmarkCurve> set = testing::ReadBenchmarkSet(folder);
+    ASSERT_GE(set.size(), 40u);
+    for (const BenchmarkCurve& c : set) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.referenceObjective);
+        const MeasuredCurve curve = testing::ReadBenchmarkCurve(folder, c);
+        const FitResult result = FitCurve(curve, testing::BenchmarkSettings(c));
+        // A curve without noise fits to the rounding of its values, where a relative 1e-6 of an
+        // objective of 1e-25 says nothing: there the objective must be within the rounding
+        // (1e-10 of each value) and the truth must come back.
+        double energy = 0;
+        for (const double y : curve.values) {
+            energy += y * y;
+        }
+        const double rounding = c.poisson ? 0 : 1e-20 * energy;
+        EXPECT_LE(result.statistics.objective, *c.referenceObjective * (1 + 1e-6) + rounding);
+        if (!c.poisson) {
+            ASSERT_EQ(result.peaks.size(), c.truth.size());
+            for (std::size_t k = 0; k < c.truth.size(); ++k) {
+                EXPECT_NEAR(result.peaks[k].e / c.truth[k].e, 1.0, 1e-6) << k;
+                EXPECT_NEAR(result.peaks[k].tm, c.truth[k].tm, 1e-6 * c.truth[k].tm) << k;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace vorn::analysis

@@ -30,17 +30,20 @@ test: build
 	bash fuzz/run.sh $(FUZZ_SMOKE_RUNS)
 	$(MAKE) --no-print-directory test-sanitize
 
-# The headless core, the analysis and the command-line tool under AddressSanitizer and UBSan.
+# The headless core, the analysis and the command-line tool under AddressSanitizer and UBSan;
+# not the analysis' accuracy tests (label accuracy), which check numbers, not memory, and take
+# minutes under the sanitizers.
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_SANITIZE=ON \
 		-DVORN_BUILD_UI=OFF -DVORN_BUILD_BENCH=OFF
 	cmake --build $(SANITIZE_DIR) -j$(JOBS)
-	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$(JOBS) -L 'core|cli|analysis'
+	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$(JOBS) -L 'core|cli|analysis' -LE accuracy
 
 bench: build
 	$(BUILD_DIR)/bench/vorn_core_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bash bench/cli_bench.sh $(BUILD_DIR)/cli/vorn-cli
 	$(BUILD_DIR)/bench/vorn_analysis_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	bash bench/fit_million.sh $(BUILD_DIR)/cli/vorn-cli $(BUILD_DIR)/bench/vorn_cli_stream_timing
 
 # libFuzzer over the number conversions; FUZZ_RUNS inputs. `make test` runs a short round.
 FUZZ_RUNS ?= 10000000

@@ -51,7 +51,12 @@ inline constexpr const char* OrderFixedInFirstOrder =
     "次数 b を固定できるのは一般次数 (--order general) のときだけです";
 inline constexpr const char* NoPositiveValues =
     "測定値に正の値がありません: ピークを求められません";
-inline constexpr const char* FitFailed = "フィットに失敗しました: %s";
+// A library below the fit (the solver, Boost) gave up with an exception of its own, whose text
+// is in English and means nothing to the user.
+inline constexpr const char* FitFailedInLibrary =
+    "フィットに失敗しました: 数値計算ライブラリが計算を続けられませんでした";
+// One of a fit's warnings, in the text report and on vorn-cli fit's standard error.
+inline constexpr const char* WarningLine = "警告: %s";
 inline constexpr const char* FitFoundNoSolution =
     "フィットに失敗しました: どの開始値からも使える解が得られません";
 

@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisError.h"
 #include "analysis/Messages.h"
+#include "analysis/PrepareFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,11 @@ constexpr int MostMovesPerPeak = 3;
 // then is crawling along a valley the data hardly define; the moves that follow do better than
 // more of the same.
 constexpr int SearchSolve = 30;
+// The iterations on every point of a long curve, after the polish on PolishPoints averages has
+// brought the solution next to its optimum: a few for a fit the data determine. A fit that
+// crawls along a ridge (a degenerate peak) would spend seconds a hundred iterations on 20,000
+// points for digits that do not matter.
+constexpr int LongCurveFinalSolve = 50;
 // The places tried for an added peak in the first moves.
 constexpr std::size_t AddedPlaces = 4;
 
@@ -54,6 +60,9 @@ PeakSearch::PeakSearch(const FitData& data, const FitData& coarse, const PeakDic
                        const std::vector<FixedParameter>& fixed, FitObserver* observer)
     : data_(data), coarse_(coarse), fixed_(fixed), observer_(observer),
       shape_(AnalyseShape(coarse)), screen_(coarse, dictionary) {
+    if (data.temperatures.size() > 2 * static_cast<std::size_t>(PolishPoints)) {
+        polish_ = Coarsened(data, PolishPoints);
+    }
     for (const double t : startTemperatures) {
         ranked_.push_back(StartAtTemperature(coarse_, shape_, t));
     }
@@ -114,8 +123,16 @@ CountFit PeakSearch::Fit(int count, const CountFit* fewer, const FitProgress& pr
     }
     Improve(best);
 
+    if (!polish_.temperatures.empty()) {
+        const Solution nearer = Solve(polish_, count, best.solution.parameters, best.fixed,
+                                      FinalSolve, Precision::Final);
+        if (nearer.usable) {
+            best.solution.parameters = nearer.parameters;
+        }
+    }
     const Solution polished =
-        Solve(data_, count, best.solution.parameters, best.fixed, FinalSolve, Precision::Final);
+        Solve(data_, count, best.solution.parameters, best.fixed,
+              polish_.temperatures.empty() ? FinalSolve : LongCurveFinalSolve, Precision::Final);
     if (polished.usable) {
         best.solution = polished;
     } else {

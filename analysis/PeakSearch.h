@@ -34,13 +34,15 @@ struct CountFit {
 //     many put back over its span, more places for the added peak and the weakest; and when the fit
 //     is still far worse than the curve's noise (a curve without noise fits to its rounding at
 //     the optimum), every peak and pair in several places;
-//  4. polishes the best on every point, to the rounding of the values.
+//  4. polishes the best on every point, to the rounding of the values (a long curve first on
+//     PolishPoints averages, so that the solves on every point start next to their optimum).
 // Steps 1-3 work on the curve averaged to at most SearchPoints points, where a solve is cheap;
 // a peak's width is many such points, so the minima are the same. It is deterministic: the same
 // curve and settings give the same result, on any thread.
 class PeakSearch {
 public:
     static constexpr int SearchPoints = 192;
+    static constexpr int PolishPoints = 2000;
 
     // `coarse` is `data` averaged for the search (Coarsened), `dictionary` made on its
     // temperatures; `startTemperatures` and `fixed` as the settings give them (fixed peaks
@@ -97,6 +99,8 @@ private:
 
     const FitData& data_;
     const FitData& coarse_;
+    // `data` averaged to PolishPoints points when it has more than twice as many; else empty.
+    FitData polish_;
     const std::vector<FixedParameter>& fixed_;
     FitObserver* observer_;
     CurveShape shape_;

@@ -11,6 +11,8 @@ namespace vorn::analysis {
 FittedPoints BinnedPoints(const MeasuredCurve& curve) {
     const std::size_t n = curve.temperatures.size();
     FittedPoints points;
+    points.firstTemperature = curve.temperatures.front();
+    points.lastTemperature = curve.temperatures.back();
     points.binWidth = static_cast<int>((n + LargestFittedPoints - 1) / LargestFittedPoints);
     if (points.binWidth <= 1) {
         points.binWidth = 1;
@@ -92,8 +94,8 @@ FitData MakeFitData(const FittedPoints& points, Kinetics kinetics, Background ba
                     Likelihood likelihood, bool robust) {
     FitData data;
     data.temperatures = points.temperatures;
-    data.t0 = points.temperatures.front();
-    data.t1 = points.temperatures.back();
+    data.t0 = points.firstTemperature;
+    data.t1 = points.lastTemperature;
     data.kinetics = kinetics;
     data.background = background;
     data.likelihood = likelihood;

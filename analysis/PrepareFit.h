@@ -15,6 +15,10 @@ struct FittedPoints {
     std::vector<double> values;
     std::vector<double> multiplicity;
     int binWidth = 1;
+    // The data's first and last temperatures, where a bin's average temperature is not: the
+    // heating, and with it the model's integral, starts at the first point read.
+    double firstTemperature = 0;
+    double lastTemperature = 0;
 };
 
 FittedPoints BinnedPoints(const MeasuredCurve& curve);

@@ -1,9 +1,11 @@
 #include "analysis/Reports.h"
 
 #include "analysis/EvaluateFit.h"
+#include "analysis/Messages.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <functional>
@@ -292,7 +294,7 @@ std::string TextReport(const FitResult& result, const std::string& source) {
            TextNumber(result.area) + " mm2, unit " + UnitName(result.unit) + ", objective " +
            ObjectiveText(result) + "\n";
     for (const FitWarning& w : result.warnings) {
-        out += "警告: " + w.message + "\n";
+        out += messages::FillAll(messages::WarningLine, {w.message}) + "\n";
     }
     out += "\n";
 
@@ -342,10 +344,16 @@ std::string TextReport(const FitResult& result, const std::string& source) {
     if (!result.countsTried.empty()) {
         out += "\ncounts tried (the smallest dispersion-scaled BIC among fits without a degenerate "
                "peak kept):\n";
+        // The BIC column as wide as its widest figure and two blanks (a count far off the
+        // curve has a BIC of ten digits and more).
+        std::size_t bicWidth = 12;
+        for (const CountTried& tried : result.countsTried) {
+            bicWidth = std::max(bicWidth, TextNumber(tried.selectionBic, "%.2f").size() + 2);
+        }
         for (const CountTried& tried : result.countsTried) {
             out += "  " + Padded(std::to_string(tried.peakCount), 4) +
                    Padded(BackgroundName(tried.background), 13) + "scaled BIC " +
-                   Padded(TextNumber(tried.selectionBic, "%.2f"), 12) + "FOM " +
+                   Padded(TextNumber(tried.selectionBic, "%.2f"), bicWidth) + "FOM " +
                    Padded(TextNumber(tried.statistics.fomPercent, "%.3f") + " %", 10) +
                    (tried.chosen ? "<" : "") +
                    (tried.dropped.empty() ? "" : "除外: " + tried.dropped) + "\n";

@@ -1,11 +1,13 @@
-// The analysis' speed: a four-peak fit of 256 points from automatic starts (target 20 ms), an
-// automatic peak count up to 8 on 1,000 points (target 0.5 s), and the exponential integral the
+// The analysis' speed: a four-peak fit of 256 points from automatic starts (target 30 ms), an
+// automatic peak count up to 8 on 1,000 points, the background chosen too (target 1 s), the
+// search's whole benchmark set (47 curves at their peak counts), and the exponential integral the
 // model evaluates in its innermost loop, E2 from Boost's E1 against Boost's own E2.
 
 #include "analysis/ExponentialIntegral.h"
 #include "analysis/FitCurve.h"
 #include "analysis/PeakModel.h"
 #include "analysis/ReadMeasuredCurve.h"
+#include "tests/analysis/benchmark/BenchmarkSet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,6 +81,23 @@ void AutomaticCountUpTo8On1000Points(benchmark::State& state) {
     }
 }
 BENCHMARK(AutomaticCountUpTo8On1000Points)->Unit(benchmark::kMillisecond);
+
+// Every curve of the benchmark set fitted at its count, as the accuracy test fits them.
+void WholeBenchmarkSet(benchmark::State& state) {
+    using namespace vorn::analysis::testing;
+    const std::string folder = VORN_BENCHMARK_SET;
+    std::vector<std::pair<MeasuredCurve, FitSettings>> fits;
+    for (const BenchmarkCurve& c : ReadBenchmarkSet(folder)) {
+        fits.emplace_back(ReadBenchmarkCurve(folder, c), BenchmarkSettings(c));
+    }
+    for (auto _ : state) {
+        for (const auto& [curve, settings] : fits) {
+            benchmark::DoNotOptimize(FitCurve(curve, settings));
+        }
+    }
+    state.counters["curves"] = static_cast<double>(fits.size());
+}
+BENCHMARK(WholeBenchmarkSet)->Unit(benchmark::kSecond)->Iterations(1);
 
 std::vector<double> Arguments() {
     std::vector<double> x;

@@ -12,6 +12,8 @@ namespace vorn::cli {
 constexpr int ExitSuccess = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
+// vorn-cli fit --strict: the fit ended and was reported, with warnings.
+constexpr int ExitWarnings = 3;
 
 // What every command-line program of Vorn does first: the decimal separator from the user's
 // locale; a save interrupted by SIGINT, SIGTERM or SIGHUP removes its temporary file and ends by

@@ -30,7 +30,9 @@ int Failure(const std::string& message) {
     return ExitFailure;
 }
 
-void Fit(const FitOptions& options, StandardOutput& out, const FitFunction& fit) {
+// Reads, fits and writes the reports; returns the fit's warnings.
+std::vector<analysis::FitWarning> Fit(const FitOptions& options, StandardOutput& out,
+                                      const FitFunction& fit) {
     analysis::ReadOptions read = options.read;
     read.decimalSeparator = DecimalSeparator();
     const analysis::MeasuredCurve curve =
@@ -39,7 +41,7 @@ void Fit(const FitOptions& options, StandardOutput& out, const FitFunction& fit)
     const analysis::FitResult result = fit(curve, options.fit);
     if (options.componentsFile == "-") {
         out.Write(analysis::ComponentsCsv(curve, result));
-        return;
+        return result.warnings;
     }
     if (options.componentsFile) {
         WriteComponentsFile(*options.componentsFile, analysis::ComponentsCsv(curve, result), out);
@@ -54,6 +56,16 @@ void Fit(const FitOptions& options, StandardOutput& out, const FitFunction& fit)
     case ReportFormat::Csv:
         out.Write(analysis::PeakTableCsv(result));
         break;
+    }
+    return result.warnings;
+}
+
+// The warnings on standard error too, where a script that keeps only the report still sees them.
+void SayWarnings(const std::vector<analysis::FitWarning>& warnings) {
+    for (const analysis::FitWarning& warning : warnings) {
+        std::fprintf(stderr, "%s\n",
+                     analysis::messages::FillAll(analysis::messages::WarningLine, {warning.message})
+                         .c_str());
     }
 }
 
@@ -84,8 +96,9 @@ int RunFitCommand(const std::vector<std::string>& arguments, StandardOutput& out
         return UsageError("--components names the input file: " + *options.componentsFile);
     }
 
+    std::vector<analysis::FitWarning> warnings;
     try {
-        Fit(options, out, fit);
+        warnings = Fit(options, out, fit);
     } catch (const analysis::ESettingsError& e) {
         return UsageError(e.Message());
     } catch (const Exception& e) {
@@ -93,11 +106,12 @@ int RunFitCommand(const std::vector<std::string>& arguments, StandardOutput& out
     } catch (const std::bad_alloc&) {
         // Not a failed fit: RunWithStandardOutput says that memory ran out, as for every command.
         throw;
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         // A fault in the solver or a library below it: a failed fit, not a crash.
-        return Failure(analysis::messages::FillAll(analysis::messages::FitFailed, {e.what()}));
+        return Failure(analysis::messages::FitFailedInLibrary);
     }
-    return ExitSuccess;
+    SayWarnings(warnings);
+    return options.strict && !warnings.empty() ? ExitWarnings : ExitSuccess;
 }
 
 } // namespace vorn::cli

@@ -15,7 +15,7 @@ const char* const FitSynopsisText =
     "                [--unit nA|pA|uA|A|counts] [--celsius] [--columns I,J]\n"
     "                [--background auto|none|constant|linear|exponential] [--order first|general]\n"
     "                [--robust] [--weights none|poisson] [--start T1,T2,...] [--fix K:P=V,...]\n"
-    "                [--format text|json|csv] [--components FILE] [-h]\n";
+    "                [--format text|json|csv] [--components FILE] [--strict] [-h]\n";
 
 const char* const FitHelpText =
     "Reads a measured TSDC or TL curve (two columns: temperature, current or counts) and\n"
@@ -41,13 +41,16 @@ const char* const FitHelpText =
     "  --format F          text (default), json or csv (the peak table)\n"
     "  --components FILE   write temperature_K,measured,fit,peak1,...[,background] to FILE;\n"
     "                      with FILE -, to standard output instead of the report\n"
+    "  --strict            end with exit status 3 when the fit has any warning\n"
     "  -h, --help          show this help\n"
     "\n"
-    "FILE - reads the curve from standard input.\n"
+    "FILE - reads the curve from standard input. The fit's warnings (a peak the data do not\n"
+    "determine, points put in order, ...) are in the report and on standard error.\n"
     "\n"
     "Exit status: 0 success, 1 a file that cannot be read or written or a fit that fails,\n"
     "2 a usage error, including settings the curve does not allow (such as a start outside\n"
-    "its temperatures or a held value of a peak that is not fitted).\n";
+    "its temperatures or a held value of a peak that is not fitted), 3 with --strict a fit\n"
+    "that has warnings (the report is written all the same).\n";
 
 namespace {
 
@@ -282,6 +285,10 @@ FitParseResult ParseFitOptions(const std::vector<std::string>& arguments) {
         }
         if (argument == "--robust") {
             options.fit.robust = true;
+            continue;
+        }
+        if (argument == "--strict") {
+            options.strict = true;
             continue;
         }
         if (!argument.starts_with("-") || argument == "-") {

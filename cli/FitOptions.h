@@ -18,6 +18,7 @@ struct FitOptions {
     ReportFormat format = ReportFormat::Text;
     std::optional<std::string> componentsFile;
     bool backgroundGiven = false;
+    bool strict = false;
     bool help = false;
 };
 

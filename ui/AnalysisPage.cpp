@@ -440,11 +440,18 @@ void AnalysisPage::ShowStatistics(const analysis::FitResult& result) {
 }
 
 void AnalysisPage::ShowWarnings(const analysis::FitResult& result) {
+    // The first warning and how many follow, on one line so that the chart keeps its height;
+    // the whole list in the tooltip.
     QStringList lines;
     for (const analysis::FitWarning& warning : result.warnings) {
         lines << QStringLiteral("⚠ ") + QString::fromStdString(warning.message);
     }
-    warningLabel->setText(lines.join(QLatin1Char('\n')));
+    QString text = lines.value(0);
+    if (lines.size() > 1) {
+        text += QStringLiteral("  (他 %1 件)").arg(lines.size() - 1);
+    }
+    warningLabel->setText(text);
+    warningLabel->setToolTip(lines.join(QLatin1Char('\n')));
     warningLabel->setVisible(!lines.isEmpty());
 }
 

@@ -42,6 +42,9 @@ ResidualStrip::ResidualStrip(QWidget* parent)
     zero_->setPen(QPen(Qt::red, 1));
     AddSeries(zero_);
     AddSeries(residuals_.series);
+    // High enough for three ticks, -bound, 0 and +bound: four label shares above the bottom
+    // margin, which takes 4 % of the height.
+    setMinimumHeight(static_cast<int>(std::ceil(4 * LabelShare() / 0.96)) + 1);
     ApplyScale();
 }
 
@@ -78,10 +81,13 @@ void ResidualStrip::Clear() {
 // more, less a padding above and below, and shortens a label that is higher than its share to
 // "..."; a strip this low has room for only a few. A label, drawn as rich text, is two pixels
 // higher than its font's line, and the paddings take five pixels a side (found by trying).
+double ResidualStrip::LabelShare() const {
+    return QFontMetricsF(LeftAxis()->labelsFont()).height() + 2 + 2 * 5;
+}
+
 int ResidualStrip::MostLeftTicks() const {
-    const double share = QFontMetricsF(LeftAxis()->labelsFont()).height() + 2 + 2 * 5;
     const double axisHeight = chart()->size().height() - chart()->margins().bottom();
-    return static_cast<int>(axisHeight / share) - 1;
+    return static_cast<int>(axisHeight / LabelShare()) - 1;
 }
 
 QScatterSeries* ResidualStrip::Series() const {

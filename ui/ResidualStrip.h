@@ -33,6 +33,8 @@ public:
 
 protected:
     DataExtent DataExtents() const override { return extent_; }
+    // The height one value label of the strip takes, with its paddings.
+    double LabelShare() const;
     int MostLeftTicks() const override;
     void UpdateSeries() override;
     void PlotAreaSettled() override;

@@ -72,7 +72,10 @@ TEST(Calibration, PoissonStandardErrorsCoverTheTruthAtTheirRate) {
         for (std::size_t k = 0; k < truth.size(); ++k) {
             EXPECT_LT(std::abs(tally->zSum[k] / Copies), 0.2) << k;
         }
-        std::printf("%s: %.1f %% within one standard error\n", name, 100 * coverage);
+        std::printf(
+            "%s: %.1f %% within one standard error, mean bias %+.3f / %+.3f / %+.3f sigma\n", name,
+            100 * coverage, tally->zSum[0] / Copies, tally->zSum[1] / Copies,
+            tally->zSum[2] / Copies);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -241,9 +242,12 @@ TEST(FitCurve, PoissonWeightsOnCountingData) {
     settings.likelihood = Likelihood::Poisson;
     settings.unit = CurrentUnit::Counts;
     const FitResult result = FitCurve(curve, settings);
-    // Weighted by 1/y, Poisson noise gives a reduced chi-square near 1.
-    ASSERT_TRUE(result.statistics.chi2Reduced);
+    // The Poisson likelihood on Poisson counts: Pearson's chi-square and the deviance per degree
+    // of freedom near 1.
+    EXPECT_EQ(result.likelihood, Likelihood::Poisson);
+    ASSERT_TRUE(result.statistics.chi2Reduced && result.statistics.dispersion);
     EXPECT_NEAR(*result.statistics.chi2Reduced, 1.0, 0.2);
+    EXPECT_NEAR(*result.statistics.dispersion, 1.0, 0.2);
     EXPECT_NEAR(result.peaks[0].e, 1.0, 5 * *result.peaks[0].eSigma);
     EXPECT_FALSE(result.peaks[0].trapDensity);
     EXPECT_FALSE(result.peaks[0].charge);
@@ -405,6 +409,87 @@ TEST(FitCurve, ReportsProgressAndStopsWhenAsked) {
     CountingObserver stopping(3);
     EXPECT_THROW(FitCurve(TwoPeakCurve(), settings, &stopping), EFitCancelled);
     EXPECT_EQ(stopping.starts.size(), 3u);
+}
+
+// Three peaks asked of a two-peak curve: the one the data cannot hold is marked degenerate and
+// gets no model-free estimate, and the two real ones keep their values and standard errors.
+TEST(FitCurve, ADegeneratePeakLeavesTheOthersTheirStandardErrors) {
+    MeasuredCurve curve = TwoPeakCurve();
+    std::mt19937 generator(3);
+    testing::AddNoise(curve, 0.002, generator);
+    const FitResult result = FitCurve(curve, Peaks(3));
+    ASSERT_EQ(result.peaks.size(), 3u);
+    ASSERT_FALSE(result.warnings.empty());
+    int degenerate = 0;
+    std::vector<const PeakResult*> sound;
+    for (const PeakResult& peak : result.peaks) {
+        if (peak.degenerate) {
+            ++degenerate;
+            EXPECT_FALSE(peak.modelFree.initialRiseE || peak.modelFree.peakShapeE ||
+                         peak.modelFree.bucciFieschiE);
+        } else {
+            sound.push_back(&peak);
+        }
+    }
+    EXPECT_GE(degenerate, 1);
+    for (const PeakResult* peak : sound) {
+        EXPECT_TRUE(peak->tmSigma && peak->imSigma && peak->eSigma && peak->nuSigma);
+    }
+    // Each true peak is found among the sound ones, within a few standard errors.
+    for (const PeakParameters& truth : TwoPeaks) {
+        SCOPED_TRACE(truth.tm);
+        const auto found = std::find_if(sound.begin(), sound.end(), [&](const PeakResult* p) {
+            return std::abs(p->tm - truth.tm) < 2;
+        });
+        if (found != sound.end()) {
+            EXPECT_NEAR((*found)->e, truth.e, 5 * *(*found)->eSigma + 0.01);
+        }
+    }
+    for (const FitWarning& warning : result.warnings) {
+        ASSERT_TRUE(warning.peak);
+        EXPECT_FALSE(warning.message.empty());
+    }
+}
+
+// Above 20,000 points the fit works on averages of neighbours, so that its time stays linear in
+// the points; the report says so, and the peaks are those of the whole curve.
+TEST(FitCurve, ManyPointsAreFittedAsAveragesOfNeighbours) {
+    MeasuredCurve curve = TwoPeakCurve(50001);
+    std::mt19937 generator(4);
+    testing::AddNoise(curve, 0.01, generator);
+    const FitResult result = FitCurve(curve, Peaks(2));
+    EXPECT_EQ(result.pointsRead, 50001u);
+    EXPECT_EQ(result.binWidth, 3);
+    EXPECT_EQ(result.statistics.points, 16667);
+    EXPECT_DOUBLE_EQ(result.startTemperature, 300);
+    ASSERT_EQ(result.peaks.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_NEAR(result.peaks[k].e, TwoPeaks[k].e, 5 * *result.peaks[k].eSigma);
+        EXPECT_NEAR(result.peaks[k].tm, TwoPeaks[k].tm, 5 * *result.peaks[k].tmSigma);
+    }
+}
+
+// Counts below zero (a curve whose background was taken away before) are no Poisson counts:
+// least squares, said as a warning that leaves the fit standing. A file whose temperatures stepped
+// back is fitted in order, with the number of points moved said.
+TEST(FitCurve, WhatTheReaderAndTheLikelihoodChangedIsSaid) {
+    MeasuredCurve curve =
+        ModelCurve({{400, 5000, 1.0, 1}, {440, 3000, 1.2, 1}}, EvenTemperatures(300, 520, 221));
+    std::mt19937 generator(8);
+    testing::AddNoise(curve, 30, generator);
+    curve.reorderedPoints = 2;
+    FitSettings settings = Peaks(2);
+    settings.unit = CurrentUnit::Counts;
+    const FitResult result = FitCurve(curve, settings);
+    EXPECT_EQ(result.likelihood, Likelihood::LeastSquares);
+    std::vector<WarningCode> codes;
+    for (const FitWarning& warning : result.warnings) {
+        codes.push_back(warning.code);
+        EXPECT_FALSE(warning.peak);
+    }
+    EXPECT_EQ(codes,
+              (std::vector<WarningCode>{WarningCode::PointsReordered, WarningCode::NotCounts}));
+    EXPECT_FALSE(result.peaks[0].degenerate || result.peaks[1].degenerate);
 }
 
 // The same curve and settings give the same result bit for bit, also on several threads at

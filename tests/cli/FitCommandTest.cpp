@@ -35,11 +35,11 @@ TEST(RunFitCommand, TheFitsExceptionsBecomeExitStatuses) {
              analysis::ESettingsError("開始温度 100 K がデータの温度範囲の外にあります")),
          ExitUsage, "vorn-cli fit: 開始温度 100 K がデータの温度範囲の外にあります\n" + usage},
         {"a fit that fails",
-         std::make_exception_ptr(
-             analysis::EAnalysisError("フィットに失敗しました: no usable solution")),
-         ExitFailure, "フィットに失敗しました: no usable solution\n"},
+         std::make_exception_ptr(analysis::EAnalysisError(
+             "フィットに失敗しました: どの開始値からも使える解が得られません")),
+         ExitFailure, "フィットに失敗しました: どの開始値からも使える解が得られません\n"},
         {"a library's exception", std::make_exception_ptr(std::length_error("vector::reserve")),
-         ExitFailure, "フィットに失敗しました: vector::reserve\n"},
+         ExitFailure, "フィットに失敗しました: 数値計算ライブラリが計算を続けられませんでした\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,6 +62,54 @@ TEST(RunFitCommand, TheFitsExceptionsBecomeExitStatuses) {
                                    -> analysis::FitResult { throw std::bad_alloc(); }),
                  std::bad_alloc);
     out.Close();
+    std::filesystem::remove(file);
+}
+
+// A fit with warnings is a fit: reported, its warnings also on standard error, exit 0; --strict
+// ends it with 3. The report is written either way.
+TEST(RunFitCommand, WarningsGoToStandardErrorAndStrictEndsWithThree) {
+    const auto file = std::filesystem::temp_directory_path() / "vorn-fit-warnings-test.csv";
+    std::ofstream(file) << "T,I\n300,1\n301,2\n302,3\n303,2\n304,1\n";
+    analysis::FitResult warned;
+    warned.warnings = {{1, analysis::WarningCode::EmptyPeak, "ピーク 1: 高さが雑音の範囲内です"},
+                       {std::nullopt, analysis::WarningCode::PointsReordered,
+                        "温度が前の点より低い点が 1 点あり、温度の順に並べ替えました"}};
+    const std::string said = "警告: ピーク 1: 高さが雑音の範囲内です\n"
+                             "警告: 温度が前の点より低い点が 1 点あり、温度の順に並べ替えました\n";
+    struct Case {
+        const char* name;
+        bool strict;
+        bool withWarnings;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"warnings", false, true, ExitSuccess, said},
+        {"warnings, strict", true, true, ExitWarnings, said},
+        {"none, strict", true, false, ExitSuccess, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto report = std::filesystem::temp_directory_path() / "vorn-fit-warnings-report";
+        StandardOutput out(::open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        std::vector<std::string> arguments = {file.string(), "--peaks", "1", "--format", "csv"};
+        if (c.strict) {
+            arguments.push_back("--strict");
+        }
+        testing::internal::CaptureStderr();
+        const int status = RunFitCommand(
+            arguments, out, [&](const analysis::MeasuredCurve&, const analysis::FitSettings&) {
+                return c.withWarnings ? warned : analysis::FitResult{};
+            });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+        EXPECT_EQ(status, c.status);
+        out.Close();
+        std::ifstream written(report);
+        std::string header;
+        std::getline(written, header);
+        EXPECT_TRUE(header.starts_with("peak,tm_K,")) << header;
+        std::filesystem::remove(report);
+    }
     std::filesystem::remove(file);
 }
 

@@ -8,33 +8,17 @@ namespace vorn::cli {
 namespace {
 
 TEST(ParseFitOptions, EveryOption) {
-    const FitParseResult r = ParseFitOptions({"data.csv",
-                                              "--peaks",
-                                              "4",
-                                              "--max-peaks=6",
-                                              "--beta",
-                                              "60",
-                                              "--area=2.5",
-                                              "--unit",
-                                              "counts",
-                                              "--celsius",
-                                              "--columns",
-                                              "2,3",
-                                              "--background",
-                                              "exponential",
-                                              "--order",
-                                              "general",
-                                              "--robust",
-                                              "--weights",
-                                              "poisson",
-                                              "--start",
-                                              "420,460.5",
-                                              "--fix",
-                                              "2:E=1.48,1:Tm=400,3:b=1.5",
-                                              "--format",
-                                              "json",
-                                              "--components",
-                                              "c.csv"});
+    const FitParseResult r =
+        ParseFitOptions({"data.csv",      "--peaks",     "4",
+                         "--max-peaks=6", "--beta",      "60",
+                         "--area=2.5",    "--unit",      "counts",
+                         "--celsius",     "--columns",   "2,3",
+                         "--background",  "exponential", "--order",
+                         "general",       "--robust",    "--strict",
+                         "--weights",     "poisson",     "--start",
+                         "420,460.5",     "--fix",       "2:E=1.48,1:Tm=400,3:b=1.5",
+                         "--format",      "json",        "--components",
+                         "c.csv"});
     ASSERT_TRUE(r.options) << r.error;
     const FitOptions& o = *r.options;
     EXPECT_EQ(o.file, "data.csv");
@@ -49,6 +33,7 @@ TEST(ParseFitOptions, EveryOption) {
     EXPECT_EQ(o.fit.background, analysis::Background::Exponential);
     EXPECT_EQ(o.fit.kinetics, analysis::Kinetics::GeneralOrder);
     EXPECT_TRUE(o.fit.robust);
+    EXPECT_TRUE(o.strict);
     EXPECT_EQ(o.fit.likelihood, analysis::Likelihood::Poisson);
     EXPECT_EQ(o.fit.startTemperatures, (std::vector<double>{420, 460.5}));
     ASSERT_EQ(o.fit.fixed.size(), 3u);
@@ -126,7 +111,7 @@ TEST(ParseFitOptions, UsageErrors) {
          "option --fix names 2:b twice: 1:Tm=400,2:b=1.2"},
         {{"-", "--components", "-"}, "FILE - and --components - cannot be used together"},
         {{"a", "--background", "cubic"},
-         "option --background takes none, constant, linear or exponential: cubic"},
+         "option --background takes auto, none, constant, linear or exponential: cubic"},
         {{"a", "--order", "third"}, "option --order takes first or general: third"},
         {{"a", "--weights", "1/y"}, "option --weights takes none or poisson: 1/y"},
         {{"a", "--format", "xml"}, "option --format takes text, json or csv: xml"},

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # vorn-cli fit from the outside: the three report formats, the components file wherever it goes,
-# standard input, the saved file of a calculation fitted back, and the exit statuses 0, 1 and 2
-# with their messages.
+# standard input, the saved file of a calculation fitted back, the fit's warnings, and the exit
+# statuses 0, 1, 2 and 3 with their messages.
 #
 # usage: fit_cli.sh path/to/vorn-cli path/to/test/data [path/to/the out-of-memory shim]
 set -uo pipefail
@@ -87,7 +87,7 @@ status=$?
   $(head -1 "$work/both") == temperature_K,measured,fit,peak1,peak2 &&
   $(sed -n 1002p "$work/both") == peak,tm_K,* && $(wc -l <"$work/both") == 1004 ]]
 check "components to /dev/stdout: the redirected file keeps its inode, the report follows" $?
-run fit "$curve" --peaks 1 --unit counts --beta 60 --components /dev/null
+run fit "$curve" --peaks 2 --unit counts --beta 60 --components /dev/null
 [[ $status == 0 && -z $err && -c /dev/null ]]
 check "components to a character device" $?
 
@@ -95,11 +95,29 @@ check "components to a character device" $?
 "$cli" --et 0.9 --nu 1e9 --t0 250 --tend 480 --beta 5 --area 2 --step 0.001 -o "$work/saved.txt"
 run fit "$work/saved.txt" --peaks 1 --format csv
 energy=$(sed -n 2p "$work/out" | cut -d, -f6)
-[[ $status == 0 && $energy == 0.9000* || $energy == 0.8999* ]]
-check "saved results fitted back: E = 0.9 eV (got $energy)" $?
+# The calculation's 0.9 eV with its constants is E q/k = E' e/k with the exact ones: 0.89967 eV.
+[[ $status == 0 && $energy == 0.89967* ]]
+check "saved results fitted back: E = 0.9 eV in the calculation's constants (got $energy)" $?
 "$cli" fit "$work/saved.txt" --peaks 1 --format json >"$work/saved.json"
 grep -q '"heating_rate_K_min": 5.0,' "$work/saved.json" && grep -q '"area_mm2": 2.0,' "$work/saved.json"
 check "saved results: heating rate and area from the header" $?
+
+# One level fitted with three peaks: warnings in every report and on standard error; --strict
+# ends such a fit with status 3, the report written all the same, and a sound fit with 0.
+run fit "$work/saved.txt" --peaks 3
+text_warnings=$(grep -c '^警告: ' "$work/out")
+[[ $status == 0 && $text_warnings -ge 1 && $(grep -c '^警告: ' "$work/err") == "$text_warnings" ]]
+check "warnings: in the text report and the same on standard error" $?
+run fit "$work/saved.txt" --peaks 3 --format json
+[[ $status == 0 ]] && grep -q '"warnings": \[' "$work/out" &&
+  grep -q '"code": "[a-z_]*",' "$work/out" && grep -q '"peak": [123],' "$work/out"
+check "warnings: JSON objects with peak, code and message" $?
+run fit "$work/saved.txt" --peaks 3 --strict --format csv
+[[ $status == 3 && $(wc -l <"$work/out") == 4 && -n $err ]]
+check "--strict: exit 3 after a fit with warnings, the report written" $?
+run fit "$work/saved.txt" --peaks 1 --strict
+[[ $status == 0 && -z $err ]]
+check "--strict: exit 0 after a sound fit" $?
 
 printf 'T,I\n300,1\n301,2\n302,x\n' >"$work/bad.csv"
 for case in \
@@ -172,7 +190,7 @@ iconv -f CP932 -t UTF-8 "$work/saved.txt" | sed 's|^温度上昇率＝.*|温度�
 for case in \
   "a start outside the data|fit $curve --start 100|開始温度 100 K がデータの温度範囲 273–772.5 K の外にあります" \
   "a held value of a peak not fitted|fit $curve --fix 2:E=1 --peaks 1|固定するピーク 2 がありません: ピークは 1 個です" \
-  "fewer than 3 points a peak|fit $work/four.csv --peaks 2|データ点が 4 点しかありません: ピーク 2 個には 6 点以上が必要です" \
+  "fewer than 2 points a parameter|fit $work/four.csv --peaks 2|データ点が 4 点しかありません: ピーク 2 個のフィットのパラメータ 6 個には 12 点以上が必要です" \
   "a saved heating rate that cannot be read|fit $work/unreadable-rate.txt --peaks 1|*"; do
   IFS='|' read -r name arguments message <<<"$case"
   # shellcheck disable=SC2086

@@ -5,6 +5,7 @@
 #include "tests/ui/FakeDialogs.h"
 #include "tests/ui/UiTestMain.h"
 
+#include "analysis/CalculationLevel.h"
 #include "calc/DecimalSeparator.h"
 #include "results/NumberText.h"
 #include "ui/AnalysisPage.h"
@@ -125,10 +126,12 @@ private:
         box->setCurrentIndex(index);
         emit box->activated(index);
     }
-    // The measured curves of the tests: heated at 1 K/s, in counts.
+    // The measured curves of the tests: heated at 1 K/s, in counts, fitted without a background
+    // as vorn-cli fit fits a count given without one.
     void SetCountsAt60KPerMinute() {
         Choose(unitBox, unitBox->findText(u"カウント"_s));
         heatingRateEdit->setText(u"60"_s);
+        Choose(backgroundBox, backgroundBox->findText(u"なし"_s));
     }
     // Clicks 解析実行 and waits until the fit has ended.
     void Fit() {
@@ -153,6 +156,19 @@ private:
         QCOMPARE(boxes[0].kind, u"error"_s);
         QCOMPARE(boxes[0].text, text);
         QCOMPARE(boxes[0].owner, form.get());
+    }
+    // Runs the calculation page on one trap level, 250-450 K at 3 K/s, and saves its listing.
+    QString SaveCalculatedLevel(const QTemporaryDir& dir) {
+        const QString saved = dir.filePath(u"level.txt"_s);
+        const QStringList fields = {u"1e13"_s, u"0.8"_s, u"1e8"_s, u"250"_s,
+                                    u"450"_s,  u"3"_s,   u"2"_s,   u"0.1"_s};
+        for (int i = 0; i < 8; ++i) {
+            Edit(i + 1)->setText(fields[i]);
+        }
+        QTest::mouseClick(form->findChild<QPushButton*>(u"Button1"_s), Qt::LeftButton);
+        dialogs->saveAnswers.push_back(saved);
+        QTest::mouseClick(form->findChild<QPushButton*>(u"Button3"_s), Qt::LeftButton);
+        return saved;
     }
     // The viewport position of a value on the fit's plot.
     QPoint PlotPosition(double temperature, double value) const {
@@ -261,17 +277,9 @@ private slots:
     // the trap level sent back to the calculation page, which then draws the same curve.
     void FromASavedCalculationBackToTheCalculation() {
         QTemporaryDir dir;
-        const QString saved = dir.filePath(u"level.txt"_s);
-        const QStringList fields = {u"1e13"_s, u"0.8"_s, u"1e8"_s, u"250"_s,
-                                    u"450"_s,  u"3"_s,   u"2"_s,   u"0.1"_s};
-        for (int i = 0; i < 8; ++i) {
-            Edit(i + 1)->setText(fields[i]);
-        }
-        QTest::mouseClick(form->findChild<QPushButton*>(u"Button1"_s), Qt::LeftButton);
+        const QString saved = SaveCalculatedLevel(dir);
         const QString listing = form->findChild<QPlainTextEdit*>(u"Memo1"_s)->toPlainText();
         const double peakTemperature = form->Calculation().PeakTemperature;
-        dialogs->saveAnswers.push_back(saved);
-        QTest::mouseClick(form->findChild<QPushButton*>(u"Button3"_s), Qt::LeftButton);
 
         ShowPage();
         Open(saved);
@@ -284,6 +292,7 @@ private slots:
         QVERIFY(!calculationButton->isEnabled());
 
         Choose(peakCountBox, 1);
+        Choose(backgroundBox, backgroundBox->findText(u"なし"_s));
         Fit();
         QCOMPARE(Model()->rowCount(), 1);
         const vorn::analysis::PeakResult& peak = page->Result()->peaks[0];
@@ -304,9 +313,14 @@ private slots:
         const auto text = [](double value) {
             return QString::fromStdString(vorn::NumberText(value));
         };
-        const QStringList expected = {text(*peak.trapDensity),
-                                      text(peak.e),
-                                      text(peak.nu),
+        // The level in the calculation's constants, which draws the same curve.
+        const auto level = vorn::analysis::ForCalculation(peak);
+        QVERIFY(level.has_value());
+        QVERIFY2(std::abs(level->energy / 0.8 - 1) < 1e-3,
+                 qPrintable(QString::number(level->energy)));
+        const QStringList expected = {text(level->trapDensity),
+                                      text(level->energy),
+                                      text(level->escapeFrequency),
                                       u"250"_s,
                                       u"450"_s,
                                       u"3"_s,
@@ -321,6 +335,47 @@ private slots:
         // The fitted level draws its curve with the peak at the same kelvin.
         QTest::mouseClick(form->findChild<QPushButton*>(u"Button1"_s), Qt::LeftButton);
         QCOMPARE(form->Calculation().PeakTemperature, peakTemperature);
+    }
+
+    // One level fitted with three peaks: the peaks the data cannot hold are marked in the table
+    // and the fit's warnings stand under the statistics, the first in the label, all in its tip.
+    void PeaksTheDataCannotHoldAreFlagged() {
+        QTemporaryDir dir;
+        const QString saved = SaveCalculatedLevel(dir);
+        ShowPage();
+        Open(saved);
+        Choose(peakCountBox, 3);
+        Choose(backgroundBox, backgroundBox->findText(u"なし"_s));
+        Fit();
+        const vorn::analysis::FitResult& result = *page->Result();
+        QCOMPARE(static_cast<int>(result.peaks.size()), 3);
+        QVERIFY(!result.warnings.empty());
+
+        auto* warningLabel = form->findChild<QLabel*>(u"warningLabel"_s);
+        QVERIFY(warningLabel->isVisible());
+        QVERIFY(warningLabel->text().startsWith(
+            u"⚠ "_s + QString::fromStdString(result.warnings.front().message)));
+        const QStringList tipLines = warningLabel->toolTip().split(u'\n');
+        QCOMPARE(tipLines.size(), static_cast<int>(result.warnings.size()));
+        if (result.warnings.size() > 1) {
+            QVERIFY(warningLabel->text().endsWith(u"(他 %1 件)"_s.arg(result.warnings.size() - 1)));
+        }
+
+        int flagged = 0;
+        for (int row = 0; row < 3; ++row) {
+            const bool degenerate = result.peaks[static_cast<std::size_t>(row)].degenerate;
+            const QString header = Model()->headerData(row, Qt::Vertical).toString();
+            QCOMPARE(header.endsWith(u"⚠"_s), degenerate);
+            flagged += degenerate ? 1 : 0;
+        }
+        // One level holds one peak: at least two of the three are not the data's.
+        QVERIFY(flagged >= 2);
+
+        // A sound fit clears the warnings.
+        Choose(peakCountBox, 1);
+        Fit();
+        QVERIFY(page->Result()->warnings.empty());
+        QVERIFY(!warningLabel->isVisible());
     }
 
     void CalculationPageTakesFirstOrderCurrentPeaksOnly_data() {
@@ -442,9 +497,9 @@ private slots:
                                       << u" の 3 行目: 'x' は数値ではありません."_s;
         QTest::newRow("not finite") << QByteArray("300,1\n301,nan\n302,3\n")
                                     << u" の 2 行目: 'nan' は有限の数値ではありません."_s;
-        QTest::newRow("temperature going down")
-            << QByteArray("300,1\n302,2\n301,3\n")
-            << u" の 3 行目: 温度 301 K が前の行の温度 302 K より高くありません."_s;
+        QTest::newRow("temperature not positive")
+            << QByteArray("300,1\n-5,2\n301,3\n")
+            << u" の 2 行目: 温度 -5 K は正の値ではありません."_s;
         QTest::newRow("empty") << QByteArray() << u" は空です."_s;
         QTest::newRow("two points")
             << QByteArray("300,1\n301,2\n") << u" のデータは 2 点です: 3 点以上が必要です."_s;
@@ -496,11 +551,11 @@ private slots:
         ExpectErrorBox(u"ファイル "_s + path + u" の 5 行に数値データの行がありません."_s);
         QCOMPARE(valueColumnBox->value(), 3);
         QCOMPARE(page->Curve()->values, (std::vector<double>{1.5, 2.5, 3.5, 2}));
-        // Columns 2 and 3 give temperatures that go down.
+        // Columns 2 and 3: temperatures that fall throughout, read from the last point.
         temperatureColumnBox->setValue(2);
-        ExpectErrorBox(u"ファイル "_s + path +
-                       u" の 3 行目: 温度 281.15 K が前の行の温度 282.15 K より高くありません."_s);
-        QCOMPARE(temperatureColumnBox->value(), 1);
+        QCOMPARE(page->Curve()->values, (std::vector<double>{2, 3.5, 2.5, 1.5}));
+        QVERIFY(page->Curve()->reversed);
+        temperatureColumnBox->setValue(1);
         // Another file is read with the options shown.
         Open(path);
         QCOMPARE(page->Curve()->values, (std::vector<double>{1.5, 2.5, 3.5, 2}));
@@ -602,11 +657,11 @@ private slots:
         QCOMPARE(dialogs->fitProgressOpen, 0);
         QVERIFY(dialogs->fitProgressTexts.size() > 1);
         const QRegularExpression autoText(
-            u"^解析中  ピーク \\d+ 個 \\(\\d+ / 8\\)  初期値 \\d+$"_s);
+            u"^解析中  ピーク \\d+ 個 \\(\\d+ / \\d+\\)  初期値 \\d+$"_s);
         QVERIFY2(autoText.match(dialogs->fitProgressTexts.back()).hasMatch(),
                  qPrintable(dialogs->fitProgressTexts.back()));
         QVERIFY(statisticsLabel->text().contains(u"(自動)"_s));
-        QVERIFY(statisticsLabel->toolTip().contains(u"ピーク数  BIC  FOM"_s));
+        QVERIFY(statisticsLabel->toolTip().contains(u"ピーク数  背景  BIC  FOM"_s));
     }
 
     // The window's close while a fit runs stops it; no thread outlives the window.
@@ -652,9 +707,11 @@ private slots:
     void ASecondFitReplacesTheFirst() {
         Open(DataFile(u"lbo.csv"_s));
         SetCountsAt60KPerMinute();
+        Choose(backgroundBox, backgroundBox->findText(u"自動"_s));
         QSignalSpy ended(page, &vorn::AnalysisPage::FitEnded);
         QTest::mouseClick(fitButton, Qt::LeftButton);
         Choose(peakCountBox, 2);
+        Choose(backgroundBox, backgroundBox->findText(u"なし"_s));
         QTest::mouseClick(fitButton, Qt::LeftButton);
         QVERIFY(ended.wait(60000));
         QTest::qWait(200);

@@ -214,6 +214,9 @@ check_analysis_page() {
   xdotool key alt+f
   local deadline=$((SECONDS + 60)) menu=""
   while [ $SECONDS -lt $deadline ] && [ -z "$menu" ]; do
+    # Without a window manager the input focus falls back to the root window when the fit's
+    # progress display, which had it, is unmapped; a window manager would give it back.
+    xdotool windowfocus "$id" 2>/dev/null
     xdotool key alt+e
     wait_for_window menu "" 1 && menu=$found
   done

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Makes the search's benchmark set again: the synthetic curves of known truth and set.json
+# (vorn_benchmark_set make), then each curve's reference optimum from N random starts and a start
+# at the truth (vorn_benchmark_set reference, default 300 starts; a few minutes on two cores).
+# The set is kept in the repository; make it again only when its design or the objective
+# changes, then check it with the search's accuracy test.
+#
+# usage: scripts/make-benchmark-set.sh [FOLDER] [STARTS]
+#   FOLDER defaults to tests/analysis/benchmark/set; VORN_BENCHMARK_SEED=K makes another set of
+#   the same design (to check that the search was not tuned to this one); BUILD_DIR as make's.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+folder=${1:-$root/tests/analysis/benchmark/set}
+starts=${2:-300}
+build=${BUILD_DIR:-$root/build}
+
+make -C "$root" build BUILD_DIR="$build" >/dev/null
+tool=$build/tests/analysis/vorn_benchmark_set
+[ -x "$tool" ] || { echo "make-benchmark-set: $tool was not built" >&2; exit 1; }
+
+mkdir -p "$folder"
+"$tool" make "$folder"
+"$tool" reference "$folder" "$starts"
+"$tool" evaluate "$folder"

@@ -31,13 +31,13 @@ test: build
 	$(MAKE) --no-print-directory test-sanitize
 
 # The headless core, the analysis and the command-line tool under AddressSanitizer and UBSan;
-# not the analysis' accuracy tests (label accuracy), which check numbers, not memory, and take
-# minutes under the sanitizers.
+# not the analysis' accuracy tests (label accuracy only), which check numbers, not memory, and
+# take minutes under the sanitizers.
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_SANITIZE=ON \
 		-DVORN_BUILD_UI=OFF -DVORN_BUILD_BENCH=OFF
 	cmake --build $(SANITIZE_DIR) -j$(JOBS)
-	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$(JOBS) -L 'core|cli|analysis' -LE accuracy
+	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$(JOBS) -L 'core|cli|analysis'
 
 bench: build
 	$(BUILD_DIR)/bench/vorn_core_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

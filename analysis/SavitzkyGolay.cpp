@@ -20,9 +20,11 @@ SmoothedCurve SavitzkyGolay(const std::vector<double>& values, int halfWidth, do
         sumSquares += double(j) * j;
     }
     const double mu = sumSquares / width;
+    // The offsets in double: j * j in int overflows for a half width above 46,340.
     double centredNorm = 0;
     for (int j = -m; j <= m; ++j) {
-        centredNorm += (j * j - mu) * (j * j - mu);
+        const double jj = double(j) * j;
+        centredNorm += (jj - mu) * (jj - mu);
     }
     for (int i = 0; i < n; ++i) {
         const int centre = std::clamp(i, m, n - 1 - m);
@@ -31,7 +33,7 @@ SmoothedCurve SavitzkyGolay(const std::vector<double>& values, int halfWidth, do
             const double y = values[centre + j];
             a += y;
             b += j * y;
-            c += (j * j - mu) * y;
+            c += (double(j) * j - mu) * y;
         }
         a /= width;
         b /= sumSquares;

@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
         clock.start();
         vorn::analysis::FitSettings settings;
         settings.peakCount = 4;
+        settings.background.reset(); // 背景 自動, the page's default
         settings.unit = vorn::analysis::CurrentUnit::Counts;
         settings.heatingRate = 60;
         vorn::FitTask::Run(*p.page->Curve(), settings, nullptr);

@@ -11,11 +11,11 @@
 //   xvfb-run build/bench/vorn_analysis_page_timing tests/analysis/data [RUNS]
 
 #include "analysis/SolverLog.h"
-#include "ui/AnalysisPage.h"
-#include "ui/FitTask.h"
-#include "ui/QtDialogs.h"
-#include "ui/ResultChart.h"
+#include "ui/Fonts.h"
 #include "ui/Unit1.h"
+#include "ui/analysis/AnalysisPage.h"
+#include "ui/analysis/FitTask.h"
+#include "ui/common/QtDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     }
     const QString data = QString::fromLocal8Bit(argv[1]);
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-    RegisterFontSubstitutions();
+    vorn::RegisterFontSubstitutions();
     vorn::analysis::QuietSolverLog();
     vorn::QtDialogs dialogs;
     TForm1 form(dialogs);

@@ -7,9 +7,9 @@
 // runs 1 .. POINTS K (one point per kelvin) with the integration step STEP K (default 10000), with
 // the real progress display, memos and chart.
 
-#include "ui/QtDialogs.h"
-#include "ui/ResultChart.h"
+#include "ui/Fonts.h"
 #include "ui/Unit1.h"
+#include "ui/common/QtDialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     }
     const QString points = QString::fromLocal8Bit(argv[1]);
     const QString step = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("10000");
-    RegisterFontSubstitutions();
+    vorn::RegisterFontSubstitutions();
     QElapsedTimer clock;
     TimedDialogs dialogs(clock);
     TForm1 form(dialogs);

@@ -3,9 +3,10 @@
 // default, or the step given as the first argument) with its memos and chart, and the window's
 // response afterwards. Run it under a real X server (xvfb-run) or with QT_QPA_PLATFORM=offscreen.
 
-#include "ui/QtDialogs.h"
-#include "ui/ResultChart.h"
+#include "ui/Fonts.h"
 #include "ui/Unit1.h"
+#include "ui/calculation/ResultChart.h"
+#include "ui/common/QtDialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
     QApplication app(argc, argv);
-    RegisterFontSubstitutions();
+    vorn::RegisterFontSubstitutions();
     vorn::QtDialogs dialogs;
     TForm1 form(dialogs);
     form.show();

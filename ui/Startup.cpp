@@ -1,8 +1,8 @@
 #include "ui/Startup.h"
 
-#include "ui/CommandErrors.h"
-#include "ui/ErrorBox.h"
 #include "ui/TerminationSignals.h"
+#include "ui/common/CommandErrors.h"
+#include "ui/common/ErrorBox.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

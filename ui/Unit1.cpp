@@ -6,13 +6,13 @@
 #include "results/ResultTexts.h"
 #include "results/RunCalculation.h"
 #include "results/SaveResults.h"
-#include "ui/AnalysisPage.h"
-#include "ui/CommandErrors.h"
-#include "ui/Dialogs.h"
-#include "ui/ErrorBox.h"
-#include "ui/FileNames.h"
-#include "ui/MemoLineList.h"
-#include "ui/ReturnKeyClick.h"
+#include "ui/analysis/AnalysisPage.h"
+#include "ui/calculation/MemoLineList.h"
+#include "ui/common/CommandErrors.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/ErrorBox.h"
+#include "ui/common/FileNames.h"
+#include "ui/common/ReturnKeyClick.h"
 
 #include <QScopeGuard>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "calc/CalcState.h"
-#include "ui/RunProgress.h"
+#include "ui/common/RunProgress.h"
 #include "ui_Unit1.h"
 
 #include <QString>

@@ -1,9 +1,9 @@
 #include "analysis/SolverLog.h"
 #include "calc/DecimalSeparator.h"
-#include "ui/QtDialogs.h"
-#include "ui/ResultChart.h"
+#include "ui/Fonts.h"
 #include "ui/Startup.h"
 #include "ui/Unit1.h"
+#include "ui/common/QtDialogs.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -51,7 +51,7 @@ int main(int argc, char* argv[]) {
     vorn::SetDecimalSeparator(
         vorn::DecimalSeparatorFromSymbol(QLocale::system().decimalPoint().toUtf8().constData()));
     vorn::LoadQtJapanese(application);
-    RegisterFontSubstitutions();
+    vorn::RegisterFontSubstitutions();
     vorn::analysis::QuietSolverLog();
 
     vorn::QtDialogs dialogs;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/Dialogs.h"
-#include "ui/QtDialogs.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/QtDialogs.h"
 
 #include <QList>
 #include <QStringList>

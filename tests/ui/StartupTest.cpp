@@ -3,7 +3,7 @@
 #include "calc/Exception.h"
 #include "tests/ui/FakeDialogs.h"
 #include "tests/ui/UiTestMain.h"
-#include "ui/ErrorBox.h"
+#include "ui/common/ErrorBox.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #include "tests/ui/UiTestMain.h"
 
 #include "analysis/SolverLog.h"
-#include "ui/ResultChart.h"
+#include "ui/Fonts.h"
 #include "ui/Startup.h"
 
 #include <QApplication>
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     // As the program starts: Qt's own texts in Japanese, the IPA fonts for the form's.
     vorn::LoadQtJapanese(application);
-    RegisterFontSubstitutions();
+    vorn::RegisterFontSubstitutions();
     vorn::analysis::QuietSolverLog();
     ModalWatchdog watchdog;
     return RunUiTests(argc, argv);

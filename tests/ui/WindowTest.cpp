@@ -2,11 +2,11 @@
 #include "tests/ui/UiTestMain.h"
 
 #include "calc/Messages.h"
-#include "ui/ErrorBox.h"
-#include "ui/QtDialogs.h"
-#include "ui/ResultChart.h"
 #include "ui/TerminationSignals.h"
 #include "ui/Unit1.h"
+#include "ui/calculation/ResultChart.h"
+#include "ui/common/ErrorBox.h"
+#include "ui/common/QtDialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,0 +1,942 @@
+// The analysis page in the real window: open, fit, table, 計算ページへ and export, driven through
+// the page's buttons and the fake dialogs, on the measured curves of tests/analysis/data and on
+// a curve the calculation page itself saved.
+
+#include "tests/ui/FakeDialogs.h"
+#include "tests/ui/UiTestMain.h"
+
+#include "analysis/CalculationLevel.h"
+#include "calc/DecimalSeparator.h"
+#include "results/NumberText.h"
+#include "ui/Unit1.h"
+#include "ui/analysis/AnalysisPage.h"
+#include "ui/analysis/FitChart.h"
+#include "ui/analysis/FitPlot.h"
+#include "ui/analysis/PageTexts.h"
+#include "ui/analysis/PeakTableModel.h"
+#include "ui/analysis/PeakTableView.h"
+#include "ui/analysis/ResidualStrip.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QSvgRenderer>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <qpa/qplatformdrag.h>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using Column = vorn::PeakTableModel::Column;
+
+namespace {
+
+const QString DataFolder = QStringLiteral(VORN_ANALYSIS_TEST_DATA);
+const QString CliPath = QStringLiteral(VORN_CLI);
+
+QString DataFile(const QString& name) {
+    return DataFolder + u'/' + name;
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return "<cannot open>";
+    }
+    return file.readAll();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// What `vorn-cli fit` writes to standard output for these arguments.
+QByteArray CliOutput(const QStringList& arguments) {
+    QProcess cli;
+    cli.start(CliPath, QStringList{u"fit"_s} + arguments);
+    if (!cli.waitForFinished(60000) || cli.exitCode() != 0) {
+        return "<vorn-cli failed: " + cli.readAllStandardError() + ">";
+    }
+    return cli.readAllStandardOutput();
+}
+
+} // namespace
+
+class AnalysisPageTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeDialogs> dialogs;
+    std::unique_ptr<TForm1> form;
+    vorn::AnalysisPage* page = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QPushButton *openButton, *fitButton, *calculationButton, *exportButton;
+    QComboBox *peakCountBox, *backgroundBox, *kineticsBox, *unitBox;
+    QSpinBox *temperatureColumnBox, *valueColumnBox;
+    QCheckBox *celsiusCheck, *robustCheck;
+    QLineEdit *heatingRateEdit, *areaEdit;
+    QLabel *fileLabel, *statisticsLabel;
+    vorn::PeakTableView* peakTable;
+    vorn::FitChart* fitChart;
+
+    template <typename Widget> void Find(Widget*& widget, const char* name) {
+        widget = form->findChild<Widget*>(QLatin1String(name));
+        QVERIFY2(widget != nullptr, name);
+    }
+    vorn::PeakTableModel* Model() const {
+        return static_cast<vorn::PeakTableModel*>(peakTable->model());
+    }
+    QLineEdit* Edit(int number) const {
+        return form->findChild<QLineEdit*>(u"Edit%1"_s.arg(number));
+    }
+    QString Cell(int row, Column column) const {
+        return Model()->index(row, Model()->ColumnOf(column)).data().toString();
+    }
+
+    void ShowPage() {
+        PageControl1->setCurrentWidget(form->findChild<QWidget*>(u"TabSheet3"_s));
+        QTRY_VERIFY(page->isVisible());
+    }
+    void Open(const QString& path) {
+        dialogs->openAnswers.push_back(path);
+        QTest::mouseClick(openButton, Qt::LeftButton);
+    }
+    // A user's choice in a box: the signal a click on an item gives.
+    static void Choose(QComboBox* box, int index) {
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    // The measured curves of the tests: heated at 1 K/s, in counts, fitted without a background
+    // as vorn-cli fit fits a count given without one.
+    void SetCountsAt60KPerMinute() {
+        Choose(unitBox, unitBox->findText(u"カウント"_s));
+        heatingRateEdit->setText(u"60"_s);
+        Choose(backgroundBox, backgroundBox->findText(u"なし"_s));
+    }
+    // Clicks 解析実行 and waits until the fit has ended.
+    void Fit() {
+        QSignalSpy ended(page, &vorn::AnalysisPage::FitEnded);
+        QTest::mouseClick(fitButton, Qt::LeftButton);
+        QVERIFY(ended.wait(60000));
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(!page->IsFitting());
+    }
+    void OpenAndFit(const QString& name, int peaks) {
+        Open(DataFile(name));
+        QVERIFY(page->Curve().has_value());
+        SetCountsAt60KPerMinute();
+        Choose(peakCountBox, peaks);
+        Fit();
+        QVERIFY(page->Result().has_value());
+        QCOMPARE(static_cast<int>(page->Result()->peaks.size()), peaks);
+    }
+    void ExpectErrorBox(const QString& text) {
+        const QList<FakeDialogs::Box> boxes = dialogs->TakeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].kind, u"error"_s);
+        QCOMPARE(boxes[0].text, text);
+        QCOMPARE(boxes[0].owner, form.get());
+    }
+    // Runs the calculation page on one trap level, 250-450 K at 3 K/s, and saves its listing.
+    QString SaveCalculatedLevel(const QTemporaryDir& dir) {
+        const QString saved = dir.filePath(u"level.txt"_s);
+        const QStringList fields = {u"1e13"_s, u"0.8"_s, u"1e8"_s, u"250"_s,
+                                    u"450"_s,  u"3"_s,   u"2"_s,   u"0.1"_s};
+        for (int i = 0; i < 8; ++i) {
+            Edit(i + 1)->setText(fields[i]);
+        }
+        QTest::mouseClick(form->findChild<QPushButton*>(u"Button1"_s), Qt::LeftButton);
+        dialogs->saveAnswers.push_back(saved);
+        QTest::mouseClick(form->findChild<QPushButton*>(u"Button3"_s), Qt::LeftButton);
+        return saved;
+    }
+    // The viewport position of a value on the fit's plot.
+    QPoint PlotPosition(double temperature, double value) const {
+        vorn::FitPlot* plot = fitChart->Plot();
+        const QRectF area = plot->PlotAreaInViewport();
+        const auto x = plot->BottomAxisRange();
+        const auto y = plot->LeftAxisRange();
+        return QPoint(qRound(area.left() + (temperature - x.min) / (x.max - x.min) * area.width()),
+                      qRound(area.bottom() - (value - y.min) / (y.max - y.min) * area.height()));
+    }
+
+private slots:
+    void init() {
+        dialogs = std::make_unique<FakeDialogs>();
+        form = std::make_unique<TForm1>(*dialogs);
+        Find(page, "AnalysisPage");
+        Find(PageControl1, "PageControl1");
+        Find(openButton, "openButton");
+        Find(fitButton, "fitButton");
+        Find(calculationButton, "calculationButton");
+        Find(exportButton, "exportButton");
+        Find(peakCountBox, "peakCountBox");
+        Find(backgroundBox, "backgroundBox");
+        Find(kineticsBox, "kineticsBox");
+        Find(unitBox, "unitBox");
+        Find(temperatureColumnBox, "temperatureColumnBox");
+        Find(valueColumnBox, "valueColumnBox");
+        Find(celsiusCheck, "celsiusCheck");
+        Find(robustCheck, "robustCheck");
+        Find(heatingRateEdit, "heatingRateEdit");
+        Find(areaEdit, "areaEdit");
+        Find(fileLabel, "fileLabel");
+        Find(statisticsLabel, "statisticsLabel");
+        Find(peakTable, "peakTable");
+        Find(fitChart, "fitChart");
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        ShowPage();
+    }
+
+    void cleanup() {
+        form.reset();
+        VERIFY_NO_STRAY_MODAL_WINDOWS();
+        const QStringList unanswered = dialogs->Unanswered();
+        QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered.join(u", "_s)));
+        QCOMPARE(dialogs->fitProgressOpen, 0);
+        dialogs.reset();
+    }
+
+    // Qt Charts shortens an axis label that has too little room to "..."; the strip, low as it is,
+    // chooses no more ticks than it can label in full, at any height.
+    void StripLabelsAreWholeAtEveryHeight() {
+        std::vector<double> temperatures, residuals;
+        for (int i = 0; i < 200; ++i) {
+            temperatures.push_back(300 + i);
+            residuals.push_back(1.7e5 * std::sin(i * 0.3));
+        }
+        std::size_t mostTicks = 0;
+        for (int height = 40; height <= 240; height += 5) {
+            vorn::ResidualStrip strip;
+            strip.resize(400, height);
+            strip.show();
+            strip.ShowResiduals(temperatures, residuals);
+            QTRY_VERIFY(strip.isVisible());
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::processEvents();
+                strip.viewport()->repaint();
+            }
+            QStringList labels;
+            for (QGraphicsItem* item : strip.scene()->items()) {
+                auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+                if (text != nullptr && text->isVisible() && !text->toPlainText().isEmpty()) {
+                    labels.append(text->toPlainText());
+                }
+            }
+            QVERIFY2(!labels.join(u' ').contains(u"..."_s) && !labels.join(u' ').contains(u"…"_s),
+                     qPrintable(u"%1 px: "_s.arg(height) + labels.join(u", "_s)));
+            mostTicks = std::max(mostTicks, strip.LeftAxisTicks().size());
+        }
+        // The taller strips do show the round bounds around zero.
+        QVERIFY(mostTicks >= 3);
+    }
+
+    void BeforeAFileOnlyOpenWorks() {
+        QCOMPARE(PageControl1->tabText(PageControl1->indexOf(page->parentWidget())), u"解析"_s);
+        QVERIFY(openButton->isEnabled());
+        QVERIFY(!fitButton->isEnabled());
+        QVERIFY(!calculationButton->isEnabled());
+        QVERIFY(!exportButton->isEnabled());
+        QCOMPARE(peakCountBox->currentText(), u"自動"_s);
+        QCOMPARE(peakCountBox->count(), 14);
+        QCOMPARE(unitBox->currentText(), u"nA"_s);
+        QCOMPARE(temperatureColumnBox->text(), u"自動"_s);
+        // The form's defaults of β and S.
+        QCOMPARE(heatingRateEdit->text(), u"2"_s);
+        QCOMPARE(areaEdit->text(), u"1"_s);
+        // A cancelled open dialog changes nothing.
+        dialogs->openAnswers.push_back(std::nullopt);
+        QTest::mouseClick(openButton, Qt::LeftButton);
+        QVERIFY(!page->Curve());
+        QCOMPARE(dialogs->openFolders, QStringList{QString()});
+    }
+
+    // The whole way: a curve that the calculation page saved, opened and fitted with one peak,
+    // the trap level sent back to the calculation page, which then draws the same curve.
+    void FromASavedCalculationBackToTheCalculation() {
+        QTemporaryDir dir;
+        const QString saved = SaveCalculatedLevel(dir);
+        const QString listing = form->findChild<QPlainTextEdit*>(u"Memo1"_s)->toPlainText();
+        const double peakTemperature = form->Calculation().PeakTemperature;
+
+        ShowPage();
+        Open(saved);
+        QCOMPARE(fileLabel->text(), u"level.txt\n201 点  250–450 K"_s);
+        QCOMPARE(fileLabel->toolTip(), saved);
+        // β and S from the saved file's header.
+        QCOMPARE(heatingRateEdit->text(), u"3"_s);
+        QCOMPARE(areaEdit->text(), u"2"_s);
+        QCOMPARE(fitChart->Plot()->MeasuredPoints().size(), 201);
+        QVERIFY(!calculationButton->isEnabled());
+
+        Choose(peakCountBox, 1);
+        Choose(backgroundBox, backgroundBox->findText(u"なし"_s));
+        Fit();
+        QCOMPARE(Model()->rowCount(), 1);
+        const vorn::analysis::PeakResult& peak = page->Result()->peaks[0];
+        QVERIFY2(std::abs(peak.e / 0.8 - 1) < 1e-3, qPrintable(QString::number(peak.e)));
+        QVERIFY2(std::abs(peak.nu / 1e8 - 1) < 0.02, qPrintable(QString::number(peak.nu)));
+        QVERIFY2(std::abs(*peak.trapDensity / 1e13 - 1) < 0.01,
+                 qPrintable(QString::number(*peak.trapDensity)));
+        QCOMPARE(Cell(0, Column::E), vorn::PageNumber(peak.e, 6));
+        QVERIFY(statisticsLabel->text().startsWith(u"ピーク 1 個　FOM "_s));
+
+        // No peak chosen yet: nothing to send.
+        QVERIFY(!calculationButton->isEnabled());
+        page->SelectPeak(0);
+        QVERIFY(calculationButton->isEnabled());
+        QTest::mouseClick(calculationButton, Qt::LeftButton);
+
+        QCOMPARE(PageControl1->currentIndex(), 0);
+        const auto text = [](double value) {
+            return QString::fromStdString(vorn::NumberText(value));
+        };
+        // The level in the calculation's constants, which draws the same curve.
+        const auto level = vorn::analysis::ForCalculation(peak);
+        QVERIFY(level.has_value());
+        QVERIFY2(std::abs(level->energy / 0.8 - 1) < 1e-3,
+                 qPrintable(QString::number(level->energy)));
+        const QStringList expected = {text(level->trapDensity),
+                                      text(level->energy),
+                                      text(level->escapeFrequency),
+                                      u"250"_s,
+                                      u"450"_s,
+                                      u"3"_s,
+                                      u"2"_s,
+                                      u"0.1"_s};
+        for (int i = 0; i < 8; ++i) {
+            QCOMPARE(Edit(i + 1)->text(), expected[i]);
+        }
+        // Nothing ran: the listing is the one of the Run before.
+        QCOMPARE(form->findChild<QPlainTextEdit*>(u"Memo1"_s)->toPlainText(), listing);
+
+        // The fitted level draws its curve with the peak at the same kelvin.
+        QTest::mouseClick(form->findChild<QPushButton*>(u"Button1"_s), Qt::LeftButton);
+        QCOMPARE(form->Calculation().PeakTemperature, peakTemperature);
+    }
+
+    // One level fitted with three peaks: the peaks the data cannot hold are marked in the table
+    // and the fit's warnings stand under the statistics, the first in the label, all in its tip.
+    void PeaksTheDataCannotHoldAreFlagged() {
+        QTemporaryDir dir;
+        const QString saved = SaveCalculatedLevel(dir);
+        ShowPage();
+        Open(saved);
+        Choose(peakCountBox, 3);
+        Choose(backgroundBox, backgroundBox->findText(u"なし"_s));
+        Fit();
+        const vorn::analysis::FitResult& result = *page->Result();
+        QCOMPARE(static_cast<int>(result.peaks.size()), 3);
+        QVERIFY(!result.warnings.empty());
+
+        auto* warningLabel = form->findChild<QLabel*>(u"warningLabel"_s);
+        QVERIFY(warningLabel->isVisible());
+        QVERIFY(warningLabel->text().startsWith(
+            u"⚠ "_s + QString::fromStdString(result.warnings.front().message)));
+        const QStringList tipLines = warningLabel->toolTip().split(u'\n');
+        QCOMPARE(tipLines.size(), static_cast<int>(result.warnings.size()));
+        if (result.warnings.size() > 1) {
+            QVERIFY(warningLabel->text().endsWith(u"(他 %1 件)"_s.arg(result.warnings.size() - 1)));
+        }
+
+        int flagged = 0;
+        for (int row = 0; row < 3; ++row) {
+            const bool degenerate = result.peaks[static_cast<std::size_t>(row)].degenerate;
+            const QString header = Model()->headerData(row, Qt::Vertical).toString();
+            QCOMPARE(header.endsWith(u"⚠"_s), degenerate);
+            flagged += degenerate ? 1 : 0;
+        }
+        // One level holds one peak: at least two of the three are not the data's.
+        QVERIFY(flagged >= 2);
+
+        // A sound fit clears the warnings.
+        Choose(peakCountBox, 1);
+        Fit();
+        QVERIFY(page->Result()->warnings.empty());
+        QVERIFY(!warningLabel->isVisible());
+    }
+
+    void CalculationPageTakesFirstOrderCurrentPeaksOnly_data() {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<int>("kinetics");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("current, first order") << u"pA"_s << 0 << true;
+        QTest::newRow("counts: no Nt") << u"カウント"_s << 0 << false;
+        QTest::newRow("general order") << u"nA"_s << 1 << false;
+    }
+
+    void CalculationPageTakesFirstOrderCurrentPeaksOnly() {
+        QFETCH(QString, unit);
+        QFETCH(int, kinetics);
+        QFETCH(bool, enabled);
+        Open(DataFile(u"beo-2.csv"_s));
+        heatingRateEdit->setText(u"60"_s);
+        Choose(unitBox, unitBox->findText(unit));
+        Choose(kineticsBox, kinetics);
+        Choose(peakCountBox, 2);
+        Fit();
+        page->SelectPeak(1);
+        QCOMPARE(calculationButton->isEnabled(), enabled);
+        QCOMPARE(Model()->ColumnOf(Column::TrapDensity) >= 0, unit != u"カウント"_s);
+        QCOMPARE(Model()->ColumnOf(Column::Order) >= 0, kinetics == 1);
+        QCOMPARE(Model()->headerData(Model()->ColumnOf(Column::Im), Qt::Horizontal).toString(),
+                 u"Im (%1)"_s.arg(unit));
+    }
+
+    // Each export writes what `vorn-cli fit` writes for the same file and options, or the chart.
+    void ExportsWriteWhatTheCommandLineWrites_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("cliArguments");
+
+        const QStringList fit = {u"--peaks"_s, u"2"_s,      u"--unit"_s,
+                                 u"counts"_s,  u"--beta"_s, u"60"_s};
+        QTest::newRow("peak table, CSV")
+            << u"exportPeakCsvAction"_s << u"beo-2-peaks.csv"_s << u"ピーク表 CSV (*.csv)"_s
+            << fit + QStringList{u"--format"_s, u"csv"_s};
+        QTest::newRow("peak table, JSON")
+            << u"exportPeakJsonAction"_s << u"beo-2-peaks.json"_s << u"ピーク表 JSON (*.json)"_s
+            << fit + QStringList{u"--format"_s, u"json"_s};
+        QTest::newRow("components")
+            << u"exportComponentsAction"_s << u"beo-2-components.csv"_s << u"成分 CSV (*.csv)"_s
+            << fit + QStringList{u"--components"_s};
+        QTest::newRow("chart, PNG") << u"exportPngAction"_s << u"beo-2-fit.png"_s
+                                    << u"グラフ PNG (*.png)"_s << QStringList();
+        QTest::newRow("chart, SVG") << u"exportSvgAction"_s << u"beo-2-fit.svg"_s
+                                    << u"グラフ SVG (*.svg)"_s << QStringList();
+    }
+
+    void ExportsWriteWhatTheCommandLineWrites() {
+        QFETCH(QString, action);
+        QFETCH(QString, proposed);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, cliArguments);
+
+        QTemporaryDir dir;
+        const QString curve = dir.filePath(u"beo-2.csv"_s);
+        QVERIFY(QFile::copy(DataFile(u"beo-2.csv"_s), curve));
+        Open(curve);
+        SetCountsAt60KPerMinute();
+        Choose(peakCountBox, 2);
+        Fit();
+        QVERIFY(exportButton->isEnabled());
+
+        // A name without an extension gets the format's.
+        const QString chosen = dir.filePath(u"exported"_s);
+        dialogs->exportAnswers.push_back(chosen);
+        form->findChild<QAction*>(action)->trigger();
+        QCOMPARE(dialogs->exportProposals, QStringList{dir.filePath(proposed)});
+        QCOMPARE(dialogs->exportFilters, QStringList{filter});
+        const QString written = chosen + proposed.mid(proposed.lastIndexOf(u'.'));
+        const QByteArray bytes = FileBytes(written);
+
+        if (cliArguments.contains(u"--components"_s)) {
+            const QString components = dir.filePath(u"cli-components.csv"_s);
+            CliOutput(QStringList{curve} + cliArguments + QStringList{components});
+            QCOMPARE(bytes, FileBytes(components));
+        } else if (!cliArguments.isEmpty()) {
+            QCOMPARE(bytes, CliOutput(QStringList{curve} + cliArguments));
+        } else if (written.endsWith(u".png"_s)) {
+            const QImage image = QImage::fromData(bytes, "PNG");
+            QVERIFY(!image.isNull());
+            QCOMPARE(image.size(), fitChart->size() * 2);
+        } else {
+            QVERIFY(bytes.startsWith("<?xml"));
+            QVERIFY(QSvgRenderer(bytes).isValid());
+            // Texts stay texts (in runs of one script each): the chart's title is in the file.
+            QVERIFY(QString::fromUtf8(bytes).contains(u">測定曲線</text>"_s));
+        }
+
+        // The next export proposes the folder of the last; a cancelled one writes nothing.
+        dialogs->exportAnswers.push_back(std::nullopt);
+        form->findChild<QAction*>(action)->trigger();
+        QCOMPARE(dialogs->exportProposals.value(1), dir.filePath(proposed));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(),
+                 cliArguments.contains(u"--components"_s) ? 3 : 2);
+    }
+
+    void ExportIntoAMissingFolderFails() {
+        OpenAndFit(u"beo-2.csv"_s, 2);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"missing/peaks.csv"_s);
+        dialogs->exportAnswers.push_back(path);
+        form->findChild<QAction*>(u"exportPeakCsvAction"_s)->trigger();
+        ExpectErrorBox(u"ファイル "_s + path + u" を作成できません."_s);
+    }
+
+    // A file that cannot be read gives the box with its name and line, and the page keeps the
+    // curve and the fit it had.
+    void BadFilesLeaveThePageAsItWas_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("not a number") << QByteArray("T,I\n300,1\n301,x\n302,3\n")
+                                      << u" の 3 行目: 'x' は数値ではありません."_s;
+        QTest::newRow("not finite") << QByteArray("300,1\n301,nan\n302,3\n")
+                                    << u" の 2 行目: 'nan' は有限の数値ではありません."_s;
+        QTest::newRow("temperature not positive")
+            << QByteArray("300,1\n-5,2\n301,3\n")
+            << u" の 2 行目: 温度 -5 K は正の値ではありません."_s;
+        QTest::newRow("empty") << QByteArray() << u" は空です."_s;
+        QTest::newRow("two points")
+            << QByteArray("300,1\n301,2\n") << u" のデータは 2 点です: 3 点以上が必要です."_s;
+    }
+
+    void BadFilesLeaveThePageAsItWas() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+
+        OpenAndFit(u"beo-2.csv"_s, 2);
+        const QString label = fileLabel->text();
+        const QString statistics = statisticsLabel->text();
+        const auto peaks = page->Result()->peaks.size();
+
+        QTemporaryDir dir;
+        const QString bad = dir.filePath(u"bad.csv"_s);
+        WriteFile(bad, bytes);
+        Open(bad);
+        ExpectErrorBox(u"ファイル "_s + bad + message);
+        QCOMPARE(fileLabel->text(), label);
+        QCOMPARE(statisticsLabel->text(), statistics);
+        QCOMPARE(page->Curve()->source, DataFile(u"beo-2.csv"_s).toStdString());
+        QCOMPARE(page->Result()->peaks.size(), peaks);
+        QCOMPARE(fitChart->Plot()->PeakSeries().size(), peaks);
+    }
+
+    // The reading options of vorn-cli fit: columns counted from 1 and degrees Celsius, applied
+    // to the open file at once; options the file cannot be read with go back.
+    void ReadingOptionsApplyToTheOpenFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"three.csv"_s);
+        WriteFile(path, "t_C;other;I\n26,85;9;1,5\n27,85;8;2,5\n28,85;7;3,5\n29,85;6;2\n");
+        Open(path);
+        QCOMPARE(page->Curve()->values, (std::vector<double>{9, 8, 7, 6}));
+
+        celsiusCheck->setChecked(true);
+        QCOMPARE(page->Curve()->temperatures.front(), 26.85 + 273.15);
+        // Giving one column gives the other its neighbour.
+        temperatureColumnBox->setValue(1);
+        QCOMPARE(valueColumnBox->value(), 2);
+        QCOMPARE(page->Curve()->values, (std::vector<double>{9, 8, 7, 6}));
+        valueColumnBox->setValue(3);
+        QCOMPARE(page->Curve()->values, (std::vector<double>{1.5, 2.5, 3.5, 2}));
+
+        temperatureColumnBox->setValue(3);
+        ExpectErrorBox(u"温度の列と値の列は別の列にして下さい！."_s);
+        QCOMPARE(temperatureColumnBox->value(), 1);
+        valueColumnBox->setValue(4);
+        ExpectErrorBox(u"ファイル "_s + path + u" の 5 行に数値データの行がありません."_s);
+        QCOMPARE(valueColumnBox->value(), 3);
+        QCOMPARE(page->Curve()->values, (std::vector<double>{1.5, 2.5, 3.5, 2}));
+        // Columns 2 and 3: temperatures that fall throughout, read from the last point.
+        temperatureColumnBox->setValue(2);
+        QCOMPARE(page->Curve()->values, (std::vector<double>{2, 3.5, 2.5, 1.5}));
+        QVERIFY(page->Curve()->reversed);
+        temperatureColumnBox->setValue(1);
+        // Another file is read with the options shown.
+        Open(path);
+        QCOMPARE(page->Curve()->values, (std::vector<double>{1.5, 2.5, 3.5, 2}));
+        QCOMPARE(page->Curve()->temperatures.back(), 29.85 + 273.15);
+        // Automatic again: both columns at once.
+        valueColumnBox->setValue(0);
+        QCOMPARE(temperatureColumnBox->value(), 0);
+        QCOMPARE(page->Curve()->values, (std::vector<double>{9, 8, 7, 6}));
+    }
+
+    // β and S are read as the form reads its fields: the same conversion, messages and decimal
+    // separator; a value the fit cannot take gives the analysis' message.
+    void FieldsReadLikeTheFormsFields_data() {
+        QTest::addColumn<char>("separator");
+        QTest::addColumn<QString>("beta");
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<double>("heatingRate");
+
+        QTest::newRow("letter") << '.' << u"x"_s << u"1"_s << u"'x' は浮動小数点数ではありません."_s
+                                << 0.0;
+        QTest::newRow("β read before S")
+            << '.' << u"2 0"_s << u"y"_s << u"'2 0' は浮動小数点数ではありません."_s << 0.0;
+        QTest::newRow("beyond double")
+            << '.' << u"1e400"_s << u"1"_s << u"浮動小数点数のオーバーフロー."_s << 0.0;
+        QTest::newRow("zero") << '.' << u"0"_s << u"1"_s << u"温度上昇率は正の値にして下さい！."_s
+                              << 0.0;
+        QTest::newRow("negative area")
+            << '.' << u"2"_s << u"-1"_s << u"断面積は正の値にして下さい！."_s << 0.0;
+        QTest::newRow("decimal comma") << ',' << u"1,5"_s << u"0,5"_s << QString() << 1.5;
+        QTest::newRow("point where the comma is the separator")
+            << ',' << u"1.5"_s << u"1"_s << u"'1.5' は浮動小数点数ではありません."_s << 0.0;
+    }
+
+    void FieldsReadLikeTheFormsFields() {
+        QFETCH(char, separator);
+        QFETCH(QString, beta);
+        QFETCH(QString, area);
+        QFETCH(QString, message);
+        QFETCH(double, heatingRate);
+
+        const vorn::ScopedDecimalSeparator scoped(separator);
+        Open(DataFile(u"beo-2.csv"_s));
+        Choose(peakCountBox, 1);
+        heatingRateEdit->setText(beta);
+        areaEdit->setText(area);
+        if (message.isEmpty()) {
+            Fit();
+            QCOMPARE(page->Result()->heatingRate, heatingRate);
+            QCOMPARE(page->Result()->area, 0.5);
+            QVERIFY(statisticsLabel->text().contains(u','));
+            return;
+        }
+        QSignalSpy ended(page, &vorn::AnalysisPage::FitEnded);
+        QTest::mouseClick(fitButton, Qt::LeftButton);
+        if (page->IsFitting()) {
+            QVERIFY(ended.wait(60000));
+        }
+        ExpectErrorBox(message);
+        QVERIFY(!page->Result());
+        QCOMPARE(statisticsLabel->text(), QString());
+    }
+
+    // A fit that takes a while shows where it is, and its Cancel leaves the page as it was.
+    void CancelKeepsWhatThePageShowed() {
+        OpenAndFit(u"lbo.csv"_s, 2);
+        const QString statistics = statisticsLabel->text();
+        const double e = page->Result()->peaks[0].e;
+
+        page->SetProgressTiming({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+        dialogs->cancelFit = true;
+        Choose(peakCountBox, 0);
+        Fit();
+        QCOMPARE(dialogs->fitProgressOpened, 1);
+        QVERIFY(!dialogs->fitProgressTexts.isEmpty());
+        QVERIFY2(dialogs->fitProgressTexts.back().startsWith(u"解析中"_s),
+                 qPrintable(dialogs->fitProgressTexts.back()));
+        QCOMPARE(dialogs->fitProgressOpen, 0);
+        QCOMPARE(page->Result()->peaks.size(), std::size_t{2});
+        QCOMPARE(page->Result()->peaks[0].e, e);
+        QCOMPARE(statisticsLabel->text(), statistics);
+        // A cancel is no error: no box.
+        QCOMPARE(dialogs->TakeBoxes().size(), 0);
+    }
+
+    // The progress display of an automatic fit tells the count being fitted; it is gone when the
+    // fit is done, and a fit quicker than the delay never shows it.
+    void ProgressDisplayFollowsTheFit() {
+        Open(DataFile(u"lbo.csv"_s));
+        SetCountsAt60KPerMinute();
+        Choose(peakCountBox, 1);
+        Fit();
+        QCOMPARE(dialogs->fitProgressOpened, 0);
+
+        page->SetProgressTiming({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+        Choose(peakCountBox, 0);
+        Fit();
+        QCOMPARE(dialogs->fitProgressOpened, 1);
+        QCOMPARE(dialogs->fitProgressOpen, 0);
+        QVERIFY(dialogs->fitProgressTexts.size() > 1);
+        const QRegularExpression autoText(
+            u"^解析中  ピーク \\d+ 個 \\(\\d+ / \\d+\\)  初期値 \\d+$"_s);
+        QVERIFY2(autoText.match(dialogs->fitProgressTexts.back()).hasMatch(),
+                 qPrintable(dialogs->fitProgressTexts.back()));
+        QVERIFY(statisticsLabel->text().contains(u"(自動)"_s));
+        QVERIFY(statisticsLabel->toolTip().contains(u"ピーク数  背景  BIC  FOM"_s));
+    }
+
+    // The window's close while a fit runs stops it; no thread outlives the window.
+    void ClosingTheWindowStopsTheFit_data() {
+        QTest::addColumn<bool>("progressShown");
+        QTest::newRow("before the progress display") << false;
+        QTest::newRow("with the real progress display") << true;
+    }
+
+    void ClosingTheWindowStopsTheFit() {
+        QFETCH(bool, progressShown);
+        Open(DataFile(u"al2o3c.csv"_s));
+        SetCountsAt60KPerMinute();
+        Choose(kineticsBox, 1);
+        if (progressShown) {
+            page->SetProgressTiming({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+            dialogs->realProgress = true;
+        }
+        QSignalSpy ended(page, &vorn::AnalysisPage::FitEnded);
+        QTest::mouseClick(fitButton, Qt::LeftButton);
+        QVERIFY(page->IsFitting());
+        if (progressShown) {
+            QTRY_COMPARE(dialogs->fitProgressOpen, 1);
+        }
+        QWindowSystemInterface::handleCloseEvent(form->windowHandle());
+        QTRY_VERIFY(!form->isVisible());
+        QVERIFY(ended.wait(10000));
+        QVERIFY(!page->Result());
+        QCOMPARE(dialogs->TakeBoxes().size(), 0);
+    }
+
+    // Destroying the window in the middle of a fit waits for its thread.
+    void DestroyingThePageDuringAFit() {
+        Open(DataFile(u"al2o3c.csv"_s));
+        SetCountsAt60KPerMinute();
+        QTest::mouseClick(fitButton, Qt::LeftButton);
+        QVERIFY(page->IsFitting());
+        form.reset();
+    }
+
+    // 解析実行 while a fit runs starts a new one with the settings shown; the first one's outcome
+    // never arrives.
+    void ASecondFitReplacesTheFirst() {
+        Open(DataFile(u"lbo.csv"_s));
+        SetCountsAt60KPerMinute();
+        Choose(backgroundBox, backgroundBox->findText(u"自動"_s));
+        QSignalSpy ended(page, &vorn::AnalysisPage::FitEnded);
+        QTest::mouseClick(fitButton, Qt::LeftButton);
+        Choose(peakCountBox, 2);
+        Choose(backgroundBox, backgroundBox->findText(u"なし"_s));
+        QTest::mouseClick(fitButton, Qt::LeftButton);
+        QVERIFY(ended.wait(60000));
+        QTest::qWait(200);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(page->Result()->peaks.size(), std::size_t{2});
+        QVERIFY(page->Result()->countsTried.empty());
+        QCOMPARE(fitChart->Plot()->PeakSeries().size(), std::size_t{2});
+    }
+
+    void DroppingAFileOpensIt_data() {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<bool>("opened");
+        const QUrl lbo = QUrl::fromLocalFile(DataFile(u"lbo.csv"_s));
+        QTest::newRow("one file") << QList<QUrl>{lbo} << true;
+        QTest::newRow("two files")
+            << QList<QUrl>{lbo, QUrl::fromLocalFile(DataFile(u"mgo.csv"_s))} << false;
+        QTest::newRow("not a local file")
+            << QList<QUrl>{QUrl(u"https://example.org/a.csv"_s)} << false;
+    }
+
+    void DroppingAFileOpensIt() {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(bool, opened);
+        QMimeData data;
+        data.setUrls(urls);
+        // Dropped on the chart, which leaves drops to the page, as the window system delivers it.
+        const QPoint at = fitChart->mapTo(form.get(), fitChart->rect().center());
+        const QPlatformDragQtResponse drag = QWindowSystemInterface::handleDrag(
+            form->windowHandle(), &data, at, Qt::CopyAction, Qt::LeftButton, Qt::NoModifier);
+        QCOMPARE(drag.isAccepted(), opened);
+        if (opened) {
+            const QPlatformDropQtResponse drop = QWindowSystemInterface::handleDrop(
+                form->windowHandle(), &data, at, Qt::CopyAction, Qt::LeftButton, Qt::NoModifier);
+            QVERIFY(drop.isAccepted());
+            QTRY_VERIFY(page->Curve().has_value());
+            QCOMPARE(page->Curve()->temperatures.size(), std::size_t{1000});
+        }
+        QTest::qWait(10);
+        QCOMPARE(page->Curve().has_value(), opened);
+    }
+
+    // A peak chosen in the table is drawn thicker in the chart; a click on a peak in the chart
+    // chooses its row.
+    void HighlightFollowsTableAndChart() {
+        OpenAndFit(u"beo-2.csv"_s, 2);
+        const std::vector<QLineSeries*> peaks = fitChart->Plot()->PeakSeries();
+        page->SelectPeak(1);
+        QCOMPARE(fitChart->Plot()->HighlightedPeak(), 1);
+        QCOMPARE(peaks[1]->pen().width(), 3);
+        QCOMPARE(peaks[0]->pen().width(), 1);
+
+        const vorn::analysis::PeakResult& first = page->Result()->peaks[0];
+        const QPoint onTop = PlotPosition(first.tm, first.im);
+        QTest::mouseClick(fitChart->Plot()->viewport(), Qt::LeftButton, {}, onTop);
+        QCOMPARE(page->SelectedPeak(), 0);
+        QCOMPARE(peakTable->currentIndex().row(), 0);
+        QCOMPARE(fitChart->Plot()->HighlightedPeak(), 0);
+        QCOMPARE(peaks[0]->pen().width(), 3);
+        QCOMPARE(peaks[1]->pen().width(), 1);
+
+        // Under the second peak's top, well inside its area.
+        const vorn::analysis::PeakResult& second = page->Result()->peaks[1];
+        QTest::mouseClick(fitChart->Plot()->viewport(), Qt::LeftButton, {},
+                          PlotPosition(second.tm, second.im / 3));
+        QCOMPARE(page->SelectedPeak(), 1);
+        // A click above the curves chooses nothing new; the chart was not zoomed by any click.
+        QTest::mouseClick(fitChart->Plot()->viewport(), Qt::LeftButton, {},
+                          PlotPosition(second.tm, second.im * 3 + first.im));
+        QCOMPARE(page->SelectedPeak(), 1);
+        QVERIFY(fitChart->Plot()->IsAutoScaled());
+    }
+
+    // Ctrl+C puts the chosen cells on the clipboard as a spreadsheet takes them: tabs between
+    // cells, a line per row, the numbers as shown.
+    void CopyGivesTabSeparatedCells() {
+        const vorn::ScopedDecimalSeparator comma(',');
+        OpenAndFit(u"beo-2.csv"_s, 2);
+        const int tm = Model()->ColumnOf(Column::Tm);
+        const int e = Model()->ColumnOf(Column::E);
+        peakTable->selectionModel()->select(
+            QItemSelection(Model()->index(0, tm), Model()->index(1, e)),
+            QItemSelectionModel::ClearAndSelect);
+        peakTable->setFocus();
+        QTest::keyClick(peakTable, Qt::Key_C, Qt::ControlModifier);
+        const QString expected = Cell(0, Column::Tm) + u'\t' + Cell(0, Column::Im) + u'\t' +
+                                 Cell(0, Column::E) + u'\n' + Cell(1, Column::Tm) + u'\t' +
+                                 Cell(1, Column::Im) + u'\t' + Cell(1, Column::E);
+        QCOMPARE(QApplication::clipboard()->text(), expected);
+        QVERIFY(Cell(0, Column::E).contains(u','));
+        QVERIFY(!expected.contains(u'.'));
+
+        // Cells left out of a block stay empty in their place.
+        peakTable->selectionModel()->select(
+            QItemSelection(Model()->index(0, tm), Model()->index(0, tm)),
+            QItemSelectionModel::ClearAndSelect);
+        peakTable->selectionModel()->select(
+            QItemSelection(Model()->index(1, e), Model()->index(1, e)),
+            QItemSelectionModel::Select);
+        QTest::keyClick(peakTable, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 Cell(0, Column::Tm) + u"\t\t\n\t\t"_s + Cell(1, Column::E));
+    }
+
+    // A value held in the table stays what it is in the next fit; the other peak is fitted.
+    void FixingAParameterHoldsItInTheNextFit_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("held");
+        QTest::newRow("E checked at its value") << int(Column::E) << QString() << 0.0;
+        QTest::newRow("E typed") << int(Column::E) << u"1.05"_s << 1.05;
+        QTest::newRow("Tm typed") << int(Column::Tm) << u"600"_s << 600.0;
+    }
+
+    void FixingAParameterHoldsItInTheNextFit() {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(double, held);
+        OpenAndFit(u"beo-2.csv"_s, 2);
+        Choose(peakCountBox, 0);
+        const QModelIndex cell = Model()->index(1, Model()->ColumnOf(Column(column)));
+        if (typed.isEmpty()) {
+            held = Column(column) == Column::E ? page->Result()->peaks[1].e
+                                               : page->Result()->peaks[1].tm;
+            QVERIFY(Model()->setData(cell, Qt::Checked, Qt::CheckStateRole));
+        } else {
+            QVERIFY(Model()->setData(cell, typed, Qt::EditRole));
+        }
+        QCOMPARE(cell.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        // A fit that holds values has the table's peaks.
+        QCOMPARE(peakCountBox->currentText(), u"2"_s);
+
+        Fit();
+        const vorn::analysis::PeakResult& peak = page->Result()->peaks[1];
+        if (Column(column) == Column::E) {
+            QCOMPARE(peak.e, held);
+            QVERIFY(!peak.eSigma);
+            QCOMPARE(Cell(1, Column::ESigma), QString());
+        } else {
+            QCOMPARE(peak.tm, held);
+            QVERIFY(!peak.tmSigma);
+        }
+        QVERIFY(page->Result()->peaks[0].eSigma.has_value());
+        // The hold stays for the next fit, until the count of peaks changes.
+        QCOMPARE(
+            Model()->index(1, Model()->ColumnOf(Column(column))).data(Qt::CheckStateRole).toInt(),
+            int(Qt::Checked));
+        Choose(peakCountBox, 2);
+        QVERIFY(Model()->HasFixes());
+        Choose(peakCountBox, 3);
+        QVERIFY(!Model()->HasFixes());
+    }
+
+    void TypingANonNumberHoldsNothing() {
+        OpenAndFit(u"beo-2.csv"_s, 2);
+        const QModelIndex cell = Model()->index(0, Model()->ColumnOf(Column::E));
+        QVERIFY(!Model()->setData(cell, u"1.2eV"_s, Qt::EditRole));
+        ExpectErrorBox(u"'1.2eV' は浮動小数点数ではありません."_s);
+        QVERIFY(!Model()->HasFixes());
+        // Only Tm, Im, E and b can be held.
+        QVERIFY(!(Model()->flags(Model()->index(0, Model()->ColumnOf(Column::Nu))) &
+                  Qt::ItemIsUserCheckable));
+    }
+
+    // The residual strip stands under the plot and follows its zoom, pan and restore.
+    void ZoomCarriesTheResidualStrip() {
+        OpenAndFit(u"lbo.csv"_s, 2);
+        vorn::FitPlot* plot = fitChart->Plot();
+        vorn::ResidualStrip* strip = fitChart->Strip();
+        QTRY_VERIFY(
+            std::abs(plot->PlotAreaInViewport().left() - strip->PlotAreaInViewport().left()) <= 1);
+        QVERIFY(std::abs(plot->PlotAreaInViewport().right() -
+                         strip->PlotAreaInViewport().right()) <= 1);
+        QCOMPARE(strip->Points().size(), 1000);
+        QCOMPARE(strip->LeftAxisTicks().size(), std::size_t{3});
+        QCOMPARE(strip->LeftAxisTicks()[1], 0.0);
+
+        const QRectF area = plot->PlotAreaInViewport();
+        QWidget* viewport = plot->viewport();
+        const QPoint from = area.topLeft().toPoint() + QPoint(40, 10);
+        const QPoint to = from + QPoint(80, 60);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport, to);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+        QVERIFY(!plot->IsAutoScaled());
+        const auto zoomed = plot->BottomAxisRange();
+        QVERIFY(zoomed.max - zoomed.min < 300);
+        QCOMPARE(strip->BottomAxisRange().min, zoomed.min);
+        QCOMPARE(strip->BottomAxisRange().max, zoomed.max);
+
+        QTest::mousePress(viewport, Qt::RightButton, {}, to);
+        QTest::mouseMove(viewport, to + QPoint(30, 0));
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, to + QPoint(30, 0));
+        QVERIFY(plot->BottomAxisRange().min < zoomed.min);
+        QCOMPARE(strip->BottomAxisRange().min, plot->BottomAxisRange().min);
+
+        QTest::mousePress(viewport, Qt::LeftButton, {}, to);
+        QTest::mouseMove(viewport, from);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, from);
+        QVERIFY(plot->IsAutoScaled());
+        QCOMPARE(strip->BottomAxisRange().min, 273.0);
+        QCOMPARE(strip->BottomAxisRange().max, 772.5);
+    }
+
+    // The chart draws what the fit gave: each peak, the total over them, the measured points.
+    void ChartDrawsTheComponents() {
+        Open(DataFile(u"mgo.csv"_s));
+        SetCountsAt60KPerMinute();
+        Choose(backgroundBox, 3);
+        Choose(peakCountBox, 5);
+        Fit();
+        vorn::FitPlot* plot = fitChart->Plot();
+        QCOMPARE(plot->MeasuredPoints().size(), 500);
+        QCOMPARE(plot->PeakSeries().size(), std::size_t{5});
+        QVERIFY(plot->BackgroundSeries()->count() > 0);
+        QVERIFY(plot->LeftAxisRange().min <= 0);
+        QVERIFY(plot->LeftAxisRange().max >= page->Curve()->values[250]);
+        // Fewer than 600 points: the lines are drawn on a finer grid.
+        QCOMPARE(plot->TotalSeries()->count(), 600);
+        QVERIFY(plot->chart()->axes(Qt::Vertical).front()->titleText().startsWith(u"強度"_s));
+    }
+};
+
+int RunUiTests(int argc, char** argv) {
+    AnalysisPageTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "AnalysisPageTest.moc"

@@ -1,0 +1,568 @@
+#include "ui/analysis/AnalysisPage.h"
+
+#include "analysis/AnalysisError.h"
+#include "analysis/CalculationLevel.h"
+#include "analysis/Reports.h"
+#include "calc/DecimalSeparator.h"
+#include "calc/TextToNumber.h"
+#include "results/NumberText.h"
+#include "results/ResultFile.h"
+#include "ui/analysis/FitChart.h"
+#include "ui/analysis/FitTask.h"
+#include "ui/analysis/PageTexts.h"
+#include "ui/analysis/PeakTableModel.h"
+#include "ui/common/ChartPicture.h"
+#include "ui/common/CommandErrors.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/ErrorBox.h"
+#include "ui/common/FileNames.h"
+#include "ui/common/ReturnKeyClick.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace vorn {
+
+namespace {
+
+using analysis::Background;
+using analysis::Kinetics;
+
+const char* const SameColumns = "温度の列と値の列は別の列にして下さい！";
+
+// backgroundBox and kineticsBox list these in this order.
+// 自動 (none or exponential, as the fit prefers), then the kinds.
+constexpr std::optional<Background> Backgrounds[] = {std::nullopt, Background::None,
+                                                     Background::Constant, Background::Linear,
+                                                     Background::Exponential};
+constexpr Kinetics KineticsChoices[] = {Kinetics::FirstOrder, Kinetics::GeneralOrder};
+
+struct ExportFormat {
+    // What the proposed file name adds to the data file's name, and the file type.
+    const char* nameSuffix;
+    const char* filter;
+    const char* extension;
+};
+
+ExportFormat FormatOf(AnalysisPage::ExportKind kind) {
+    switch (kind) {
+    case AnalysisPage::ExportKind::PeakTableCsv:
+        return {"-peaks", "ピーク表 CSV (*.csv)", ".csv"};
+    case AnalysisPage::ExportKind::PeakTableJson:
+        return {"-peaks", "ピーク表 JSON (*.json)", ".json"};
+    case AnalysisPage::ExportKind::ComponentsCsv:
+        return {"-components", "成分 CSV (*.csv)", ".csv"};
+    case AnalysisPage::ExportKind::ChartPng:
+        return {"-fit", "グラフ PNG (*.png)", ".png"};
+    case AnalysisPage::ExportKind::ChartSvg:
+        return {"-fit", "グラフ SVG (*.svg)", ".svg"};
+    }
+    return {"", "", ""};
+}
+
+QString TextOf(double value) {
+    return QString::fromStdString(NumberText(value));
+}
+
+std::string LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// The one local file of a drop, or nothing.
+std::optional<QString> DroppedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 ||
+        !data->urls().front().isLocalFile()) {
+        return std::nullopt;
+    }
+    return data->urls().front().toLocalFile();
+}
+
+} // namespace
+
+AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs), applicationTitle_(ApplicationTitle(ExecutableFileName())),
+      model_(new PeakTableModel(this)) {
+    setupUi(this);
+
+    peakCountBox->addItem(QStringLiteral("自動"));
+    for (int count = 1; count <= analysis::MaxPeakCount; ++count) {
+        peakCountBox->addItem(QString::number(count));
+    }
+    for (const analysis::CurrentUnit unit : Units) {
+        unitBox->addItem(UnitText(unit));
+    }
+    peakTable->setModel(model_);
+    statisticsLabel->setWordWrap(true);
+
+    auto* exportMenu = new QMenu(exportButton);
+    exportMenu->addActions({exportPeakCsvAction, exportPeakJsonAction, exportComponentsAction,
+                            exportPngAction, exportSvgAction});
+    exportButton->setMenu(exportMenu);
+    const std::pair<QAction*, ExportKind> exports[] = {
+        {exportPeakCsvAction, ExportKind::PeakTableCsv},
+        {exportPeakJsonAction, ExportKind::PeakTableJson},
+        {exportComponentsAction, ExportKind::ComponentsCsv},
+        {exportPngAction, ExportKind::ChartPng},
+        {exportSvgAction, ExportKind::ChartSvg},
+    };
+    for (const auto& [action, kind] : exports) {
+        connect(action, &QAction::triggered, this, [this, kind = kind] { Export(kind); });
+    }
+
+    new ReturnKeyClick({openButton, fitButton, calculationButton, exportButton}, this);
+    connect(openButton, &QPushButton::clicked, this, &AnalysisPage::Open);
+    connect(fitButton, &QPushButton::clicked, this, &AnalysisPage::Fit);
+    connect(calculationButton, &QPushButton::clicked, this, &AnalysisPage::SendToCalculation);
+
+    // The two column choices go together: both automatic or both given; giving one gives the
+    // other its neighbour.
+    const auto pairColumns = [this](QSpinBox* changed, QSpinBox* other, int neighbour) {
+        {
+            const QSignalBlocker block(other);
+            if (changed->value() == 0) {
+                other->setValue(0);
+            } else if (other->value() == 0) {
+                const int column = changed->value() + neighbour;
+                other->setValue(column >= 1 ? column : changed->value() + 1);
+            }
+        }
+        ReadOptionsChanged();
+    };
+    connect(temperatureColumnBox, &QSpinBox::valueChanged, this,
+            [=, this] { pairColumns(temperatureColumnBox, valueColumnBox, +1); });
+    connect(valueColumnBox, &QSpinBox::valueChanged, this,
+            [=, this] { pairColumns(valueColumnBox, temperatureColumnBox, -1); });
+    connect(celsiusCheck, &QCheckBox::toggled, this, &AnalysisPage::ReadOptionsChanged);
+    connect(unitBox, &QComboBox::currentIndexChanged, this,
+            [this](int index) { fitChart->SetUnit(Units[static_cast<std::size_t>(index)]); });
+    // The held values belong to the table's peaks: another count of peaks lets them go, and a
+    // first-order fit has no order to hold.
+    connect(peakCountBox, &QComboBox::activated, this, [this](int index) {
+        if (index != model_->rowCount()) {
+            model_->ClearFixes();
+        }
+    });
+    connect(kineticsBox, &QComboBox::activated, this, [this] {
+        if (kineticsBox->currentIndex() == 0) {
+            model_->ClearOrderFixes();
+        }
+    });
+    connect(model_, &PeakTableModel::FixesChanged, this, &AnalysisPage::FixesChanged);
+    connect(model_, &PeakTableModel::EditRefused, this, [this](const std::string& message) {
+        ShowErrorBox(dialogs_, window(), applicationTitle_, message);
+    });
+
+    connect(peakTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                fitChart->HighlightPeak(current.isValid() ? current.row() : -1);
+                UpdateCommands();
+            });
+    connect(fitChart, &FitChart::PeakClicked, this, &AnalysisPage::SelectPeak);
+
+    progressTimer_.setSingleShot(true);
+    connect(&progressTimer_, &QTimer::timeout, this, &AnalysisPage::OpenProgressDisplay);
+    UpdateCommands();
+}
+
+AnalysisPage::~AnalysisPage() {
+    // Every fit still running, the current one and those it replaced, is told to stop before
+    // their tasks, children of the page, wait for them one by one.
+    for (FitTask* task : findChildren<FitTask*>()) {
+        task->RequestStop();
+    }
+    progress_.reset();
+}
+
+const std::optional<analysis::FitResult>& AnalysisPage::Result() const {
+    return model_->Result();
+}
+
+int AnalysisPage::SelectedPeak() const {
+    const QModelIndex current = peakTable->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void AnalysisPage::SelectPeak(int peak) {
+    if (peak < 0 || peak >= model_->rowCount()) {
+        peakTable->clearSelection();
+        peakTable->setCurrentIndex(QModelIndex());
+        return;
+    }
+    peakTable->selectRow(peak);
+}
+
+void AnalysisPage::RunCommand(const std::function<void()>& command) {
+    RunReportingErrors(dialogs_, window(), applicationTitle_, command);
+}
+
+void AnalysisPage::Open() {
+    RunCommand([this] {
+        const std::optional<QString> path = dialogs_.OpenFileName(this, openFolder_);
+        if (path) {
+            Load(*path, ReadOptionsOfControls());
+        }
+    });
+}
+
+void AnalysisPage::OpenFile(const QString& path) {
+    RunCommand([&] { Load(path, ReadOptionsOfControls()); });
+}
+
+void AnalysisPage::Load(const QString& path, const analysis::ReadOptions& options) {
+    // Read first: a file that cannot be read changes nothing.
+    analysis::MeasuredCurve curve = analysis::ReadMeasuredCurveFile(LocalPath(path), options);
+    DropTask();
+    curve_ = std::move(curve);
+    curvePath_ = path;
+    curveReadOptions_ = options;
+    openFolder_ = QFileInfo(path).absolutePath();
+    ShowReadOptions(options);
+    // A results file saved by Vorn tells the heating rate and the area of its calculation.
+    if (curve_->heatingRate) {
+        heatingRateEdit->setText(TextOf(*curve_->heatingRate));
+    }
+    if (curve_->area) {
+        areaEdit->setText(TextOf(*curve_->area));
+    }
+    model_->Clear();
+    fitChart->ShowCurve(curve_->temperatures, curve_->values);
+    statisticsText_.clear();
+    statisticsLabel->clear();
+    statisticsLabel->setToolTip(QString());
+    warningLabel->clear();
+    warningLabel->hide();
+    fileLabel->setText(
+        QStringLiteral("%1\n%2 点  %3–%4 K")
+            .arg(QFileInfo(path).fileName())
+            .arg(curve_->temperatures.size())
+            .arg(TextOf(curve_->temperatures.front()), TextOf(curve_->temperatures.back())));
+    fileLabel->setToolTip(path);
+    UpdateCommands();
+}
+
+analysis::ReadOptions AnalysisPage::ReadOptionsOfControls() const {
+    analysis::ReadOptions options;
+    const int temperature = temperatureColumnBox->value();
+    const int value = valueColumnBox->value();
+    if (temperature > 0 && value > 0) {
+        if (temperature == value) {
+            throw analysis::EAnalysisError(SameColumns);
+        }
+        options.temperatureColumn = temperature;
+        options.valueColumn = value;
+    }
+    options.celsius = celsiusCheck->isChecked();
+    options.decimalSeparator = DecimalSeparator();
+    return options;
+}
+
+void AnalysisPage::ShowReadOptions(const analysis::ReadOptions& options) {
+    const QSignalBlocker blockTemperature(temperatureColumnBox);
+    const QSignalBlocker blockValue(valueColumnBox);
+    const QSignalBlocker blockCelsius(celsiusCheck);
+    temperatureColumnBox->setValue(options.temperatureColumn.value_or(0));
+    valueColumnBox->setValue(options.valueColumn.value_or(0));
+    celsiusCheck->setChecked(options.celsius);
+}
+
+// The reading options apply to the open file at once; options it cannot be read with give the
+// error box and go back to those it was read with.
+void AnalysisPage::ReadOptionsChanged() {
+    if (!curve_) {
+        return;
+    }
+    RunCommand([this] {
+        try {
+            Load(curvePath_, ReadOptionsOfControls());
+        } catch (...) {
+            ShowReadOptions(curveReadOptions_);
+            throw;
+        }
+    });
+}
+
+analysis::FitSettings AnalysisPage::SettingsOfControls() const {
+    analysis::FitSettings settings;
+    // Read as the form reads its fields, β before S.
+    settings.heatingRate = TextToNumber(heatingRateEdit->text().toStdString());
+    settings.area = TextToNumber(areaEdit->text().toStdString());
+    if (peakCountBox->currentIndex() > 0) {
+        settings.peakCount = peakCountBox->currentIndex();
+    }
+    settings.background = Backgrounds[static_cast<std::size_t>(backgroundBox->currentIndex())];
+    settings.kinetics = KineticsChoices[static_cast<std::size_t>(kineticsBox->currentIndex())];
+    settings.robust = robustCheck->isChecked();
+    settings.unit = Units[static_cast<std::size_t>(unitBox->currentIndex())];
+    // Held values name the table's peaks by their place, so the fit starts from the table's
+    // peaks, in the table's order.
+    if (model_->HasFixes()) {
+        settings.peakCount = model_->rowCount();
+        settings.startTemperatures = model_->StartTemperatures();
+        settings.fixed = model_->FixedParameters();
+    }
+    return settings;
+}
+
+void AnalysisPage::Fit() {
+    RunCommand([this] {
+        if (curve_) {
+            StartFit(SettingsOfControls());
+        }
+    });
+}
+
+// A fit while another runs replaces it: the earlier one is told to stop, and its outcome is
+// dropped when it comes.
+void AnalysisPage::StartFit(analysis::FitSettings settings) {
+    DropTask();
+    FitTask* task = new FitTask(*curve_, std::move(settings), this);
+    task_ = task;
+    connect(task, &FitTask::Progressed, this, &AnalysisPage::ShowFitProgress);
+    connect(task, &FitTask::Finished, this,
+            [this, task](const FitOutcome& outcome) { FitFinished(task, outcome); });
+    progressText_ = QStringLiteral("解析中");
+    progressFraction_.reset();
+    statisticsLabel->setText(QStringLiteral("解析中…"));
+    progressTimer_.start(progressTiming_.showAfter);
+    UpdateCommands();
+}
+
+void AnalysisPage::CancelFit() {
+    if (task_ != nullptr) {
+        task_->RequestStop();
+    }
+}
+
+void AnalysisPage::DropTask() {
+    if (task_ == nullptr) {
+        return;
+    }
+    task_->RequestStop();
+    disconnect(task_, nullptr, this, nullptr);
+    connect(task_, &FitTask::Finished, task_, &QObject::deleteLater);
+    task_ = nullptr;
+    progressTimer_.stop();
+    progress_.reset();
+    statisticsLabel->setText(statisticsText_);
+    UpdateCommands();
+}
+
+void AnalysisPage::ShowFitProgress(const analysis::FitProgress& progress) {
+    if (progress.countTotal > 1) {
+        progressText_ = QStringLiteral("解析中  ピーク %1 個 (%2 / %3)  初期値 %4")
+                            .arg(progress.peakCount)
+                            .arg(progress.countIndex)
+                            .arg(progress.countTotal)
+                            .arg(progress.startIndex);
+        // The perturbed starts of the chosen count come last, whichever count that is.
+        const double fraction = static_cast<double>(progress.countIndex - 1) / progress.countTotal;
+        progressFraction_ = std::max(progressFraction_.value_or(0.0), fraction);
+    } else {
+        progressText_ = QStringLiteral("解析中  ピーク %1 個  初期値 %2")
+                            .arg(progress.peakCount)
+                            .arg(progress.startIndex);
+        progressFraction_.reset();
+    }
+    if (progress_ != nullptr) {
+        progress_->Update(progressText_, progressFraction_);
+    }
+}
+
+void AnalysisPage::OpenProgressDisplay() {
+    if (task_ == nullptr || progress_ != nullptr) {
+        return;
+    }
+    progress_ = dialogs_.FitProgress(this, [this] { CancelFit(); });
+    progress_->Update(progressText_, progressFraction_);
+}
+
+void AnalysisPage::FitFinished(FitTask* task, const FitOutcome& outcome) {
+    task->deleteLater();
+    task_ = nullptr;
+    progressTimer_.stop();
+    progress_.reset();
+    if (outcome.result) {
+        const int selected = SelectedPeak();
+        const analysis::FitResult& result = *outcome.result;
+        model_->SetResult(result);
+        fitChart->ShowFit(outcome.lineTemperatures, outcome.lines, curve_->temperatures,
+                          outcome.residuals);
+        ShowStatistics(result);
+        peakTable->resizeColumnsToContents();
+        SelectPeak(selected);
+    } else {
+        statisticsLabel->setText(statisticsText_);
+    }
+    UpdateCommands();
+    if (!outcome.error.empty()) {
+        ShowErrorBox(dialogs_, window(), applicationTitle_, outcome.error);
+    }
+    emit FitEnded();
+}
+
+void AnalysisPage::ShowStatistics(const analysis::FitResult& result) {
+    const analysis::FitStatistics& s = result.statistics;
+    auto number = [](const std::optional<double>& value, int digits) {
+        return value ? PageNumber(*value, digits, true) : QStringLiteral("-");
+    };
+    QString count = QStringLiteral("ピーク %1 個").arg(result.peaks.size());
+    QString counts;
+    if (!result.countsTried.empty()) {
+        count += QStringLiteral(" (自動)");
+        counts = QStringLiteral("自動: 縮退したピークのないフィットのうち BIC "
+                                "の最も小さいもの\nピーク数  背景  BIC  FOM");
+        for (const analysis::CountTried& tried : result.countsTried) {
+            counts += QStringLiteral("\n%1 個  %2  %3  %4 %")
+                          .arg(tried.peakCount)
+                          .arg(BackgroundText(tried.background), number(tried.statistics.bic, 2),
+                               number(tried.statistics.fomPercent, 3));
+            if (tried.chosen) {
+                counts += QStringLiteral("  ←");
+            }
+            if (!tried.dropped.empty()) {
+                counts += QStringLiteral("  除外: ") + QString::fromStdString(tried.dropped);
+            }
+        }
+    }
+    statisticsText_ = QStringLiteral("%1　FOM %2 %　R² %3　AIC %4　BIC %5")
+                          .arg(count, number(s.fomPercent, 3), number(s.r2, 6), number(s.aic, 2),
+                               number(s.bic, 2));
+    statisticsLabel->setText(statisticsText_);
+    statisticsLabel->setToolTip(counts);
+    ShowWarnings(result);
+}
+
+void AnalysisPage::ShowWarnings(const analysis::FitResult& result) {
+    // The first warning and how many follow, on one line so that the chart keeps its height;
+    // the whole list in the tooltip.
+    QStringList lines;
+    for (const analysis::FitWarning& warning : result.warnings) {
+        lines << QStringLiteral("⚠ ") + QString::fromStdString(warning.message);
+    }
+    QString text = lines.value(0);
+    if (lines.size() > 1) {
+        text += QStringLiteral("  (他 %1 件)").arg(lines.size() - 1);
+    }
+    warningLabel->setText(text);
+    warningLabel->setToolTip(lines.join(QLatin1Char('\n')));
+    warningLabel->setVisible(!lines.isEmpty());
+}
+
+void AnalysisPage::FixesChanged() {
+    // A fit that holds values has as many peaks as the table.
+    if (model_->HasFixes()) {
+        const QSignalBlocker block(peakCountBox);
+        peakCountBox->setCurrentIndex(model_->rowCount());
+    }
+}
+
+void AnalysisPage::UpdateCommands() {
+    fitButton->setEnabled(curve_.has_value());
+    const std::optional<analysis::FitResult>& result = Result();
+    exportButton->setEnabled(result.has_value());
+
+    const int peak = SelectedPeak();
+    QString reason;
+    if (!result || peak < 0) {
+        reason = QStringLiteral("表かグラフでピークを選んで下さい");
+    } else if (result->kinetics != Kinetics::FirstOrder) {
+        reason = QStringLiteral("計算ページは一次反応のピークだけを計算します");
+    } else if (!result->peaks[static_cast<std::size_t>(peak)].trapDensity) {
+        reason = QStringLiteral("カウント単位では Nt が求まりません");
+    }
+    calculationButton->setEnabled(reason.isEmpty());
+    calculationButton->setToolTip(
+        QStringLiteral(
+            "選んだピークの Nt、Et、νt と β、S、データの温度範囲を計算ページに入れます") +
+        (reason.isEmpty() ? QString() : QStringLiteral("\n") + reason));
+}
+
+void AnalysisPage::SendToCalculation() {
+    const std::optional<analysis::FitResult>& result = Result();
+    const int peak = SelectedPeak();
+    if (!result || peak < 0) {
+        return;
+    }
+    const analysis::PeakResult& p = result->peaks[static_cast<std::size_t>(peak)];
+    const std::optional<analysis::CalculationLevel> level = analysis::ForCalculation(p);
+    if (!level || result->kinetics != Kinetics::FirstOrder) {
+        return;
+    }
+    emit CalculationRequested({TextOf(level->trapDensity), TextOf(level->energy),
+                               TextOf(level->escapeFrequency), TextOf(result->startTemperature),
+                               TextOf(result->endTemperature), TextOf(result->heatingRate),
+                               TextOf(result->area)});
+}
+
+QString AnalysisPage::ProposedExportPath(const QString& suffix) const {
+    const QFileInfo data(curvePath_);
+    const QString folder = exportFolder_.isEmpty() ? data.absolutePath() : exportFolder_;
+    return folder + QLatin1Char('/') + data.completeBaseName() + suffix;
+}
+
+void AnalysisPage::Export(ExportKind kind) {
+    RunCommand([this, kind] {
+        const std::optional<analysis::FitResult>& result = Result();
+        if (!result || !curve_) {
+            return;
+        }
+        const ExportFormat format = FormatOf(kind);
+        const QString extension = QString::fromLatin1(format.extension);
+        const std::optional<QString> chosen = dialogs_.ExportFileName(
+            this, ProposedExportPath(QString::fromLatin1(format.nameSuffix) + extension),
+            QString::fromUtf8(format.filter));
+        if (!chosen) {
+            return;
+        }
+        const QString path = WithDefaultExtension(*chosen, extension);
+        exportFolder_ = QFileInfo(path).absolutePath();
+        std::string bytes;
+        switch (kind) {
+        case ExportKind::PeakTableCsv:
+            bytes = analysis::PeakTableCsv(*result);
+            break;
+        case ExportKind::PeakTableJson:
+            bytes = analysis::JsonReport(*result);
+            break;
+        case ExportKind::ComponentsCsv:
+            bytes = analysis::ComponentsCsv(*curve_, *result);
+            break;
+        case ExportKind::ChartPng:
+            bytes = PngPicture(*fitChart).toStdString();
+            break;
+        case ExportKind::ChartSvg:
+            bytes = SvgPicture(*fitChart, QFileInfo(curvePath_).fileName()).toStdString();
+            break;
+        }
+        // Written beside the target and renamed over it, as the calculation's Save does.
+        ResultFile file(LocalPath(path));
+        file.WriteBytes(bytes);
+        file.Commit();
+    });
+}
+
+void AnalysisPage::dragEnterEvent(QDragEnterEvent* event) {
+    if (DroppedFile(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void AnalysisPage::dropEvent(QDropEvent* event) {
+    const std::optional<QString> path = DroppedFile(event->mimeData());
+    if (!path) {
+        return;
+    }
+    event->acceptProposedAction();
+    // Opened once the drop has ended: an error box must not hold up the program the file came
+    // from, which waits for the drop's answer.
+    QTimer::singleShot(0, this, [this, file = *path] { OpenFile(file); });
+}
+
+} // namespace vorn

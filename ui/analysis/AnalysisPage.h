@@ -1,0 +1,119 @@
+#pragma once
+
+#include "analysis/FitObserver.h"
+#include "analysis/FitResult.h"
+#include "analysis/FitSettings.h"
+#include "analysis/MeasuredCurve.h"
+#include "analysis/ReadMeasuredCurve.h"
+#include "ui/common/RunProgress.h"
+#include "ui_AnalysisPage.h"
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vorn {
+
+class Dialogs;
+class FitTask;
+class PeakTableModel;
+class TaskProgress;
+struct FitOutcome;
+
+// What 計算ページへ puts into the calculation's fields Edit1 to Edit7, in their order: Nt, Et,
+// νt of the peak, T0 and Tend of the data, β and S of the fit. The integration step stays the
+// user's.
+using CalculationTexts = std::array<QString, 7>;
+
+// The page 解析: a measured curve opened from a file (ファイルを開く or a drop), fitted on a
+// worker thread (解析実行), drawn with its peaks and residuals, its peaks in a table, exported to
+// files and handed to the calculation page. It talks to the window only through
+// CalculationRequested; its dialogs go through Dialogs.
+class AnalysisPage final : public QWidget, private Ui::AnalysisPage {
+    Q_OBJECT
+
+public:
+    enum class ExportKind { PeakTableCsv, PeakTableJson, ComponentsCsv, ChartPng, ChartSvg };
+
+    explicit AnalysisPage(Dialogs& dialogs, QWidget* parent = nullptr);
+    // Stops a running fit and waits for its thread.
+    ~AnalysisPage() override;
+
+    // When a running fit gets its progress display; the poll interval is not used.
+    void SetProgressTiming(ProgressTiming timing) { progressTiming_ = timing; }
+
+    // Reads the file with the page's reading options, as ファイルを開く does with the chosen file.
+    // A file that cannot be read gives the error box and leaves the page as it was.
+    void OpenFile(const QString& path);
+    // Ends a running fit at its next question; the page shows what it showed before it. The
+    // window calls this when it closes.
+    void CancelFit();
+    bool IsFitting() const { return task_ != nullptr; }
+
+    // What the page holds, for reading.
+    const std::optional<analysis::MeasuredCurve>& Curve() const { return curve_; }
+    const std::optional<analysis::FitResult>& Result() const;
+    // The highlighted peak, from 0, or -1.
+    int SelectedPeak() const;
+    void SelectPeak(int peak);
+
+signals:
+    void CalculationRequested(const vorn::CalculationTexts& texts);
+    // A fit has ended, with a result, an error or a cancel.
+    void FitEnded();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // The commands of the buttons and the export menu.
+    void Open();
+    void Fit();
+    void SendToCalculation();
+    void Export(ExportKind kind);
+
+    void RunCommand(const std::function<void()>& command);
+    void Load(const QString& path, const analysis::ReadOptions& options);
+    analysis::ReadOptions ReadOptionsOfControls() const;
+    void ShowReadOptions(const analysis::ReadOptions& options);
+    void ReadOptionsChanged();
+    analysis::FitSettings SettingsOfControls() const;
+    void StartFit(analysis::FitSettings settings);
+    void DropTask();
+    void ShowFitProgress(const analysis::FitProgress& progress);
+    void OpenProgressDisplay();
+    void FitFinished(FitTask* task, const FitOutcome& outcome);
+    void ShowStatistics(const analysis::FitResult& result);
+    // The fit's warnings above the table; hidden when it has none.
+    void ShowWarnings(const analysis::FitResult& result);
+    void FixesChanged();
+    void UpdateCommands();
+    QString ProposedExportPath(const QString& suffix) const;
+
+    Dialogs& dialogs_;
+    const QString applicationTitle_;
+    PeakTableModel* model_;
+    ProgressTiming progressTiming_;
+
+    std::optional<analysis::MeasuredCurve> curve_;
+    QString curvePath_;
+    analysis::ReadOptions curveReadOptions_;
+    QString openFolder_;
+    QString exportFolder_;
+
+    FitTask* task_ = nullptr;
+    QTimer progressTimer_;
+    std::unique_ptr<TaskProgress> progress_;
+    QString progressText_;
+    std::optional<double> progressFraction_;
+    QString statisticsText_;
+};
+
+} // namespace vorn

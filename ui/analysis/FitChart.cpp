@@ -1,0 +1,111 @@
+#include "ui/analysis/FitChart.h"
+
+#include "ui/analysis/FitPlot.h"
+#include "ui/analysis/ResidualStrip.h"
+
+#include <QLinearGradient>
+#include <QVBoxLayout>
+
+namespace vorn {
+
+namespace {
+
+QColor Between(const QColor& a, const QColor& b, double t) {
+    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
+                            static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
+QLinearGradient VerticalGradient(const QColor& top, const QColor& bottom) {
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    return gradient;
+}
+
+} // namespace
+
+FitChart::FitChart(QWidget* parent)
+    : QFrame(parent), plot_(new FitPlot(this)), strip_(new ResidualStrip(this)) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    plot_->setObjectName(QStringLiteral("fitPlot"));
+    strip_->setObjectName(QStringLiteral("residualStrip"));
+    for (ZoomableChart* chart : std::initializer_list<ZoomableChart*>{plot_, strip_}) {
+        chart->setFrameStyle(QFrame::NoFrame);
+        // A graphics view takes drops for its scene; a file dropped on the chart is for the page.
+        chart->setAcceptDrops(false);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    layout->addWidget(plot_, 2);
+    layout->addWidget(strip_, 1);
+
+    connect(plot_, &FitPlot::PeakClicked, this, &FitChart::PeakClicked);
+    connect(plot_, &FitPlot::BottomRangeChanged, this,
+            [this] { strip_->FollowBottomRange(plot_->BottomAxisRange()); });
+    connect(plot_->chart(), &QChart::plotAreaChanged, this, &FitChart::AlignStrip);
+    connect(strip_->chart(), &QChart::plotAreaChanged, this, &FitChart::AlignStrip);
+}
+
+FitChart::~FitChart() = default;
+
+void FitChart::SetUnit(analysis::CurrentUnit unit) {
+    plot_->SetUnit(unit);
+}
+
+void FitChart::ShowCurve(const std::vector<double>& temperatures,
+                         const std::vector<double>& values) {
+    plot_->ShowCurve(temperatures, values);
+    strip_->Clear();
+}
+
+void FitChart::ShowFit(const std::vector<double>& lineTemperatures,
+                       const analysis::FitComponents& lines,
+                       const std::vector<double>& temperatures,
+                       const std::vector<double>& residuals) {
+    plot_->ShowFit(lineTemperatures, lines);
+    strip_->ShowResiduals(temperatures, residuals);
+}
+
+void FitChart::HighlightPeak(int peak) {
+    plot_->HighlightPeak(peak);
+}
+
+void FitChart::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    SplitGradient();
+}
+
+// The two charts lay themselves out each on its own, the plot's left edge where its value labels
+// end. The strip's margins are then set so that its plot stands exactly under the plot's; the
+// views are equally wide. The strip's labels depend on its height alone and its temperature axis
+// shows none, so its new margins move nothing else and this settles at once.
+void FitChart::AlignStrip() {
+    const QRectF plotArea = plot_->chart()->plotArea();
+    const QRectF stripArea = strip_->chart()->plotArea();
+    if (plotArea.width() <= 1 || stripArea.width() <= 1) {
+        return;
+    }
+    const int left = strip_->ExtraLeftMargin() + qRound(plotArea.left() - stripArea.left());
+    const int right = strip_->ExtraRightMargin() + qRound(stripArea.right() - plotArea.right());
+    if (left != strip_->ExtraLeftMargin() || right != strip_->ExtraRightMargin()) {
+        strip_->SetExtraMargins(left, right);
+    }
+}
+
+// One gradient from the top of the plot to the bottom of the strip, each chart painting its part.
+void FitChart::SplitGradient() {
+    const double total = plot_->height() + strip_->height();
+    if (total <= 0) {
+        return;
+    }
+    const QColor middle =
+        Between(ZoomableChart::GradientTop, ZoomableChart::GradientBottom, plot_->height() / total);
+    plot_->chart()->setBackgroundBrush(VerticalGradient(ZoomableChart::GradientTop, middle));
+    strip_->chart()->setBackgroundBrush(VerticalGradient(middle, ZoomableChart::GradientBottom));
+}
+
+} // namespace vorn

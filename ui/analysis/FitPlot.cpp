@@ -1,0 +1,242 @@
+#include "ui/analysis/FitPlot.h"
+
+#include "ui/analysis/PageTexts.h"
+#include "ui/analysis/PeakColors.h"
+
+#include <QCategoryAxis>
+#include <QLineSeries>
+#include <QScatterSeries>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+// How far above or below a peak's line a click still picks it, in pixels.
+constexpr double PickDistance = 6;
+
+QList<QPointF> PointsOf(const std::vector<double>& x, const std::vector<double>& y) {
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(x.size()));
+    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+        points.append(QPointF(x[i], y[i]));
+    }
+    return points;
+}
+
+// The line's value at x, straight between its points; none outside them.
+std::optional<double> ValueAt(const QList<QPointF>& line, double x) {
+    const auto after = std::lower_bound(line.begin(), line.end(), x,
+                                        [](const QPointF& p, double v) { return p.x() < v; });
+    if (after == line.end() || (after == line.begin() && after->x() != x)) {
+        return std::nullopt;
+    }
+    if (after->x() == x || after == line.begin()) {
+        return after->y();
+    }
+    const QPointF& a = *(after - 1);
+    const QPointF& b = *after;
+    return a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x());
+}
+
+void Include(ZoomableChart::AxisRange& range, const QList<QPointF>& points) {
+    for (const QPointF& p : points) {
+        range.min = std::min(range.min, p.y());
+        range.max = std::max(range.max, p.y());
+    }
+}
+
+QString ValueAxisTitle(analysis::CurrentUnit unit) {
+    return unit == analysis::CurrentUnit::Counts
+               ? QStringLiteral("強度  (%1)").arg(UnitText(unit))
+               : QStringLiteral("電流  I (%1)").arg(UnitText(unit));
+}
+
+} // namespace
+
+FitPlot::FitPlot(QWidget* parent)
+    : ZoomableChart(QStringLiteral("測定曲線のピーク分離"), QStringLiteral("温度  T (K)"),
+                    ValueAxisTitle(analysis::CurrentUnit::Nanoampere), parent),
+      measured_(new QScatterSeries), total_(new QLineSeries), background_(new QLineSeries) {
+    auto* dots = static_cast<QScatterSeries*>(measured_.series);
+    dots->setObjectName(QStringLiteral("MeasuredSeries"));
+    dots->setName(QStringLiteral("測定値"));
+    // Grey, so that the fit's coloured lines stay visible where they run through the points.
+    ShowAsDots(*dots, QColor(110, 110, 110));
+    total_.series->setObjectName(QStringLiteral("TotalSeries"));
+    total_.series->setName(QStringLiteral("フィット"));
+    total_.series->setPen(QPen(Qt::red, 1));
+    background_.series->setObjectName(QStringLiteral("BackgroundSeries"));
+    background_.series->setName(QStringLiteral("バックグラウンド"));
+    background_.series->setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
+    for (QXYSeries* series : {measured_.series, background_.series, total_.series}) {
+        AddSeries(series);
+    }
+    ApplyScale();
+}
+
+FitPlot::~FitPlot() = default;
+
+void FitPlot::SetUnit(analysis::CurrentUnit unit) {
+    SetLeftAxisTitle(ValueAxisTitle(unit));
+}
+
+void FitPlot::ShowCurve(const std::vector<double>& temperatures,
+                        const std::vector<double>& values) {
+    measured_.SetPoints(PointsOf(temperatures, values));
+    ClearFit();
+    ResetZoom();
+    UpdateExtent();
+    ApplyScale();
+}
+
+void FitPlot::ShowFit(const std::vector<double>& temperatures,
+                      const analysis::FitComponents& lines) {
+    ClearFit();
+    total_.SetPoints(PointsOf(temperatures, lines.total));
+    background_.SetPoints(PointsOf(temperatures, lines.background));
+    for (std::size_t k = 0; k < lines.peaks.size(); ++k) {
+        auto* series = new QLineSeries;
+        series->setObjectName(QStringLiteral("PeakSeries%1").arg(k + 1));
+        series->setName(QStringLiteral("ピーク %1").arg(k + 1));
+        AddSeries(series);
+        peaks_.emplace_back(series, PointsOf(temperatures, lines.peaks[k]));
+    }
+    StylePeaks();
+    UpdateExtent();
+    ApplyScale();
+}
+
+void FitPlot::ClearFit() {
+    for (ThinnedSeries& peak : peaks_) {
+        chart()->removeSeries(peak.series);
+        delete peak.series;
+    }
+    peaks_.clear();
+    highlighted_ = -1;
+    total_.SetPoints({});
+    background_.SetPoints({});
+    UpdateExtent();
+    ApplyScale();
+}
+
+void FitPlot::HighlightPeak(int peak) {
+    highlighted_ = peak >= 0 && peak < static_cast<int>(peaks_.size()) ? peak : -1;
+    StylePeaks();
+}
+
+void FitPlot::StylePeaks() {
+    for (std::size_t k = 0; k < peaks_.size(); ++k) {
+        const bool highlighted = static_cast<int>(k) == highlighted_;
+        peaks_[k].series->setPen(QPen(PeakColor(static_cast<int>(k)), highlighted ? 3 : 1));
+    }
+}
+
+void FitPlot::UpdateExtent() {
+    const QList<QPointF>& points = measured_.points;
+    if (points.isEmpty()) {
+        extent_ = {NoData, NoData};
+        return;
+    }
+    // The baseline stays in view: the peaks rise from zero.
+    AxisRange y{0, 0};
+    Include(y, points);
+    Include(y, total_.points);
+    Include(y, background_.points);
+    for (const ThinnedSeries& peak : peaks_) {
+        Include(y, peak.points);
+    }
+    extent_ = {{points.front().x(), points.back().x()}, y};
+}
+
+void FitPlot::UpdateSeries() {
+    columns_ = PlotColumns();
+    const AxisRange shown = ShownBottomRange();
+    for (ThinnedSeries* line : {&measured_, &total_, &background_}) {
+        line->Update(shown.min, shown.max, columns_);
+    }
+    for (ThinnedSeries& peak : peaks_) {
+        peak.Update(shown.min, shown.max, columns_);
+    }
+    emit BottomRangeChanged();
+}
+
+void FitPlot::PlotAreaSettled() {
+    if (PlotColumns() != columns_) {
+        UpdateSeries();
+    }
+}
+
+int FitPlot::PeakAt(QPoint position) const {
+    const QRectF area = PlotAreaInViewport();
+    if (peaks_.empty() || !area.contains(position) || area.width() <= 0 || area.height() <= 0) {
+        return -1;
+    }
+    const QCategoryAxis* x = BottomAxis();
+    const QCategoryAxis* y = LeftAxis();
+    const double temperature =
+        x->min() + (position.x() - area.left()) / area.width() * (x->max() - x->min());
+    const auto pixelY = [&](double value) {
+        return area.bottom() - (value - y->min()) / (y->max() - y->min()) * area.height();
+    };
+    int nearest = -1;
+    double nearestDistance = PickDistance;
+    int largest = -1;
+    double largestValue = 0;
+    for (std::size_t k = 0; k < peaks_.size(); ++k) {
+        const std::optional<double> value = ValueAt(peaks_[k].points, temperature);
+        if (!value) {
+            continue;
+        }
+        const double distance = std::abs(pixelY(*value) - position.y());
+        if (distance <= nearestDistance) {
+            nearest = static_cast<int>(k);
+            nearestDistance = distance;
+        }
+        if (*value > largestValue) {
+            largest = static_cast<int>(k);
+            largestValue = *value;
+        }
+    }
+    if (nearest >= 0) {
+        return nearest;
+    }
+    const std::optional<double> total = ValueAt(total_.points, temperature);
+    const bool underTotal = total && position.y() >= pixelY(*total) && position.y() <= pixelY(0);
+    return underTotal ? largest : -1;
+}
+
+void FitPlot::Clicked(QPoint position) {
+    const int peak = PeakAt(position);
+    if (peak >= 0) {
+        emit PeakClicked(peak);
+    }
+}
+
+QScatterSeries* FitPlot::MeasuredSeries() const {
+    return static_cast<QScatterSeries*>(measured_.series);
+}
+
+QLineSeries* FitPlot::TotalSeries() const {
+    return static_cast<QLineSeries*>(total_.series);
+}
+
+std::vector<QLineSeries*> FitPlot::PeakSeries() const {
+    std::vector<QLineSeries*> series;
+    for (const ThinnedSeries& peak : peaks_) {
+        series.push_back(static_cast<QLineSeries*>(peak.series));
+    }
+    return series;
+}
+
+QLineSeries* FitPlot::BackgroundSeries() const {
+    return static_cast<QLineSeries*>(background_.series);
+}
+
+const QList<QPointF>& FitPlot::PeakPoints(int peak) const {
+    return peaks_[static_cast<std::size_t>(peak)].points;
+}
+
+} // namespace vorn

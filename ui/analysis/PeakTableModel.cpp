@@ -1,0 +1,310 @@
+#include "ui/analysis/PeakTableModel.h"
+
+#include "calc/Exception.h"
+#include "calc/TextToNumber.h"
+#include "results/NumberText.h"
+#include "ui/analysis/PageTexts.h"
+#include "ui/analysis/PeakColors.h"
+
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+using analysis::PeakQuantity;
+using analysis::PeakResult;
+using Column = PeakTableModel::Column;
+
+struct ColumnText {
+    Column column;
+    const char* heading;
+    const char* toolTip;
+    // Significant digits, or decimals where fixed.
+    int digits;
+    bool fixed = false;
+};
+
+const ColumnText ColumnTexts[] = {
+    {Column::Tm, "Tm (K)", "ピーク温度", 6},
+    {Column::Im, "Im", "ピークの高さ", 6},
+    {Column::E, "E (eV)", "活性化エネルギー", 6},
+    {Column::ESigma, "±σ (eV)", "活性化エネルギーの標準誤差", 2},
+    {Column::Nu, "ν (Hz)", "脱出周波数 (一般次数では s′)", 6},
+    {Column::NuSigma, "±σ (Hz)", "脱出周波数の標準誤差", 2},
+    {Column::Order, "b", "反応次数", 6},
+    {Column::TrapDensity, "Nt (cm-2)", "トラップ面密度", 4},
+    {Column::Charge, "電荷 (C)", "ピークが放出する電荷 Q = q Nt S", 4},
+    {Column::Fwhm, "半値幅 (K)", "ピークの半値全幅", 4},
+    {Column::SymmetryFactor, "μg", "形状因子 μg = δ/ω", 3, true},
+    {Column::InitialRiseE, "E 初期上昇 (eV)", "初期上昇法による活性化エネルギー", 4},
+    {Column::PeakShapeE, "E ピーク形状 (eV)", "Chen のピーク形状法による活性化エネルギー", 4},
+    {Column::BucciFieschiE, "E Bucci-Fieschi (eV)",
+     "Bucci-Fieschi 法 (緩和時間) による活性化エネルギー", 4},
+    {Column::BucciFieschiTau0, "τ0 (s)", "Bucci-Fieschi 法による緩和時間の前指数因子", 3},
+};
+
+const ColumnText& TextOf(Column column) {
+    return ColumnTexts[static_cast<std::size_t>(column)];
+}
+
+} // namespace
+
+PeakTableModel::PeakTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void PeakTableModel::SetResult(const analysis::FitResult& result) {
+    beginResetModel();
+    if (!result_ || result_->peaks.size() != result.peaks.size()) {
+        fixes_.clear();
+    }
+    result_ = result;
+    columns_.clear();
+    for (const ColumnText& text : ColumnTexts) {
+        const bool counts = result.unit == analysis::CurrentUnit::Counts;
+        if ((text.column == Column::Order && result.kinetics != analysis::Kinetics::GeneralOrder) ||
+            (counts && (text.column == Column::TrapDensity || text.column == Column::Charge))) {
+            continue;
+        }
+        columns_.push_back(text.column);
+    }
+    endResetModel();
+    emit FixesChanged();
+}
+
+void PeakTableModel::Clear() {
+    beginResetModel();
+    result_.reset();
+    columns_.clear();
+    fixes_.clear();
+    endResetModel();
+    emit FixesChanged();
+}
+
+int PeakTableModel::ColumnOf(Column quantity) const {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        if (columns_[i] == quantity) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::vector<analysis::FixedParameter> PeakTableModel::FixedParameters() const {
+    std::vector<analysis::FixedParameter> fixed;
+    for (const auto& [key, value] : fixes_) {
+        fixed.push_back({key.first + 1, key.second, value});
+    }
+    return fixed;
+}
+
+std::vector<double> PeakTableModel::StartTemperatures() const {
+    std::vector<double> temperatures;
+    for (int row = 0; row < rowCount(); ++row) {
+        temperatures.push_back(*Value(row, Column::Tm));
+    }
+    return temperatures;
+}
+
+void PeakTableModel::ClearFixes() {
+    if (fixes_.empty()) {
+        return;
+    }
+    fixes_.clear();
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+    emit FixesChanged();
+}
+
+void PeakTableModel::ClearOrderFixes() {
+    const std::size_t before = fixes_.size();
+    std::erase_if(fixes_, [](const auto& fix) { return fix.first.second == PeakQuantity::Order; });
+    if (fixes_.size() != before) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        emit FixesChanged();
+    }
+}
+
+int PeakTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !result_ ? 0 : static_cast<int>(result_->peaks.size());
+}
+
+int PeakTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+std::optional<PeakQuantity> PeakTableModel::Fixable(Column column) {
+    switch (column) {
+    case Column::Tm:
+        return PeakQuantity::Tm;
+    case Column::Im:
+        return PeakQuantity::Im;
+    case Column::E:
+        return PeakQuantity::E;
+    case Column::Order:
+        return PeakQuantity::Order;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> PeakTableModel::Value(int row, Column column) const {
+    const PeakResult& p = result_->peaks[static_cast<std::size_t>(row)];
+    if (const auto quantity = Fixable(column)) {
+        const auto fix = fixes_.find({row, *quantity});
+        if (fix != fixes_.end()) {
+            return fix->second;
+        }
+    }
+    switch (column) {
+    case Column::Tm:
+        return p.tm;
+    case Column::Im:
+        return p.im;
+    case Column::E:
+        return p.e;
+    case Column::ESigma:
+        return p.eSigma;
+    case Column::Nu:
+        return p.nu;
+    case Column::NuSigma:
+        return p.nuSigma;
+    case Column::Order:
+        return p.order;
+    case Column::TrapDensity:
+        return p.trapDensity;
+    case Column::Charge:
+        return p.charge;
+    case Column::Fwhm:
+        return p.fwhm;
+    case Column::SymmetryFactor:
+        return p.symmetryFactor;
+    case Column::InitialRiseE:
+        return p.modelFree.initialRiseE;
+    case Column::PeakShapeE:
+        return p.modelFree.peakShapeE;
+    case Column::BucciFieschiE:
+        return p.modelFree.bucciFieschiE;
+    case Column::BucciFieschiTau0:
+        return p.modelFree.bucciFieschiTau0;
+    }
+    return std::nullopt;
+}
+
+QVariant PeakTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !result_) {
+        return {};
+    }
+    const Column column = ColumnAt(index.column());
+    const std::optional<double> value = Value(index.row(), column);
+    const std::optional<PeakQuantity> quantity = Fixable(column);
+    switch (role) {
+    case Qt::DisplayRole:
+        return value && std::isfinite(*value)
+                   ? PageNumber(*value, TextOf(column).digits, TextOf(column).fixed)
+                   : QString();
+    case Qt::EditRole:
+        return value ? QString::fromStdString(NumberText(*value)) : QString();
+    case Qt::CheckStateRole:
+        if (!quantity) {
+            return {};
+        }
+        return fixes_.contains({index.row(), *quantity}) ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::ToolTipRole:
+        if (quantity) {
+            return QStringLiteral(
+                "チェックすると次の解析でこの値に固定します (ダブルクリックで値を入力)");
+        }
+        return value ? QVariant() : QStringLiteral("この方法は適用できません");
+    default:
+        return {};
+    }
+}
+
+QVariant PeakTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical) {
+        // A degenerate peak is marked, its warnings in the tooltip.
+        const bool degenerate = result_ && section >= 0 &&
+                                section < static_cast<int>(result_->peaks.size()) &&
+                                result_->peaks[static_cast<std::size_t>(section)].degenerate;
+        switch (role) {
+        case Qt::DisplayRole:
+            return degenerate ? QStringLiteral("%1 ⚠").arg(section + 1)
+                              : QString::number(section + 1);
+        case Qt::DecorationRole:
+            return PeakColor(section);
+        case Qt::ToolTipRole: {
+            QString tip = QStringLiteral("ピーク %1").arg(section + 1);
+            if (result_) {
+                for (const analysis::FitWarning& warning : result_->warnings) {
+                    if (warning.peak == section + 1) {
+                        tip += QStringLiteral("\n⚠ ") + QString::fromStdString(warning.message);
+                    }
+                }
+            }
+            return tip;
+        }
+        default:
+            return {};
+        }
+    }
+    if (section < 0 || section >= columnCount()) {
+        return {};
+    }
+    const ColumnText& text = TextOf(ColumnAt(section));
+    switch (role) {
+    case Qt::DisplayRole:
+        if (text.column == Column::Im) {
+            return QStringLiteral("Im (%1)").arg(UnitText(result_->unit));
+        }
+        return QString::fromUtf8(text.heading);
+    case Qt::ToolTipRole:
+        return QString::fromUtf8(text.toolTip);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags PeakTableModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && Fixable(ColumnAt(index.column()))) {
+        flags |= Qt::ItemIsUserCheckable | Qt::ItemIsEditable;
+    }
+    return flags;
+}
+
+bool PeakTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || !Fixable(ColumnAt(index.column()))) {
+        return false;
+    }
+    if (role == Qt::CheckStateRole) {
+        const bool checked = value.toInt() == Qt::Checked;
+        SetFix(index, checked ? Value(index.row(), ColumnAt(index.column())) : std::nullopt);
+        return true;
+    }
+    if (role == Qt::EditRole) {
+        try {
+            SetFix(index, TextToNumber(value.toString().toStdString()));
+        } catch (const Exception& e) {
+            emit EditRefused(e.Message());
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+void PeakTableModel::SetFix(const QModelIndex& index, std::optional<double> value) {
+    const FixKey key{index.row(), *Fixable(ColumnAt(index.column()))};
+    if (value) {
+        fixes_[key] = *value;
+    } else {
+        fixes_.erase(key);
+    }
+    emit dataChanged(index, index);
+    emit FixesChanged();
+}
+
+} // namespace vorn

@@ -1,6 +1,6 @@
 #include "analysis/CalculationLevel.h"
 
-#include "analysis/PhysicalConstants.h"
+#include "analysis/model/PhysicalConstants.h"
 #include "calc/PhysicalConstants.h"
 
 namespace vorn::analysis {

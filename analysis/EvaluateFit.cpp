@@ -1,7 +1,7 @@
 #include "analysis/EvaluateFit.h"
 
-#include "analysis/BackgroundModel.h"
-#include "analysis/PeakModel.h"
+#include "analysis/model/BackgroundModel.h"
+#include "analysis/model/PeakModel.h"
 
 namespace vorn::analysis {
 

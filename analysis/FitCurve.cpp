@@ -1,13 +1,13 @@
 #include "analysis/FitCurve.h"
 
-#include "analysis/DescribeSolution.h"
-#include "analysis/FitChecks.h"
-#include "analysis/FitStatistics.h"
 #include "analysis/Messages.h"
-#include "analysis/PeakDictionary.h"
-#include "analysis/PeakSearch.h"
-#include "analysis/PeakWarnings.h"
-#include "analysis/PrepareFit.h"
+#include "analysis/fit/DescribeSolution.h"
+#include "analysis/fit/FitChecks.h"
+#include "analysis/fit/FitStatistics.h"
+#include "analysis/fit/PeakDictionary.h"
+#include "analysis/fit/PeakSearch.h"
+#include "analysis/fit/PeakWarnings.h"
+#include "analysis/fit/PrepareFit.h"
 
 #include <algorithm>
 #include <future>

@@ -9,11 +9,11 @@ namespace vorn::analysis {
 
 // Deconvolves a measured curve into peaks of first- or general-order kinetics (plus a
 // background) by maximum likelihood: least squares for currents, the Poisson deviance for
-// counts. For each peak count the search (analysis/PeakSearch.h) looks for the best optimum,
+// counts. For each peak count the search (analysis/fit/PeakSearch.h) looks for the best optimum,
 // not the nearest one; the result depends only on the curve and the settings. With an automatic
 // peak count (or background) every count from 1 to maxPeaks (with no background and with an
 // exponential one) is fitted, and among the fits without a degenerate peak
-// (analysis/PeakWarnings.h) the smallest BIC wins. A fixed count returns its fit whatever it
+// (analysis/fit/PeakWarnings.h) the smallest BIC wins. A fixed count returns its fit whatever it
 // holds, with warnings for the peaks the data do not determine.
 //
 // Re-entrant: no state outside the call, so a window can run it on a worker thread. Ceres runs
@@ -21,7 +21,7 @@ namespace vorn::analysis {
 //
 // Throws EAnalysisError for a point the reader would have refused (a curve built by the caller)
 // and a curve with no positive value; ESettingsError for settings the curve cannot be fitted
-// with (analysis/FitChecks.h); EAnalysisError when no start gives a usable solution;
+// with (analysis/fit/FitChecks.h); EAnalysisError when no start gives a usable solution;
 // EFitCancelled when the observer asks to stop.
 FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings,
                    FitObserver* observer = nullptr);

@@ -51,7 +51,7 @@ struct BackgroundResult {
     Background kind = Background::None;
     std::vector<double> coefficients; // a, b, c as the kind has them
     std::vector<std::optional<double>> sigmas;
-    // The fit's own coordinates (analysis/BackgroundModel.h) in the curve's unit, from which
+    // The fit's own coordinates (analysis/model/BackgroundModel.h) in the curve's unit, from which
     // EvaluateFit draws it without the round trip through a + b exp(T/c).
     std::vector<double> modelParameters;
 };
@@ -111,7 +111,7 @@ struct CountTried {
     int peakCount = 0;
     Background background = Background::None;
     FitStatistics statistics;
-    // What the choice compared (analysis/FitStatistics.h, DispersionScaledBic).
+    // What the choice compared (analysis/fit/FitStatistics.h, DispersionScaledBic).
     double selectionBic = 0;
     // Empty when the count competed; else why not (its first degenerate peak's warning).
     std::string dropped;

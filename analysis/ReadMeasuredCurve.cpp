@@ -1,10 +1,10 @@
 #include "analysis/ReadMeasuredCurve.h"
 
 #include "analysis/AnalysisError.h"
-#include "analysis/LineFields.h"
 #include "analysis/Messages.h"
-#include "analysis/ReadFileBytes.h"
-#include "analysis/TextDecoding.h"
+#include "analysis/read/LineFields.h"
+#include "analysis/read/ReadFileBytes.h"
+#include "analysis/read/TextDecoding.h"
 
 #include <algorithm>
 #include <charconv>

@@ -3,10 +3,10 @@
 // search's whole benchmark set (47 curves at their peak counts), and the exponential integral the
 // model evaluates in its innermost loop, E2 from Boost's E1 against Boost's own E2.
 
-#include "analysis/ExponentialIntegral.h"
 #include "analysis/FitCurve.h"
-#include "analysis/PeakModel.h"
 #include "analysis/ReadMeasuredCurve.h"
+#include "analysis/model/ExponentialIntegral.h"
+#include "analysis/model/PeakModel.h"
 #include "tests/analysis/benchmark/BenchmarkSet.h"
 
 #include <benchmark/benchmark.h>

@@ -9,7 +9,7 @@
 
 #include "analysis/AnalysisError.h"
 #include "analysis/ReadMeasuredCurve.h"
-#include "analysis/TextDecoding.h"
+#include "analysis/read/TextDecoding.h"
 
 #include <algorithm>
 #include <cmath>

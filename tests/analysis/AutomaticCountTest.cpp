@@ -8,7 +8,7 @@
 
 #include "analysis/EvaluateFit.h"
 #include "analysis/ReadMeasuredCurve.h"
-#include "analysis/SavitzkyGolay.h"
+#include "analysis/fit/SavitzkyGolay.h"
 #include "tests/analysis/SyntheticCurves.h"
 #include "tests/analysis/benchmark/ExactGlowCurve.h"
 

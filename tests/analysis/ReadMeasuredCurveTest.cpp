@@ -1,7 +1,7 @@
 #include "analysis/ReadMeasuredCurve.h"
 
 #include "analysis/AnalysisError.h"
-#include "analysis/TextDecoding.h"
+#include "analysis/read/TextDecoding.h"
 #include "calc/CalcState.h"
 #include "calc/DecimalSeparator.h"
 #include "results/ResultTexts.h"

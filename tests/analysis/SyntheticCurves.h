@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/MeasuredCurve.h"
-#include "analysis/PeakModel.h"
+#include "analysis/model/PeakModel.h"
 
 #include <random>
 #include <string>

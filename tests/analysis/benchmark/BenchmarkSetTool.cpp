@@ -5,10 +5,10 @@
 //   vorn_benchmark_set evaluate FOLDER          Vorn's fit of each curve against its reference
 
 #include "analysis/FitCurve.h"
-#include "analysis/LeastSquares.h"
-#include "analysis/PeakModel.h"
-#include "analysis/PrepareFit.h"
 #include "analysis/SolverLog.h"
+#include "analysis/fit/LeastSquares.h"
+#include "analysis/fit/PrepareFit.h"
+#include "analysis/model/PeakModel.h"
 #include "tests/analysis/benchmark/BenchmarkSet.h"
 
 #include <Eigen/Dense>

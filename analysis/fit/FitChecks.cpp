@@ -1,0 +1,216 @@
+#include "analysis/fit/FitChecks.h"
+
+#include "analysis/AnalysisError.h"
+#include "analysis/Messages.h"
+#include "analysis/model/BackgroundModel.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace vorn::analysis {
+
+namespace {
+
+std::string Shortest(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+[[noreturn]] void RefuseSettings(const std::string& message) {
+    throw ESettingsError(message);
+}
+
+const char* QuantityName(PeakQuantity quantity) {
+    switch (quantity) {
+    case PeakQuantity::Tm:
+        return "Tm";
+    case PeakQuantity::Im:
+        return "Im";
+    case PeakQuantity::E:
+        return "E";
+    case PeakQuantity::Order:
+        return "b";
+    }
+    return "";
+}
+
+void CheckPoints(const MeasuredCurve& curve) {
+    const std::size_t n = curve.temperatures.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = curve.temperatures[i];
+        const double value = i < curve.values.size() ? curve.values[i] : NAN;
+        std::string problem;
+        if (!std::isfinite(t) || !std::isfinite(value)) {
+            problem =
+                messages::FillAll(messages::NotFinite, {Shortest(std::isfinite(t) ? value : t)});
+        } else if (!(t > 0)) {
+            problem = messages::FillAll(messages::TemperatureNotPositive, {Shortest(t)});
+        } else if (i > 0 && t < curve.temperatures[i - 1]) {
+            problem = messages::FillAll(messages::TemperatureNotIncreasing,
+                                        {Shortest(t), Shortest(curve.temperatures[i - 1])});
+        }
+        if (!problem.empty()) {
+            const std::int64_t line =
+                i < curve.lines.size() ? curve.lines[i] : static_cast<std::int64_t>(i) + 1;
+            throw EAnalysisError(messages::FillAll(messages::FileLine,
+                                                   {curve.source, std::to_string(line), problem}));
+        }
+    }
+    if (!(curve.temperatures.back() > curve.temperatures.front())) {
+        throw EAnalysisError(
+            messages::FillAll(messages::NoTemperatureSpan, {Shortest(curve.temperatures.front())}));
+    }
+}
+
+// The user's value, else a saved file's (which must have been readable), else the form's.
+double Positive(std::optional<double> given, std::optional<double> fromFile,
+                const std::optional<std::string>& unreadable, const std::string& source,
+                double fallback, const char* notPositive, const char* unreadableMessage) {
+    if (!given && unreadable) {
+        RefuseSettings(messages::FillAll(unreadableMessage, {source, *unreadable}));
+    }
+    const double value = given ? *given : fromFile ? *fromFile : fallback;
+    if (!(value > 0) || !std::isfinite(value)) {
+        RefuseSettings(notPositive);
+    }
+    return value;
+}
+
+void CheckFixed(const std::vector<FixedParameter>& fixed, const FitSettings& settings, double t0,
+                double t1, int highest) {
+    for (std::size_t i = 0; i < fixed.size(); ++i) {
+        const FixedParameter& f = fixed[i];
+        if (f.peak < 1 || f.peak > highest) {
+            RefuseSettings(messages::FillAll(messages::FixedPeakMissing,
+                                             {std::to_string(f.peak), std::to_string(highest)}));
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (fixed[j].peak == f.peak && fixed[j].quantity == f.quantity) {
+                RefuseSettings(messages::FillAll(
+                    messages::FixedTwice, {std::to_string(f.peak), QuantityName(f.quantity)}));
+            }
+        }
+        double lo = 0, hi = std::numeric_limits<double>::infinity();
+        switch (f.quantity) {
+        case PeakQuantity::Tm:
+            lo = t0, hi = t1;
+            break;
+        case PeakQuantity::Im:
+            break;
+        case PeakQuantity::E:
+            lo = MinActivationEnergy, hi = MaxActivationEnergy;
+            break;
+        case PeakQuantity::Order:
+            if (settings.kinetics != Kinetics::GeneralOrder) {
+                RefuseSettings(messages::OrderFixedInFirstOrder);
+            }
+            lo = MinGeneralOrder, hi = MaxGeneralOrder;
+            break;
+        }
+        if (!(f.value >= lo && f.value <= hi)) {
+            RefuseSettings(messages::FillAll(messages::FixedValueOutOfRange,
+                                             {std::to_string(f.peak), QuantityName(f.quantity),
+                                              Shortest(f.value), Shortest(lo), Shortest(hi)}));
+        }
+    }
+}
+
+} // namespace
+
+int FreeParameters(int peaks, Kinetics kinetics, Background background, int held) {
+    const int block = kinetics == Kinetics::GeneralOrder ? 4 : 3;
+    return peaks * block + BackgroundModel::ParameterCount(background) - held;
+}
+
+CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings) {
+    const std::size_t n = curve.temperatures.size();
+    if (n < 3 || curve.values.size() != n) {
+        throw EAnalysisError(
+            messages::FillAll(messages::TooFewPointsInFile, {curve.source, std::to_string(n)}));
+    }
+    CheckPoints(curve);
+    CheckedFit checked;
+    checked.heatingRate = Positive(
+        settings.heatingRate, curve.heatingRate, curve.unreadableHeatingRate, curve.source,
+        DefaultHeatingRate, messages::HeatingRateNotPositive, messages::UnreadableSavedHeatingRate);
+    checked.area = Positive(settings.area, curve.area, curve.unreadableArea, curve.source,
+                            DefaultArea, messages::AreaNotPositive, messages::UnreadableSavedArea);
+
+    const double t0 = curve.temperatures.front();
+    const double t1 = curve.temperatures.back();
+    const int held = static_cast<int>(settings.fixed.size());
+    const int points = static_cast<int>(std::min<std::size_t>(n, LargestFittedPoints));
+    if (settings.peakCount && (*settings.peakCount < 1 || *settings.peakCount > MaxPeakCount)) {
+        RefuseSettings(messages::PeakCountOutOfRange);
+    }
+    if (!settings.peakCount && (settings.maxPeaks < 1 || settings.maxPeaks > MaxPeakCount)) {
+        RefuseSettings(messages::PeakCountOutOfRange);
+    }
+    int lowest = 1;
+    for (const FixedParameter& f : settings.fixed) {
+        lowest = std::max(lowest, f.peak);
+    }
+
+    std::vector<Background> backgrounds;
+    if (settings.background) {
+        backgrounds = {*settings.background};
+    } else {
+        backgrounds = {Background::None, Background::Exponential};
+    }
+    // The count the points allow, each background in turn; a background they do not allow at
+    // all is not tried (an automatic one), or refused.
+    for (const Background background : backgrounds) {
+        CheckedFit::Counts counts{background, lowest, 0};
+        if (settings.peakCount) {
+            counts.lowest = counts.highest = *settings.peakCount;
+        } else {
+            for (int k = 1; k <= settings.maxPeaks; ++k) {
+                if (points >= LeastPoints(FreeParameters(k, settings.kinetics, background, held))) {
+                    counts.highest = k;
+                }
+            }
+            counts.highest = std::max(counts.highest, 1);
+            counts.lowest = std::min(std::max(counts.lowest, 1), MaxPeakCount);
+        }
+        const int free = FreeParameters(counts.highest, settings.kinetics, background, held);
+        if (points < LeastPoints(free) || counts.lowest > counts.highest) {
+            if (backgrounds.size() > 1 && !checked.counts.empty()) {
+                continue;
+            }
+            if (counts.lowest > counts.highest) {
+                RefuseSettings(messages::FillAll(
+                    messages::FixedPeakMissing,
+                    {std::to_string(counts.lowest), std::to_string(counts.highest)}));
+            }
+            RefuseSettings(
+                messages::FillAll(messages::TooFewPointsForParameters,
+                                  {std::to_string(points), std::to_string(counts.highest),
+                                   std::to_string(free), std::to_string(LeastPoints(free))}));
+        }
+        checked.counts.push_back(counts);
+    }
+
+    const int highest =
+        std::max_element(checked.counts.begin(), checked.counts.end(),
+                         [](const auto& a, const auto& b) { return a.highest < b.highest; })
+            ->highest;
+    if (settings.peakCount &&
+        settings.startTemperatures.size() > static_cast<std::size_t>(*settings.peakCount)) {
+        RefuseSettings(messages::FillAll(messages::TooManyStarts,
+                                         {std::to_string(settings.startTemperatures.size()),
+                                          std::to_string(*settings.peakCount)}));
+    }
+    for (const double start : settings.startTemperatures) {
+        if (!(start >= t0 && start <= t1)) {
+            RefuseSettings(messages::FillAll(messages::StartOutsideData,
+                                             {Shortest(start), Shortest(t0), Shortest(t1)}));
+        }
+    }
+    CheckFixed(settings.fixed, settings, t0, t1, highest);
+    return checked;
+}
+
+} // namespace vorn::analysis

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "analysis/FitSettings.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace vorn::analysis {
+
+// The curve as the solver sees it: values divided by `scale` (the largest value), so that peak
+// heights are near 1 whatever the unit, and what the fit maximises.
+struct FitData {
+    std::vector<double> temperatures;
+    std::vector<double> values;
+    // The weight of each point's residual: sqrt(m) for a point that averages m points read; the
+    // covariance of a Poisson fit is that of least squares weighted by the fitted model as well
+    // (the Fisher information).
+    std::vector<double> weights;
+    double scale = 1;
+    double t0 = 0;
+    double t1 = 0;
+    Kinetics kinetics = Kinetics::FirstOrder;
+    Background background = Background::None;
+    Likelihood likelihood = Likelihood::LeastSquares;
+    // The smallest mean the Poisson likelihood sees, in the scaled unit
+    // (analysis/fit/Likelihood.h).
+    double poissonFloor = 1e-9;
+    bool robust = false;
+    double robustScale = 1; // where the soft-L1 loss turns from squares to absolute values
+};
+
+// The residual of point i against the model value `model` (scaled) and its derivative in the
+// model value: w (model - y) for least squares, the deviance residual for Poisson counts.
+struct PointResidual {
+    double value;
+    double slope;
+};
+PointResidual ResidualAt(const FitData& data, std::size_t i, double model);
+
+// The objective in the curve's own unit from the solver's cost (half the sum of squared
+// residuals): the sum of squares, or the Poisson deviance.
+double NaturalObjective(const FitData& data, double cost);
+
+inline int PeakBlockSize(Kinetics kinetics) {
+    return kinetics == Kinetics::GeneralOrder ? 4 : 3;
+}
+
+// The parameters of a model with `peakCount` peaks, one flat vector: each peak's block
+// (Tm, Im, E[, b]) in turn, then the background's.
+struct ModelLayout {
+    int peakCount = 0;
+    int peakSize = 3;
+    int backgroundSize = 0;
+
+    ModelLayout(const FitData& data, int peaks);
+    int Size() const { return peakCount * peakSize + backgroundSize; }
+    int PeakOffset(int peak) const { return peak * peakSize; }
+    int BackgroundOffset() const { return peakCount * peakSize; }
+};
+
+// The model at each temperature of the data, and its parts.
+std::vector<double> ModelValues(const FitData& data, const ModelLayout& layout,
+                                const std::vector<double>& parameters);
+
+} // namespace vorn::analysis

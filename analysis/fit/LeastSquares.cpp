@@ -1,0 +1,149 @@
+#include "analysis/fit/LeastSquares.h"
+
+#include "analysis/AnalysisError.h"
+#include "analysis/fit/CurveResiduals.h"
+#include "analysis/model/BackgroundModel.h"
+
+#include <ceres/ceres.h>
+
+#include <array>
+#include <cmath>
+
+namespace vorn::analysis {
+
+namespace {
+
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+
+class StopCallback final : public ceres::IterationCallback {
+public:
+    explicit StopCallback(FitObserver* observer) : observer_(observer) {}
+    ceres::CallbackReturnType operator()(const ceres::IterationSummary&) override {
+        return observer_ != nullptr && observer_->StopRequested() ? ceres::SOLVER_ABORT
+                                                                  : ceres::SOLVER_CONTINUE;
+    }
+
+private:
+    FitObserver* observer_;
+};
+
+// The problem over `parameters`, which must outlive it: the residual blocks, the bounds, and
+// the fixed slots held through a subset manifold (a block held whole is constant).
+void BuildProblem(ceres::Problem& problem, const FitData& data, const ModelLayout& layout,
+                  std::vector<double>& parameters, const std::vector<FixedSlot>& fixed) {
+    std::vector<double*> blocks;
+    std::vector<int> sizes;
+    for (int k = 0; k < layout.peakCount; ++k) {
+        blocks.push_back(&parameters[layout.PeakOffset(k)]);
+        sizes.push_back(layout.peakSize);
+    }
+    if (layout.backgroundSize > 0) {
+        blocks.push_back(&parameters[layout.BackgroundOffset()]);
+        sizes.push_back(layout.backgroundSize);
+    }
+
+    const std::size_t points = data.temperatures.size();
+    if (data.robust) {
+        for (std::size_t i = 0; i < points; ++i) {
+            problem.AddResidualBlock(new CurveResiduals(data, layout, i, 1),
+                                     new ceres::SoftLOneLoss(data.robustScale), blocks);
+        }
+    } else {
+        problem.AddResidualBlock(new CurveResiduals(data, layout, 0, points), nullptr, blocks);
+    }
+
+    const auto bounds = ParameterBounds(data, layout);
+    std::vector<std::vector<int>> held(blocks.size());
+    int offset = 0;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        for (int j = 0; j < sizes[b]; ++j, ++offset) {
+            for (const FixedSlot& slot : fixed) {
+                if (slot.index == offset) {
+                    parameters[offset] = slot.value;
+                    held[b].push_back(j);
+                }
+            }
+            if (std::isfinite(bounds[offset][0])) {
+                problem.SetParameterLowerBound(blocks[b], j, bounds[offset][0]);
+            }
+            if (std::isfinite(bounds[offset][1])) {
+                problem.SetParameterUpperBound(blocks[b], j, bounds[offset][1]);
+            }
+        }
+        if (static_cast<int>(held[b].size()) == sizes[b]) {
+            problem.SetParameterBlockConstant(blocks[b]);
+        } else if (!held[b].empty()) {
+            problem.SetManifold(blocks[b], new ceres::SubsetManifold(sizes[b], held[b]));
+        }
+    }
+}
+
+} // namespace
+
+std::vector<std::array<double, 2>> ParameterBounds(const FitData& data, const ModelLayout& layout) {
+    std::vector<std::array<double, 2>> bounds;
+    for (int k = 0; k < layout.peakCount; ++k) {
+        bounds.push_back({data.t0, data.t1});
+        bounds.push_back({0, Infinity});
+        bounds.push_back({MinActivationEnergy, MaxActivationEnergy});
+        if (layout.peakSize > 3) {
+            bounds.push_back({MinGeneralOrder, MaxGeneralOrder});
+        }
+    }
+    for (const auto& b : BackgroundModel(data.background, data.t0, data.t1).Bounds()) {
+        bounds.push_back(b);
+    }
+    return bounds;
+}
+
+Solution SolveFrom(const FitData& data, const ModelLayout& layout, std::vector<double> start,
+                   const std::vector<FixedSlot>& fixed, FitObserver* observer, int maxIterations,
+                   Precision precision) {
+    // The start inside the bounds, as Ceres requires.
+    const auto bounds = ParameterBounds(data, layout);
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        start[i] = std::min(std::max(start[i], bounds[i][0]), bounds[i][1]);
+    }
+
+    Solution solution;
+    solution.parameters = std::move(start);
+    ceres::Problem problem;
+    BuildProblem(problem, data, layout, solution.parameters, fixed);
+
+    StopCallback stop(observer);
+    ceres::Solver::Options options;
+    options.minimizer_type = ceres::TRUST_REGION;
+    options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
+    const bool final = precision == Precision::Final;
+    options.linear_solver_type = final ? ceres::DENSE_QR : ceres::DENSE_NORMAL_CHOLESKY;
+    options.max_num_iterations = maxIterations;
+    options.function_tolerance = final ? 1e-15 : 1e-10;
+    options.gradient_tolerance = final ? 1e-20 : 1e-14;
+    options.parameter_tolerance = final ? 1e-15 : 1e-10;
+    options.num_threads = 1;
+    options.logging_type = ceres::SILENT;
+    options.minimizer_progress_to_stdout = false;
+    options.callbacks.push_back(&stop);
+
+    ceres::Solver::Summary summary;
+    ceres::Solve(options, &problem, &summary);
+    if (summary.termination_type == ceres::USER_FAILURE) {
+        throw EFitCancelled();
+    }
+    solution.cost = summary.final_cost;
+    solution.usable = summary.IsSolutionUsable() && std::isfinite(summary.final_cost);
+    return solution;
+}
+
+double CostOf(const FitData& data, const ModelLayout& layout,
+              const std::vector<double>& parameters) {
+    const std::vector<double> model = ModelValues(data, layout, parameters);
+    double cost = 0;
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        const double r = ResidualAt(data, i, model[i]).value;
+        cost += 0.5 * r * r;
+    }
+    return cost;
+}
+
+} // namespace vorn::analysis

@@ -1,0 +1,54 @@
+#include "analysis/fit/Likelihood.h"
+
+#include <cmath>
+
+namespace vorn::analysis {
+
+namespace {
+
+// h(delta) = 2 (delta - ln(1 + delta)) / delta^2 with delta = (mu - y) / y, so that d = y delta^2 h
+// and r = (mu - y) sqrt(h / y). Near delta = 0 the difference cancels: there its series.
+double H(double delta) {
+    if (std::abs(delta) < 1e-3) {
+        return 1 - delta * (2.0 / 3 - delta * (0.5 - delta * 0.4));
+    }
+    return 2 * (delta - std::log1p(delta)) / (delta * delta);
+}
+
+} // namespace
+
+FlooredMean FloorMean(double mean, double floor) {
+    if (mean >= floor) {
+        return {mean, 1};
+    }
+    const double below = floor / (2 * floor - mean);
+    return {floor * below, below * below};
+}
+
+PoissonResidual DevianceResidual(double count, double mean, double floor) {
+    const FlooredMean mu = FloorMean(mean, floor);
+    if (count <= 0) {
+        // d = 2 mu: r = sqrt(2 mu), dr/dmu = 1 / sqrt(2 mu).
+        const double r = std::sqrt(2 * mu.value);
+        return {r, mu.slope / r};
+    }
+    const double root = std::sqrt(H((mu.value - count) / count) / count);
+    return {(mu.value - count) * root, mu.slope / (mu.value * root)};
+}
+
+double DevianceTerm(double count, double mean, double floor) {
+    const double mu = FloorMean(mean, floor).value;
+    if (count <= 0) {
+        return 2 * mu;
+    }
+    const double delta = (mu - count) / count;
+    return count * delta * delta * H(delta);
+}
+
+double MinusTwoLogPoisson(double count, double mean, double floor) {
+    const double mu = FloorMean(mean, floor).value;
+    const double y = count > 0 ? count : 0;
+    return 2 * (mu - (y > 0 ? y * std::log(mu) : 0) + std::lgamma(y + 1));
+}
+
+} // namespace vorn::analysis

@@ -1,0 +1,243 @@
+#include "analysis/fit/PeakWarnings.h"
+
+#include "analysis/EvaluateFit.h"
+#include "analysis/Messages.h"
+#include "analysis/fit/FitStatistics.h"
+#include "analysis/fit/ModelFree.h"
+#include "analysis/model/BackgroundModel.h"
+#include "analysis/model/PeakModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace vorn::analysis {
+
+namespace {
+
+constexpr double SecondsPerMinute = 60;
+// A parameter this close to a bound (relative to the bound's range) is at it.
+constexpr double AtBoundTolerance = 1e-6;
+constexpr double LargestShapeCorrelation = 0.99;
+// Two maxima closer than this share of the narrower FWHM make one peak: their sum's second
+// derivative has one dip (for two equal Gaussians it parts at 0.42 FWHM), so no curve shows them
+// as two, and a fit that puts two there is describing one peak's shape.
+constexpr double LeastSeparation = 0.4;
+// The escape frequencies of real traps: a peak outside is a shape the fit made up.
+constexpr double LowestFrequency = 1e4;
+constexpr double HighestFrequency = 1e20;
+// The model-free methods' smoothing: a window of at most 201 points, whatever the curve's.
+constexpr int MostSmoothing = 100;
+
+std::string Number(double value, const char* format = "%.6g") {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+bool Held(const PeakResult& peak, PeakQuantity quantity) {
+    return std::find(peak.held.begin(), peak.held.end(), quantity) != peak.held.end();
+}
+
+bool AtEither(double value, double lo, double hi) {
+    const double tolerance = AtBoundTolerance * (hi - lo);
+    return value <= lo + tolerance || value >= hi - tolerance;
+}
+
+struct PeakWarningSink {
+    std::vector<FitWarning>& warnings;
+    FitResult& result;
+    // A warning of peak k (from 0): its number fills the pattern's first "%s", `more` the rest.
+    void Add(std::size_t k, WarningCode code, const char* pattern, std::string_view more = {}) {
+        const std::string peak = std::to_string(k + 1);
+        warnings.push_back(
+            {static_cast<int>(k) + 1, code, messages::FillAll(pattern, {peak, more})});
+        if (Disqualifies(code)) {
+            result.peaks[k].degenerate = true;
+        }
+    }
+};
+
+std::vector<double> UnitShape(const PeakResult& peak, const FitResult& result,
+                              const std::vector<double>& temperatures) {
+    const bool general = result.kinetics == Kinetics::GeneralOrder;
+    const PeakModel model({peak.tm, 1, peak.e, peak.order}, result.startTemperature, general);
+    std::vector<double> shape;
+    for (const double t : temperatures) {
+        shape.push_back(model.Evaluate(t, nullptr));
+    }
+    return shape;
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ab += a[i] * b[i];
+        aa += a[i] * a[i];
+        bb += b[i] * b[i];
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+} // namespace
+
+FitNoise NoiseOfFit(const FitResult& result, double largestValue) {
+    FitNoise noise;
+    noise.likelihood = result.likelihood;
+    const FitStatistics& s = result.statistics;
+    if (result.likelihood == Likelihood::Poisson) {
+        noise.dispersion = std::max(1.0, s.dispersion.value_or(1.0));
+    } else {
+        noise.sigma = std::max(std::sqrt(s.chi2Reduced.value_or(0.0)),
+                               CurveResolution * std::abs(largestValue));
+    }
+    return noise;
+}
+
+std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>& temperatures,
+                                    const FitNoise& noise) {
+    std::vector<FitWarning> warnings;
+    PeakWarningSink sink{warnings, result};
+    const bool general = result.kinetics == Kinetics::GeneralOrder;
+    const double t0 = result.startTemperature;
+    const double t1 = result.endTemperature;
+    std::vector<double> peakTemperatures;
+    for (const PeakResult& p : result.peaks) {
+        peakTemperatures.push_back(p.tm);
+    }
+    const FitComponents atPeaks = EvaluateFit(result, peakTemperatures);
+    std::vector<std::vector<double>> shapes;
+    for (const PeakResult& p : result.peaks) {
+        shapes.push_back(UnitShape(p, result, temperatures));
+    }
+
+    for (std::size_t k = 0; k < result.peaks.size(); ++k) {
+        const PeakResult& p = result.peaks[k];
+        const double pointNoise =
+            noise.likelihood == Likelihood::Poisson
+                ? std::sqrt(noise.dispersion * std::max(atPeaks.total[k], 0.0))
+                : noise.sigma;
+        if (!(p.im > pointNoise)) {
+            sink.Add(k, WarningCode::EmptyPeak, messages::EmptyPeakWarning);
+        } else if (p.imSigma && !(p.im > 2 * *p.imSigma)) {
+            sink.Add(k, WarningCode::EmptyPeak, messages::NotSignificantWarning,
+                     Number(p.im, "%.4g"));
+        }
+        if (!Held(p, PeakQuantity::E) && AtEither(p.e, MinActivationEnergy, MaxActivationEnergy)) {
+            sink.Add(k, WarningCode::AtBound, messages::EnergyAtBoundWarning, Number(p.e));
+        }
+        // b at its lower bound is first order, a kinetics as good as any: only the upper bound
+        // is an optimum the model cannot reach.
+        if (general && !Held(p, PeakQuantity::Order) &&
+            p.order >= MaxGeneralOrder - AtBoundTolerance * (MaxGeneralOrder - MinGeneralOrder)) {
+            sink.Add(k, WarningCode::AtBound, messages::OrderAtBoundWarning, Number(p.order));
+        }
+        if (!Held(p, PeakQuantity::Tm) && AtEither(p.tm, t0, t1)) {
+            sink.Add(k, WarningCode::OutsideData, messages::OutsideDataWarning, Number(p.tm));
+        } else if (!p.fwhm || !p.symmetryFactor || p.tm + *p.symmetryFactor * *p.fwhm > t1) {
+            // Above half height at the first point, or not yet fallen to it at the last.
+            sink.Add(k, WarningCode::PartlyOutside, messages::HalfHeightOutsideWarning);
+        }
+        if (!(p.nu >= LowestFrequency && p.nu <= HighestFrequency)) {
+            sink.Add(k, WarningCode::ImplausibleFrequency, messages::ImplausibleFrequencyWarning,
+                     Number(p.nu, "%.3g"));
+        }
+        if (p.tmSigma && p.fwhm && *p.tmSigma > *p.fwhm / 2) {
+            sink.Add(k, WarningCode::Unresolved, messages::TmUnresolvedWarning,
+                     Number(*p.tmSigma, "%.3g"));
+        } else if (p.eSigma && *p.eSigma > p.e / 2) {
+            sink.Add(k, WarningCode::Unresolved, messages::EnergyUnresolvedWarning,
+                     Number(*p.eSigma, "%.3g"));
+        }
+        for (std::size_t j = 0; j < k; ++j) {
+            const PeakResult& q = result.peaks[j];
+            const bool alike = Correlation(shapes[j], shapes[k]) > LargestShapeCorrelation;
+            const bool close = p.fwhm && q.fwhm &&
+                               std::abs(p.tm - q.tm) < LeastSeparation * std::min(*p.fwhm, *q.fwhm);
+            if (alike || close) {
+                const std::string first = std::to_string(j + 1);
+                const std::string second = std::to_string(k + 1);
+                warnings.push_back({static_cast<int>(k) + 1, WarningCode::Coincident,
+                                    messages::FillAll(alike ? messages::CoincidentWarning
+                                                            : messages::CloseMaximaWarning,
+                                                      {first, second})});
+                result.peaks[j].degenerate = true;
+                result.peaks[k].degenerate = true;
+            }
+        }
+        const bool missing = (!p.tmSigma && !Held(p, PeakQuantity::Tm)) ||
+                             (!p.imSigma && !Held(p, PeakQuantity::Im)) ||
+                             (!p.eSigma && !Held(p, PeakQuantity::E)) ||
+                             (general && !p.orderSigma && !Held(p, PeakQuantity::Order));
+        if (missing) {
+            sink.Add(k, WarningCode::NoStandardErrors, messages::NoStandardErrorsWarning);
+        }
+    }
+    const BackgroundResult& bg = result.background;
+    if (result.unit == CurrentUnit::Counts && bg.kind != Background::None) {
+        // Counts have no negative background; a fit that needs one spends its background on
+        // the peaks' shapes.
+        const FitComponents drawn = EvaluateFit(result, temperatures);
+        const double lowest = *std::min_element(drawn.background.begin(), drawn.background.end());
+        if (lowest < 0) {
+            warnings.push_back(
+                {std::nullopt, WarningCode::NegativeBackground,
+                 messages::FillAll(messages::NegativeBackgroundWarning, {Number(lowest, "%.4g")})});
+        }
+    }
+    if (bg.kind == Background::Exponential && bg.coefficients.size() == 3) {
+        const auto bounds = BackgroundModel(bg.kind, t0, t1).Bounds();
+        if (AtEither(bg.coefficients[2], bounds[2][0], bounds[2][1])) {
+            warnings.push_back({std::nullopt, WarningCode::AtBound,
+                                messages::FillAll(messages::BackgroundScaleAtBoundWarning,
+                                                  {Number(bg.coefficients[2], "%.4g")})});
+        }
+    }
+    return warnings;
+}
+
+void AddModelFreeEstimates(FitResult& result, const std::vector<double>& temperatures,
+                           const std::vector<double>& measured) {
+    const double spacing =
+        (temperatures.back() - temperatures.front()) / static_cast<double>(temperatures.size() - 1);
+    const FitComponents fit = EvaluateFit(result, temperatures);
+    const bool general = result.kinetics == Kinetics::GeneralOrder;
+    const double heatingRateSI = result.heatingRate / SecondsPerMinute;
+    for (std::size_t k = 0; k < result.peaks.size(); ++k) {
+        PeakResult& peak = result.peaks[k];
+        peak.modelFree = {};
+        if (peak.degenerate) {
+            continue;
+        }
+        const PeakModel model({peak.tm, peak.im, peak.e, peak.order}, result.startTemperature,
+                              general);
+        IsolatedPeak isolated;
+        isolated.temperatures = temperatures;
+        isolated.values.resize(temperatures.size());
+        isolated.own = fit.peaks[k];
+        isolated.share.resize(temperatures.size());
+        for (std::size_t i = 0; i < temperatures.size(); ++i) {
+            isolated.values[i] = measured[i] - (fit.total[i] - fit.peaks[k][i]);
+            isolated.share[i] = fit.total[i] > 0 ? fit.peaks[k][i] / fit.total[i] : 0;
+        }
+        isolated.tm = peak.tm;
+        isolated.im = peak.im;
+        isolated.model = &model;
+        isolated.area = peak.area;
+        // A window of a fifth of the peak's width flattens its top by a per cent at most.
+        isolated.smoothingHalfWidth = std::clamp(
+            static_cast<int>(std::lround(0.1 * peak.fwhm.value_or(0) / spacing)), 2, MostSmoothing);
+        peak.modelFree.initialRiseE = InitialRiseEnergy(isolated);
+        if (!general) {
+            peak.modelFree.peakShapeE = PeakShapeEnergy(isolated);
+            if (result.unit != CurrentUnit::Counts) {
+                if (const auto bf = BucciFieschi(isolated, heatingRateSI)) {
+                    peak.modelFree.bucciFieschiE = bf->first;
+                    peak.modelFree.bucciFieschiTau0 = bf->second;
+                }
+            }
+        }
+    }
+}
+
+} // namespace vorn::analysis

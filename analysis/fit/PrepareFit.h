@@ -1,0 +1,49 @@
+#pragma once
+
+#include "analysis/FitResult.h"
+#include "analysis/MeasuredCurve.h"
+#include "analysis/fit/FitData.h"
+
+#include <vector>
+
+namespace vorn::analysis {
+
+// The points the fit works on: those read, or above LargestFittedPoints the averages of
+// `binWidth` neighbours (the last bin may hold fewer), each with how many points it averages.
+struct FittedPoints {
+    std::vector<double> temperatures;
+    std::vector<double> values;
+    std::vector<double> multiplicity;
+    int binWidth = 1;
+    // The data's first and last temperatures, where a bin's average temperature is not: the
+    // heating, and with it the model's integral, starts at the first point read.
+    double firstTemperature = 0;
+    double lastTemperature = 0;
+};
+
+FittedPoints BinnedPoints(const MeasuredCurve& curve);
+
+// The likelihood a fit uses: the settings', else Poisson for counts and least squares for
+// currents. Counts below zero (a curve with its background already taken away) are no Poisson
+// counts: least squares, and `notCounts` says so.
+struct LikelihoodChoice {
+    Likelihood likelihood = Likelihood::LeastSquares;
+    bool notCounts = false;
+};
+LikelihoodChoice ChooseLikelihood(const std::vector<double>& values, const FitSettings& settings);
+
+// The curve as the solver sees it (analysis/fit/FitData.h). Throws EAnalysisError when no value is
+// positive.
+FitData MakeFitData(const FittedPoints& points, Kinetics kinetics, Background background,
+                    Likelihood likelihood, bool robust);
+
+// The curve averaged over neighbouring points to at most `points` points (each average
+// weighted by how many points it holds); the first and last temperatures stay the data's, since
+// the model starts at T0.
+FitData Coarsened(const FitData& data, int points);
+
+// The noise of a curve from its second differences, which a smooth signal hardly has:
+// sigma = 1.4826 median|y[i-1] - 2 y[i] + y[i+1]| / sqrt(6).
+double NoiseLevel(const std::vector<double>& y);
+
+} // namespace vorn::analysis

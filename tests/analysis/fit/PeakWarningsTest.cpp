@@ -1,0 +1,194 @@
+// Which fitted peaks a physicist would not report: each kind of degenerate peak on a result built
+// by hand, so that the case is exactly the one named, and the warnings that leave a peak standing.
+
+#include "analysis/fit/PeakWarnings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+namespace vorn::analysis {
+namespace {
+
+// Two well-separated first-order peaks on 300-600 K, every value determined: nothing to say.
+// FWHM and mu_g are those of first-order peaks of these E and Tm.
+FitResult TwoSoundPeaks() {
+    FitResult result;
+    result.startTemperature = 300;
+    result.endTemperature = 600;
+    result.heatingRate = 60;
+    result.unit = CurrentUnit::Nanoampere;
+    result.likelihood = Likelihood::LeastSquares;
+    PeakResult first;
+    first.tm = 400, first.tmSigma = 0.2, first.im = 100, first.imSigma = 0.5;
+    first.e = 1.0, first.eSigma = 0.01, first.nu = 3e10, first.nuSigma = 1e9;
+    first.fwhm = 34.6, first.symmetryFactor = 0.42;
+    PeakResult second;
+    second.tm = 500, second.tmSigma = 0.3, second.im = 60, second.imSigma = 0.5;
+    second.e = 1.3, second.eSigma = 0.02, second.nu = 1e12, second.nuSigma = 1e10;
+    second.fwhm = 41.6, second.symmetryFactor = 0.42;
+    result.peaks = {first, second};
+    return result;
+}
+
+std::vector<double> Temperatures() {
+    std::vector<double> t;
+    for (int i = 0; i <= 300; ++i) {
+        t.push_back(300 + i);
+    }
+    return t;
+}
+
+const FitNoise LeastSquaresNoise{Likelihood::LeastSquares, 1.0, 1.0};
+
+struct Case {
+    const char* name;
+    std::function<void(FitResult&)> change;
+    // The warning expected and the peak it names (0: the whole fit); none for a sound result.
+    std::optional<WarningCode> code;
+    int peak;
+    // Which peaks end degenerate.
+    std::vector<bool> degenerate;
+};
+
+TEST(AssessPeaks, EachKindOfDegeneratePeakIsMarkedAndSaid) {
+    const Case cases[] = {
+        {"sound", [](FitResult&) {}, std::nullopt, 0, {false, false}},
+        {"height within the noise",
+         [](FitResult& r) { r.peaks[1].im = 0.8; },
+         WarningCode::EmptyPeak,
+         2,
+         {false, true}},
+        {"height not twice its standard error",
+         [](FitResult& r) { r.peaks[1].imSigma = 40; },
+         WarningCode::EmptyPeak,
+         2,
+         {false, true}},
+        {"E at its upper bound",
+         [](FitResult& r) { r.peaks[0].e = MaxActivationEnergy; },
+         WarningCode::AtBound,
+         1,
+         {true, false}},
+        {"E at its lower bound",
+         [](FitResult& r) { r.peaks[0].e = MinActivationEnergy; },
+         WarningCode::AtBound,
+         1,
+         {true, false}},
+        {"b at its upper bound",
+         [](FitResult& r) {
+             r.kinetics = Kinetics::GeneralOrder;
+             r.peaks[0].order = MaxGeneralOrder, r.peaks[0].orderSigma = 0.1;
+             r.peaks[1].order = 1.5, r.peaks[1].orderSigma = 0.1;
+         },
+         WarningCode::AtBound,
+         1,
+         {true, false}},
+        {"Tm at the last point",
+         [](FitResult& r) { r.peaks[1].tm = 600; },
+         WarningCode::OutsideData,
+         2,
+         {false, true}},
+        {"sigma(Tm) over half the FWHM",
+         [](FitResult& r) { r.peaks[0].tmSigma = 20; },
+         WarningCode::Unresolved,
+         1,
+         {true, false}},
+        {"sigma(E) over half of E",
+         [](FitResult& r) { r.peaks[1].eSigma = 0.7; },
+         WarningCode::Unresolved,
+         2,
+         {false, true}},
+        {"two peaks on top of each other",
+         [](FitResult& r) {
+             r.peaks[1] = r.peaks[0];
+             r.peaks[1].tm += 2;
+         },
+         WarningCode::Coincident,
+         2,
+         {true, true}},
+        {"no standard error of E",
+         [](FitResult& r) { r.peaks[0].eSigma.reset(); },
+         WarningCode::NoStandardErrors,
+         1,
+         {true, false}},
+        // Said, but the peak stands.
+        {"the half height beyond the data",
+         [](FitResult& r) { r.peaks[1].tm = 590; },
+         WarningCode::PartlyOutside,
+         2,
+         {false, false}},
+        {"an escape frequency no trap has",
+         [](FitResult& r) { r.peaks[1].nu = 1e3; },
+         WarningCode::ImplausibleFrequency,
+         2,
+         {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FitResult result = TwoSoundPeaks();
+        c.change(result);
+        const std::vector<FitWarning> warnings =
+            AssessPeaks(result, Temperatures(), LeastSquaresNoise);
+        if (!c.code) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front().message;
+        } else {
+            const auto found = std::find_if(warnings.begin(), warnings.end(), [&](const auto& w) {
+                return w.code == *c.code && w.peak == c.peak;
+            });
+            ASSERT_NE(found, warnings.end());
+            EXPECT_NE(found->message.find("ピーク " + std::to_string(c.peak)), std::string::npos)
+                << found->message;
+        }
+        for (std::size_t k = 0; k < 2; ++k) {
+            EXPECT_EQ(result.peaks[k].degenerate, c.degenerate[k]) << "peak " << k + 1;
+        }
+    }
+}
+
+// What the user holds is the user's: a held E at a bound, a held parameter without a standard
+// error and b at its lower bound (first order, a kinetics like any other) are no warnings.
+TEST(AssessPeaks, HeldValuesAndFirstOrderAreNoFault) {
+    FitResult result = TwoSoundPeaks();
+    result.kinetics = Kinetics::GeneralOrder;
+    result.peaks[0].e = MaxActivationEnergy;
+    result.peaks[0].eSigma.reset();
+    result.peaks[0].held = {PeakQuantity::E};
+    result.peaks[0].orderSigma = 0.05;
+    result.peaks[1].order = MinGeneralOrder;
+    result.peaks[1].orderSigma = 0.05;
+    const std::vector<FitWarning> warnings = AssessPeaks(result, Temperatures(), LeastSquaresNoise);
+    EXPECT_TRUE(warnings.empty()) << warnings.front().message;
+}
+
+// Counts: the noise of a peak's height is that of a count, sqrt(phi mu); a background below
+// zero, which counts cannot have, is the whole fit's warning.
+TEST(AssessPeaks, CountsTakeTheirNoiseFromTheModel) {
+    FitResult result = TwoSoundPeaks();
+    result.unit = CurrentUnit::Counts;
+    result.likelihood = Likelihood::Poisson;
+    result.peaks[1].im = 30, result.peaks[1].imSigma = 5;
+    // With a dispersion of 40, sqrt(40 * 30) = 35 counts: a height of 30 is within the noise
+    // of a point at its maximum, one of 100 (noise 63) is not.
+    std::vector<FitWarning> warnings =
+        AssessPeaks(result, Temperatures(), {Likelihood::Poisson, 0, 40});
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].code, WarningCode::EmptyPeak);
+    EXPECT_EQ(warnings[0].peak, 2);
+
+    result = TwoSoundPeaks();
+    result.unit = CurrentUnit::Counts;
+    result.likelihood = Likelihood::Poisson;
+    result.background.kind = Background::Constant;
+    result.background.coefficients = {-5};
+    result.background.modelParameters = {-5};
+    warnings = AssessPeaks(result, Temperatures(), {Likelihood::Poisson, 0, 1});
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].code, WarningCode::NegativeBackground);
+    EXPECT_FALSE(warnings[0].peak.has_value());
+    EXPECT_TRUE(Disqualifies(warnings[0].code));
+}
+
+} // namespace
+} // namespace vorn::analysis

@@ -1,0 +1,192 @@
+#include "analysis/model/PeakModel.h"
+
+#include "calc/PhysicalConstants.h"
+#include "tests/analysis/SyntheticCurves.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn::analysis {
+namespace {
+
+struct ModelCase {
+    const char* name;
+    PeakParameters peak;
+    double t0;
+    bool general;
+};
+
+const ModelCase ModelCases[] = {
+    {"first order, typical", {378, 0.0138, 0.8, 1}, 200, false},
+    {"first order, high energy", {480, 2.5, 2.2, 1}, 300, false},
+    {"first order, low energy, wide", {350, 1, 0.15, 1}, 100, false},
+    {"first order, peak near T0", {305, 1, 1.0, 1}, 300, false},
+    {"first order, x beyond 700 at T0", {200, 1, 4.8, 1}, 75, false},
+    {"general order, b near 1", {420, 1, 1.1, 1.001}, 300, true},
+    {"general order, b 1.5", {420, 3, 1.1, 1.5}, 300, true},
+    {"general order, second order", {500, 1, 1.6, 2.0}, 350, true},
+};
+
+std::vector<double> Parameters(const PeakParameters& p, bool general) {
+    std::vector<double> v = {p.tm, p.im, p.e};
+    if (general) {
+        v.push_back(p.order);
+    }
+    return v;
+}
+
+PeakParameters FromParameters(const std::vector<double>& v, bool general) {
+    return {v[TmIndex], v[ImIndex], v[EIndex], general ? v[OrderIndex] : 1.0};
+}
+
+// The analytic derivatives against central differences, everywhere on the curve from T0 to
+// far past the peak (where the high side has fallen to nothing).
+TEST(PeakModel, DerivativesMatchCentralDifferences) {
+    for (const ModelCase& c : ModelCases) {
+        SCOPED_TRACE(c.name);
+        const PeakModel model(c.peak, c.t0, c.general);
+        const std::vector<double> p = Parameters(c.peak, c.general);
+        const double width = c.peak.tm * c.peak.tm / (KelvinPerElectronvolt * c.peak.e);
+        for (double t = c.t0; t < c.peak.tm + 8 * width; t += width / 7) {
+            double analytic[4] = {};
+            const double value = model.Evaluate(t, analytic);
+            ASSERT_TRUE(std::isfinite(value)) << t;
+            for (std::size_t j = 0; j < p.size(); ++j) {
+                const double h = 1e-6 * std::abs(p[j]);
+                std::vector<double> up = p, down = p;
+                up[j] += h;
+                down[j] -= h;
+                const double numeric = (PeakModel(FromParameters(up, c.general), c.t0, c.general)
+                                            .Evaluate(t, nullptr) -
+                                        PeakModel(FromParameters(down, c.general), c.t0, c.general)
+                                            .Evaluate(t, nullptr)) /
+                                       (2 * h);
+                // Relative to the size the derivative has near the peak, Im over the parameter.
+                const double typical = c.peak.im / std::max(std::abs(p[j]) * 1e-3, 1e-3);
+                EXPECT_NEAR(analytic[j], numeric, 2e-6 * typical + 1e-6 * std::abs(numeric))
+                    << "T " << t << " parameter " << j;
+            }
+        }
+    }
+}
+
+TEST(PeakModel, TheMaximumIsImAtTm) {
+    for (const ModelCase& c : ModelCases) {
+        SCOPED_TRACE(c.name);
+        const PeakModel model(c.peak, c.t0, c.general);
+        EXPECT_NEAR(model.Evaluate(c.peak.tm, nullptr) / c.peak.im, 1.0, 1e-13);
+        for (double dt : {-0.5, -0.05, 0.05, 0.5}) {
+            if (c.peak.tm + dt >= c.t0) {
+                EXPECT_LT(model.Evaluate(c.peak.tm + dt, nullptr), c.peak.im) << dt;
+            }
+        }
+    }
+}
+
+TEST(PeakModel, GeneralOrderTendsToFirstOrder) {
+    const PeakParameters first = {420, 1, 1.1, 1};
+    const PeakModel reference(first, 300, false);
+    for (double b : {1.001, 1.00001}) {
+        const PeakModel general({420, 1, 1.1, b}, 300, true);
+        for (double t = 300; t < 520; t += 5) {
+            EXPECT_NEAR(general.Evaluate(t, nullptr), reference.Evaluate(t, nullptr), 5 * (b - 1))
+                << b << " at " << t;
+        }
+        EXPECT_NEAR(general.LogNuOverBeta(), reference.LogNuOverBeta(), 5 * (b - 1));
+    }
+}
+
+// The area and the remaining share against a fine trapezoid sum of the model itself: the sum
+// from T0 to some T plus the share the model says lies beyond T is the whole area.
+TEST(PeakModel, AreaAndRemainingShareMatchTheIntegral) {
+    for (const ModelCase& c : ModelCases) {
+        SCOPED_TRACE(c.name);
+        const PeakModel model(c.peak, c.t0, c.general);
+        const double width = c.peak.tm * c.peak.tm / (KelvinPerElectronvolt * c.peak.e);
+        const double h = width / 500;
+        const double area = model.AreaOverHeight() * c.peak.im;
+        double sum = 0;
+        double t = c.t0;
+        for (double end :
+             {c.peak.tm - width, c.peak.tm, c.peak.tm + width, c.peak.tm + 5 * width}) {
+            for (; t + h <= end; t += h) {
+                sum += h / 2 * (model.Evaluate(t, nullptr) + model.Evaluate(t + h, nullptr));
+            }
+            EXPECT_NEAR((sum + area * model.RemainingFraction(t)) / area, 1.0, 1e-6) << t;
+        }
+    }
+}
+
+struct CalculatedPeak {
+    MeasuredCurve curve;
+    PeakModel model;
+};
+
+// The default level of the form computed by the calculation with step h, and the exact model of
+// the same level: Tm from the maximum condition, Im from the released charge q Nt S, which is
+// the area over the heating rate. The model's E is the calculation's exponent E q/k in the
+// analysis' exact e/k.
+CalculatedPeak CalculatedDefaultLevel(double h) {
+    const testing::TrapLevel level = {1e13, 0.8, 1e8};
+    const double tm = testing::PeakTemperature(level, 2);
+    const double e =
+        0.8 * (vorn::ElementaryCharge / vorn::BoltzmannConstant) / KelvinPerElectronvolt;
+    const PeakModel unit({tm, 1, e, 1}, 200, false);
+    const double charge = vorn::ElementaryCharge * 1e13 * vorn::SquareCentimetresPerSquareMetre *
+                          vorn::SquareMetresPerSquareMillimetre;
+    const double im = charge * (2.0 / 60) * 1e9 / unit.AreaOverHeight();
+    return {testing::CalculatedCurve({level}, {200, 450, 2, 1, h}),
+            PeakModel({tm, im, e, 1}, 200, false)};
+}
+
+// The calculation's curve is the same physics with the integral a trapezoid sum of step h. Where
+// its sum reaches T the two differ by the trapezoid rule's error, which falls as h^2 (to
+// rounding at h = 0.001); with h = 0.1 the calculation's stopping rule (trapezoids while
+// T - h >= T', with T' carrying the rounding of its additions) leaves out the last trapezoid,
+// and its curve is the model's with the integral ending at T - h.
+TEST(PeakModel, MatchesTheCalculationToTheTrapezoidError) {
+    for (double h : {0.02, 0.01, 0.005, 0.001}) {
+        const CalculatedPeak c = CalculatedDefaultLevel(h);
+        double error = 0;
+        for (std::size_t i = 0; i < c.curve.temperatures.size(); ++i) {
+            const double exact = c.model.Evaluate(c.curve.temperatures[i], nullptr);
+            if (exact > 1e-3 * 0.0137) {
+                error = std::max(error, std::abs(c.curve.values[i] / exact - 1));
+            }
+        }
+        EXPECT_LT(error, 3e-3 * h * h + 1e-9) << h;
+        if (h > 0.001) {
+            EXPECT_GT(error, 1e-3 * h * h) << h;
+        }
+    }
+
+    const double h = 0.1;
+    const CalculatedPeak c = CalculatedDefaultLevel(h);
+    for (std::size_t i = 1; i < c.curve.temperatures.size(); ++i) {
+        const double t = c.curve.temperatures[i];
+        const double exact = c.model.Evaluate(t, nullptr);
+        if (exact > 1e-3 * 0.0137) {
+            const double shortened =
+                exact * c.model.RemainingFraction(t - h) / c.model.RemainingFraction(t);
+            EXPECT_NEAR(c.curve.values[i] / shortened, 1.0, 5e-4) << t;
+        }
+    }
+}
+
+TEST(PeakModel, NoOverflowFarFromThePeak) {
+    // x = E/kT up to 58,000 at T0, and far past the peak where Fs exceeds e^700.
+    const PeakModel model({60, 1, 5, 1}, 1, false);
+    for (double t : {1.0, 2.0, 10.0, 59.0, 61.0, 80.0, 200.0, 1e4}) {
+        double gradient[3];
+        const double value = model.Evaluate(t, gradient);
+        EXPECT_TRUE(std::isfinite(value) && value >= 0) << t;
+        for (double g : gradient) {
+            EXPECT_TRUE(std::isfinite(g)) << t;
+        }
+    }
+}
+
+} // namespace
+} // namespace vorn::analysis

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calc/Messages.h"
+#include "text/FillMessage.h"
 
 #include <initializer_list>
 #include <string>
@@ -91,22 +92,7 @@ inline constexpr const char* PointsReorderedWarning =
 inline constexpr const char* NotCountsWarning =
     "負の値があるため、ポアソン尤度ではなく最小二乗法でフィットしました";
 
-// `pattern` with its "%s" replaced by `values`, in order, in one pass: a value that itself holds
-// "%s" (a file name) stays as it is.
-inline std::string FillAll(std::string_view pattern,
-                           std::initializer_list<std::string_view> values) {
-    std::string filled;
-    auto next = values.begin();
-    std::size_t at = 0;
-    while (true) {
-        const std::size_t marker = pattern.find("%s", at);
-        if (marker == std::string_view::npos || next == values.end()) {
-            filled.append(pattern.substr(at));
-            return filled;
-        }
-        filled.append(pattern.substr(at, marker - at)).append(*next++);
-        at = marker + 2;
-    }
-}
+// One way of filling a message for every layer.
+using text::FillAll;
 
 } // namespace vorn::analysis::messages

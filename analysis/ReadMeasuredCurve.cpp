@@ -5,9 +5,9 @@
 #include "analysis/read/LineFields.h"
 #include "analysis/read/ReadFileBytes.h"
 #include "analysis/read/TextDecoding.h"
+#include "text/ShortestNumber.h"
 
 #include <algorithm>
-#include <charconv>
 #include <fcntl.h>
 #include <functional>
 #include <new>
@@ -27,12 +27,6 @@ constexpr std::string_view SavedFileFirstLabel = "トラップの面密度＝";
 constexpr std::string_view SavedHeatingRateLabel = "温度上昇率＝";
 constexpr std::string_view SavedAreaLabel = "断面積＝";
 constexpr std::string_view SavedPeakReportTitle = "ピーク値";
-
-std::string NumberForMessage(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 bool IsCommentOrBlank(std::string_view line) {
     const std::size_t first = line.find_first_not_of(" \t");
@@ -258,7 +252,7 @@ private:
     void AddPoint(double temperature, double value, std::int64_t lineNumber) {
         if (!(temperature > 0)) {
             Fail(lineNumber, messages::FillAll(messages::TemperatureNotPositive,
-                                               {NumberForMessage(temperature)}));
+                                               {text::ShortestText(temperature)}));
         }
         curve_.temperatures.push_back(temperature);
         curve_.values.push_back(value);

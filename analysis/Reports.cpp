@@ -2,11 +2,11 @@
 
 #include "analysis/EvaluateFit.h"
 #include "analysis/Messages.h"
+#include "text/ShortestNumber.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <functional>
 
@@ -63,9 +63,7 @@ std::string CsvNumber(std::optional<double> value) {
     if (!value || !std::isfinite(*value)) {
         return "";
     }
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, *value);
-    return std::string(buffer, result.ptr);
+    return text::ShortestText(*value);
 }
 
 std::string Printf(const char* format, double value) {

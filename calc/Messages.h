@@ -22,16 +22,4 @@ inline constexpr const char* ExpRangeError = "exp: OVERFLOW error";
 // What a command ends with when memory runs out.
 inline constexpr const char* OutOfMemory = "メモリが不足しています";
 
-// The message with its first "%s" replaced by `value`.
-inline std::string Fill(std::string_view pattern, std::string_view value) {
-    const std::size_t at = pattern.find("%s");
-    if (at == std::string_view::npos) {
-        return std::string(pattern);
-    }
-    std::string filled;
-    filled.reserve(pattern.size() + value.size());
-    filled.append(pattern.substr(0, at)).append(value).append(pattern.substr(at + 2));
-    return filled;
-}
-
 } // namespace vorn::messages

@@ -3,6 +3,7 @@
 #include "calc/DecimalSeparator.h"
 #include "calc/Exception.h"
 #include "calc/Messages.h"
+#include "text/FillMessage.h"
 
 #include <cerrno>
 #include <clocale>
@@ -84,7 +85,7 @@ locale_t CLocale() {
 }
 
 [[noreturn]] void ThrowNotANumber(std::string_view text) {
-    throw EConvertError(messages::Fill(messages::NotANumber, text));
+    throw EConvertError(text::FillAll(messages::NotANumber, {text}));
 }
 
 } // namespace

@@ -7,8 +7,8 @@
 #include "results/ResultTexts.h"
 #include "results/RunCalculation.h"
 #include "results/ShiftJis.h"
+#include "text/ShortestNumber.h"
 
-#include <charconv>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -29,13 +29,6 @@ std::string WithLineFeeds(std::string_view text) {
         out += text[i];
     }
     return out;
-}
-
-// Shortest text that reads back to the same double.
-void AppendShortest(std::string& out, double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
 }
 
 // Starts the output of the sweep once the parameters have been read and checked: the CSV heading
@@ -97,9 +90,9 @@ int RunCalculationCommand(const Options& options, StandardOutput& out) {
         if (options.csv) {
             onPoint = [&](double temperature, double current) {
                 row.clear();
-                AppendShortest(row, temperature);
+                text::AppendShortest(row, temperature);
                 row += ',';
-                AppendShortest(row, current);
+                text::AppendShortest(row, current);
                 row += '\n';
                 out.Write(row);
             };

@@ -4,6 +4,7 @@
 #include "results/FileErrors.h"
 #include "results/Messages.h"
 #include "results/ResultFile.h"
+#include "text/FillMessage.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -33,7 +34,7 @@ std::optional<struct stat> StatusOf(int fd) {
 void WriteInPlace(const std::string& path, std::string_view text) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        throw EFCreateError(messages::Fill(messages::CannotCreateFile, path));
+        throw EFCreateError(text::FillAll(messages::CannotCreateFile, {path}));
     }
     bool written = true;
     while (written && !text.empty()) {

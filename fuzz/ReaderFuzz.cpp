@@ -10,6 +10,7 @@
 #include "analysis/AnalysisError.h"
 #include "analysis/ReadMeasuredCurve.h"
 #include "analysis/read/TextDecoding.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +60,7 @@ void CheckCurve(const vorn::analysis::MeasuredCurve& curve) {
         Fail("points said to be moved that are in the file's order");
     }
     for (const auto* text : {&curve.unreadableHeatingRate, &curve.unreadableArea}) {
-        if (*text && !vorn::analysis::IsUtf8(**text)) {
+        if (*text && !vorn::text::IsUtf8(**text)) {
             Fail("a saved header's text that is not UTF-8");
         }
     }
@@ -93,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         CheckCurve(vorn::analysis::ReadMeasuredCurve(bytes, "fuzz.csv", options));
     } catch (const vorn::analysis::EAnalysisError& e) {
-        if (!vorn::analysis::IsUtf8(e.Message())) {
+        if (!vorn::text::IsUtf8(e.Message())) {
             Fail("a message that is not UTF-8");
         }
     } catch (...) {

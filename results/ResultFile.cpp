@@ -4,6 +4,7 @@
 #include "results/FileErrors.h"
 #include "results/Messages.h"
 #include "results/TemporaryFileCleanup.h"
+#include "text/FillMessage.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -32,7 +33,7 @@ constexpr int MaxTemporaryNameTries = 100;
 constexpr std::size_t BufferBytes = 64 * 1024;
 
 [[noreturn]] void ThrowCannotCreate(const std::string& path) {
-    throw EFCreateError(messages::Fill(messages::CannotCreateFile, path));
+    throw EFCreateError(text::FillAll(messages::CannotCreateFile, {path}));
 }
 
 [[noreturn]] void ThrowWriteError() {

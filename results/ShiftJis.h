@@ -1,6 +1,6 @@
 #pragma once
 
-#include <iconv.h>
+#include "text/IconvConverter.h"
 
 #include <string>
 #include <string_view>
@@ -17,15 +17,12 @@ public:
     // Throws EWriteError (messages::ShiftJisUnavailable) when the C library has no converter.
     // `charset` is the target's iconv name; only tests name one that does not exist.
     explicit ShiftJisConverter(const char* charset = "CP932");
-    ~ShiftJisConverter();
-    ShiftJisConverter(const ShiftJisConverter&) = delete;
-    ShiftJisConverter& operator=(const ShiftJisConverter&) = delete;
 
     // Appends the Shift-JIS bytes of `utf8`, a text of whole characters, to `out`.
     void Append(std::string_view utf8, std::string& out);
 
 private:
-    iconv_t handle_;
+    text::IconvConverter converter_;
     // Whether the converter maps the 128 ASCII characters to themselves, as code page 932 does;
     // then pure ASCII text, such as every data line, is copied without a call to iconv.
     bool asciiUnchanged_ = false;

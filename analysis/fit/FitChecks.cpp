@@ -3,21 +3,15 @@
 #include "analysis/AnalysisError.h"
 #include "analysis/Messages.h"
 #include "analysis/model/BackgroundModel.h"
+#include "text/ShortestNumber.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace vorn::analysis {
 
 namespace {
-
-std::string Shortest(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 [[noreturn]] void RefuseSettings(const std::string& message) {
     throw ESettingsError(message);
@@ -44,13 +38,14 @@ void CheckPoints(const MeasuredCurve& curve) {
         const double value = i < curve.values.size() ? curve.values[i] : NAN;
         std::string problem;
         if (!std::isfinite(t) || !std::isfinite(value)) {
-            problem =
-                messages::FillAll(messages::NotFinite, {Shortest(std::isfinite(t) ? value : t)});
+            problem = messages::FillAll(messages::NotFinite,
+                                        {text::ShortestText(std::isfinite(t) ? value : t)});
         } else if (!(t > 0)) {
-            problem = messages::FillAll(messages::TemperatureNotPositive, {Shortest(t)});
+            problem = messages::FillAll(messages::TemperatureNotPositive, {text::ShortestText(t)});
         } else if (i > 0 && t < curve.temperatures[i - 1]) {
-            problem = messages::FillAll(messages::TemperatureNotIncreasing,
-                                        {Shortest(t), Shortest(curve.temperatures[i - 1])});
+            problem = messages::FillAll(
+                messages::TemperatureNotIncreasing,
+                {text::ShortestText(t), text::ShortestText(curve.temperatures[i - 1])});
         }
         if (!problem.empty()) {
             const std::int64_t line =
@@ -60,8 +55,8 @@ void CheckPoints(const MeasuredCurve& curve) {
         }
     }
     if (!(curve.temperatures.back() > curve.temperatures.front())) {
-        throw EAnalysisError(
-            messages::FillAll(messages::NoTemperatureSpan, {Shortest(curve.temperatures.front())}));
+        throw EAnalysisError(messages::FillAll(messages::NoTemperatureSpan,
+                                               {text::ShortestText(curve.temperatures.front())}));
     }
 }
 
@@ -113,7 +108,8 @@ void CheckFixed(const std::vector<FixedParameter>& fixed, const FitSettings& set
         if (!(f.value >= lo && f.value <= hi)) {
             RefuseSettings(messages::FillAll(messages::FixedValueOutOfRange,
                                              {std::to_string(f.peak), QuantityName(f.quantity),
-                                              Shortest(f.value), Shortest(lo), Shortest(hi)}));
+                                              text::ShortestText(f.value), text::ShortestText(lo),
+                                              text::ShortestText(hi)}));
         }
     }
 }
@@ -205,8 +201,9 @@ CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings) {
     }
     for (const double start : settings.startTemperatures) {
         if (!(start >= t0 && start <= t1)) {
-            RefuseSettings(messages::FillAll(messages::StartOutsideData,
-                                             {Shortest(start), Shortest(t0), Shortest(t1)}));
+            RefuseSettings(messages::FillAll(
+                messages::StartOutsideData,
+                {text::ShortestText(start), text::ShortestText(t0), text::ShortestText(t1)}));
         }
     }
     CheckFixed(settings.fixed, settings, t0, t1, highest);

@@ -5,8 +5,6 @@
 
 namespace vorn::analysis {
 
-bool IsUtf8(std::string_view bytes);
-
 // The text of a measured file as UTF-8: a UTF-8 byte-order mark is dropped; bytes that are not
 // UTF-8 are taken as Shift-JIS (code page 932, the encoding of Vorn's own saved files and of
 // many Japanese instruments) and converted by iconv. Bytes that are neither are kept as they

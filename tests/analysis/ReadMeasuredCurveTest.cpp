@@ -501,25 +501,7 @@ TEST(ReadMeasuredCurve, ArbitraryBytes) {
 namespace vorn::analysis {
 namespace {
 
-TEST(TextDecoding, WellFormedUtf8Only) {
-    struct Case {
-        std::string bytes;
-        bool utf8;
-    };
-    const Case cases[] = {
-        {"plain ASCII", true},
-        {"温度 ± Å 𝄞", true},
-        {"\xC0\xAF", false},         // overlong '/'
-        {"\xE0\x80\xAF", false},     // overlong, three bytes
-        {"\xED\xA0\x80", false},     // a surrogate
-        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
-        {"\xE6\xB8", false},         // cut off
-        {"\x82\xA0", false},         // Shift-JIS あ
-        {"\xEF\xBF\xBD\xF0\x90\x80\x80", true},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(IsUtf8(c.bytes), c.utf8) << c.bytes;
-    }
+TEST(TextDecoding, PrintableExcerpts) {
     EXPECT_EQ(PrintableExcerpt("ab\x01\xFF温"), "ab??温");
     EXPECT_EQ(PrintableExcerpt(std::string(50, 'x')), std::string(40, 'x') + "...");
 }

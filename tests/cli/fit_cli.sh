@@ -135,13 +135,13 @@ run fit - <"$work/bad.csv"
 [[ $status == 1 && $err == "ファイル - の 4 行目: 'x' は数値ではありません" && -z $out ]]
 check "exit 1: standard input named - in the message" $?
 
-# Running out of memory while reading the file or decoding it (Shift-JIS takes three times its
+# Running out of memory while reading the file or decoding it (Shift-JIS is given twice its
 # bytes) says so, as the calculation does. The shim fails every allocation from the given size.
 if [[ -n $shim ]]; then
   awk 'BEGIN { for (i = 0; i < 100000; i++) printf "%.3f,%d\n", 300 + i / 1000, i }' \
     >"$work/long.csv"
   { printf '\x89\xb7\x93\x78\n'; head -c 300000 "$work/long.csv"; } >"$work/shift-jis.csv"
-  for case in "reading|1000000|long.csv" "decoding|700000|shift-jis.csv"; do
+  for case in "reading|1000000|long.csv" "decoding|600000|shift-jis.csv"; do
     IFS='|' read -r name from file <<<"$case"
     LD_PRELOAD=$shim VORN_FAIL_ALLOCATIONS_FROM=$from "$cli" fit "$work/$file" >"$work/out" \
       2>"$work/err"

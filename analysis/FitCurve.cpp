@@ -110,7 +110,7 @@ struct CountFits {
         for (int count = counts.lowest; count <= counts.highest; ++count) {
             const FitProgress progress{count, firstIndex + count - counts.lowest, countTotal, 0};
             CountFit fit = search.Fit(count, fewer ? &*fewer : nullptr, progress);
-            const ModelLayout layout(data, count);
+            const ModelLayout layout = LayoutOf(data, count);
             const SolutionContext context{data,
                                           layout,
                                           fit.fixed,

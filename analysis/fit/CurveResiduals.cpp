@@ -10,14 +10,6 @@
 
 namespace vorn::analysis {
 
-namespace {
-
-PeakParameters PeakAt(const double* block, bool general) {
-    return {block[TmIndex], block[ImIndex], block[EIndex], general ? block[OrderIndex] : 1.0};
-}
-
-} // namespace
-
 PointResidual ResidualAt(const FitData& data, std::size_t i, double model) {
     const double w = data.weights[i];
     if (data.likelihood == Likelihood::Poisson) {
@@ -34,16 +26,12 @@ double NaturalObjective(const FitData& data, double cost) {
                                                   : 2 * cost * data.scale * data.scale;
 }
 
-ModelLayout::ModelLayout(const FitData& data, int peaks)
-    : peakCount(peaks), peakSize(PeakBlockSize(data.kinetics)),
-      backgroundSize(BackgroundModel::ParameterCount(data.background)) {}
-
 std::vector<double> ModelValues(const FitData& data, const ModelLayout& layout,
                                 const std::vector<double>& parameters) {
     const bool general = data.kinetics == Kinetics::GeneralOrder;
     std::vector<double> model(data.temperatures.size(), 0.0);
     for (int k = 0; k < layout.peakCount; ++k) {
-        const PeakModel peak(PeakAt(&parameters[layout.PeakOffset(k)], general), data.t0, general);
+        const PeakModel peak(layout.Peak(parameters.data(), k), data.t0, general);
         for (std::size_t i = 0; i < model.size(); ++i) {
             model[i] += peak.Evaluate(data.temperatures[i], nullptr);
         }
@@ -60,12 +48,7 @@ CurveResiduals::CurveResiduals(const FitData& data, const ModelLayout& layout, s
                                std::size_t count)
     : data_(data), layout_(layout), first_(first), count_(count) {
     set_num_residuals(static_cast<int>(count));
-    for (int k = 0; k < layout.peakCount; ++k) {
-        mutable_parameter_block_sizes()->push_back(layout.peakSize);
-    }
-    if (layout.backgroundSize > 0) {
-        mutable_parameter_block_sizes()->push_back(layout.backgroundSize);
-    }
+    *mutable_parameter_block_sizes() = layout.BlockSizes();
 }
 
 bool CurveResiduals::SameAsKept(double const* const* parameters) const {
@@ -134,7 +117,7 @@ bool CurveResiduals::Compute(double const* const* parameters, double* residuals,
     std::vector<PeakModel> peaks;
     peaks.reserve(layout_.peakCount);
     for (int k = 0; k < layout_.peakCount; ++k) {
-        peaks.emplace_back(PeakAt(parameters[k], general), data_.t0, general);
+        peaks.emplace_back(layout_.PeakFromBlock(parameters[k]), data_.t0, general);
     }
     const BackgroundModel background(data_.background, data_.t0, data_.t1);
     const double* backgroundParameters =

@@ -2,20 +2,9 @@
 
 #include "analysis/FitResult.h"
 #include "analysis/fit/LeastSquares.h"
+#include "analysis/fit/SolutionContext.h"
 
 namespace vorn::analysis {
-
-// What a fit reports, beyond the solver's parameters.
-struct SolutionContext {
-    const FitData& data;
-    const ModelLayout& layout;
-    const std::vector<FixedSlot>& fixed;
-    const std::vector<double>& measured;     // the fitted points' values, in the curve's unit
-    const std::vector<double>& multiplicity; // how many points read each averages
-    double heatingRate;                      // K/min
-    double area;                             // mm^2
-    CurrentUnit unit;
-};
 
 // The statistics of a solution (from the measured and fitted values in the curve's unit).
 FitStatistics SolutionStatistics(const SolutionContext& context, const Solution& solution);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/FitSettings.h"
+#include "analysis/model/ModelLayout.h"
 
 #include <cstddef>
 #include <vector>
@@ -41,22 +42,10 @@ PointResidual ResidualAt(const FitData& data, std::size_t i, double model);
 // residuals): the sum of squares, or the Poisson deviance.
 double NaturalObjective(const FitData& data, double cost);
 
-inline int PeakBlockSize(Kinetics kinetics) {
-    return kinetics == Kinetics::GeneralOrder ? 4 : 3;
+// The layout of a model of this curve's kinetics and background with `peaks` peaks.
+inline ModelLayout LayoutOf(const FitData& data, int peaks) {
+    return ModelLayout(peaks, data.kinetics, data.background);
 }
-
-// The parameters of a model with `peakCount` peaks, one flat vector: each peak's block
-// (Tm, Im, E[, b]) in turn, then the background's.
-struct ModelLayout {
-    int peakCount = 0;
-    int peakSize = 3;
-    int backgroundSize = 0;
-
-    ModelLayout(const FitData& data, int peaks);
-    int Size() const { return peakCount * peakSize + backgroundSize; }
-    int PeakOffset(int peak) const { return peak * peakSize; }
-    int BackgroundOffset() const { return peakCount * peakSize; }
-};
 
 // The model at each temperature of the data, and its parts.
 std::vector<double> ModelValues(const FitData& data, const ModelLayout& layout,

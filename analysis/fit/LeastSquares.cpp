@@ -31,16 +31,8 @@ private:
 // the fixed slots held through a subset manifold (a block held whole is constant).
 void BuildProblem(ceres::Problem& problem, const FitData& data, const ModelLayout& layout,
                   std::vector<double>& parameters, const std::vector<FixedSlot>& fixed) {
-    std::vector<double*> blocks;
-    std::vector<int> sizes;
-    for (int k = 0; k < layout.peakCount; ++k) {
-        blocks.push_back(&parameters[layout.PeakOffset(k)]);
-        sizes.push_back(layout.peakSize);
-    }
-    if (layout.backgroundSize > 0) {
-        blocks.push_back(&parameters[layout.BackgroundOffset()]);
-        sizes.push_back(layout.backgroundSize);
-    }
+    const std::vector<double*> blocks = layout.Blocks(parameters);
+    const std::vector<int> sizes = layout.BlockSizes();
 
     const std::size_t points = data.temperatures.size();
     if (data.robust) {

@@ -19,16 +19,8 @@ Eigen::MatrixXd Jacobian(const FitData& data, const ModelLayout& layout,
                          const std::vector<double>& solution) {
     const std::size_t n = data.temperatures.size();
     const CurveResiduals residuals(data, layout, 0, n);
-    std::vector<const double*> blocks;
-    std::vector<int> sizes;
-    for (int k = 0; k < layout.peakCount; ++k) {
-        blocks.push_back(&solution[layout.PeakOffset(k)]);
-        sizes.push_back(layout.peakSize);
-    }
-    if (layout.backgroundSize > 0) {
-        blocks.push_back(&solution[layout.BackgroundOffset()]);
-        sizes.push_back(layout.backgroundSize);
-    }
+    const std::vector<const double*> blocks = layout.Blocks(solution);
+    const std::vector<int> sizes = layout.BlockSizes();
     std::vector<std::vector<double>> blockJacobians;
     std::vector<double*> jacobians;
     for (const int size : sizes) {

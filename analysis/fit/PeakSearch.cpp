@@ -30,20 +30,6 @@ constexpr int LongCurveFinalSolve = 50;
 // The places tried for an added peak in the first moves.
 constexpr std::size_t AddedPlaces = 4;
 
-int QuantityIndex(PeakQuantity quantity) {
-    switch (quantity) {
-    case PeakQuantity::Tm:
-        return TmIndex;
-    case PeakQuantity::Im:
-        return ImIndex;
-    case PeakQuantity::E:
-        return EIndex;
-    case PeakQuantity::Order:
-        return OrderIndex;
-    }
-    return EIndex;
-}
-
 void SortByTemperature(std::vector<PeakParameters>& peaks) {
     std::stable_sort(peaks.begin(), peaks.end(),
                      [](const PeakParameters& a, const PeakParameters& b) { return a.tm < b.tm; });
@@ -92,7 +78,7 @@ CountFit PeakSearch::Fit(int count, const CountFit* fewer, const FitProgress& pr
     if (fewer != nullptr && fewer->peakCount == count - 1 && fewer->solution.usable) {
         const Start base = StartOf(fewer->solution.parameters, count - 1);
         screen_.Weigh(
-            ModelValues(coarse_, ModelLayout(coarse_, count - 1), fewer->solution.parameters));
+            ModelValues(coarse_, LayoutOf(coarse_, count - 1), fewer->solution.parameters));
         for (std::size_t choice = 0; choice < 2; ++choice) {
             Consider(best, Added(base, choice));
         }
@@ -105,7 +91,7 @@ CountFit PeakSearch::Fit(int count, const CountFit* fewer, const FitProgress& pr
             const Solution s = Solve(coarse_, have, Flatten(chain), {}, SearchSolve);
             if (s.usable) {
                 chain = StartOf(s.parameters, have);
-                screen_.Weigh(ModelValues(coarse_, ModelLayout(coarse_, have), s.parameters));
+                screen_.Weigh(ModelValues(coarse_, LayoutOf(coarse_, have), s.parameters));
             }
         }
         Consider(best, Added(chain, 0));
@@ -136,7 +122,7 @@ CountFit PeakSearch::Fit(int count, const CountFit* fewer, const FitProgress& pr
     if (polished.usable) {
         best.solution = polished;
     } else {
-        best.solution.cost = CostOf(data_, ModelLayout(data_, count), best.solution.parameters);
+        best.solution.cost = CostOf(data_, LayoutOf(data_, count), best.solution.parameters);
     }
     return best;
 }
@@ -279,7 +265,7 @@ void PeakSearch::Improve(CountFit& best) {
     int effort = 0;
     for (int kept = 0; kept < MostMovesPerPeak * count + 3;) {
         const Start present = StartOf(best.solution.parameters, count);
-        screen_.Weigh(ModelValues(coarse_, ModelLayout(coarse_, count), best.solution.parameters));
+        screen_.Weigh(ModelValues(coarse_, LayoutOf(coarse_, count), best.solution.parameters));
         bool moved = false;
         const double before = best.solution.cost;
         for (const Move& move : Moves(best, present, effort)) {
@@ -324,7 +310,7 @@ void PeakSearch::Improve(CountFit& best) {
 // the counts over the scale). Measured on the search's points.
 double PeakSearch::NoiseRatio(const CountFit& fit) const {
     const double freedom = static_cast<double>(coarse_.values.size()) -
-                           static_cast<double>(ModelLayout(coarse_, fit.peakCount).Size());
+                           static_cast<double>(LayoutOf(coarse_, fit.peakCount).Size());
     if (!(freedom > 0)) {
         return 1;
     }
@@ -337,13 +323,12 @@ double PeakSearch::NoiseRatio(const CountFit& fit) const {
         const double sigma = CurveNoise(coarse_);
         expected = freedom * multiplicity * sigma * sigma;
     }
-    const double cost =
-        CostOf(coarse_, ModelLayout(coarse_, fit.peakCount), fit.solution.parameters);
+    const double cost = CostOf(coarse_, LayoutOf(coarse_, fit.peakCount), fit.solution.parameters);
     return expected > 0 ? 2 * cost / expected : std::numeric_limits<double>::infinity();
 }
 
 std::vector<FixedSlot> PeakSearch::FixedSlots(int count) const {
-    const ModelLayout layout(data_, count);
+    const ModelLayout layout = LayoutOf(data_, count);
     std::vector<FixedSlot> slots;
     for (const FixedParameter& fixed : fixed_) {
         if (fixed.peak > count) {
@@ -351,34 +336,25 @@ std::vector<FixedSlot> PeakSearch::FixedSlots(int count) const {
         }
         const double value =
             fixed.quantity == PeakQuantity::Im ? fixed.value / data_.scale : fixed.value;
-        slots.push_back({layout.PeakOffset(fixed.peak - 1) + QuantityIndex(fixed.quantity), value});
+        slots.push_back({layout.IndexOf(fixed.peak - 1, fixed.quantity), value});
     }
     return slots;
 }
 
 std::vector<double> PeakSearch::Flatten(const Start& start) const {
-    std::vector<double> flat;
-    for (const PeakParameters& peak : start.peaks) {
-        flat.insert(flat.end(), {peak.tm, peak.im, peak.e});
-        if (data_.kinetics == Kinetics::GeneralOrder) {
+    std::vector<PeakParameters> peaks = start.peaks;
+    if (data_.kinetics == Kinetics::GeneralOrder) {
+        for (PeakParameters& peak : peaks) {
             // A start between first and second order.
-            flat.push_back(peak.order > 1 ? peak.order : 1.5);
+            peak.order = peak.order > 1 ? peak.order : 1.5;
         }
     }
-    flat.insert(flat.end(), start.background.begin(), start.background.end());
-    return flat;
+    return LayoutOf(data_, static_cast<int>(peaks.size())).Pack(peaks, start.background);
 }
 
 PeakSearch::Start PeakSearch::StartOf(const std::vector<double>& parameters, int count) const {
-    const ModelLayout layout(data_, count);
-    Start start;
-    for (int k = 0; k < count; ++k) {
-        const double* block = &parameters[layout.PeakOffset(k)];
-        start.peaks.push_back({block[TmIndex], block[ImIndex], block[EIndex],
-                               layout.peakSize > 3 ? block[OrderIndex] : 1.0});
-    }
-    start.background.assign(parameters.begin() + layout.BackgroundOffset(), parameters.end());
-    return start;
+    const ModelLayout layout = LayoutOf(data_, count);
+    return Start{layout.Peaks(parameters), layout.BackgroundLevels(parameters)};
 }
 
 Solution PeakSearch::Solve(const FitData& data, int count, const std::vector<double>& start,
@@ -391,7 +367,7 @@ Solution PeakSearch::Solve(const FitData& data, int count, const std::vector<dou
         ++progress_.startIndex;
         observer_->StartBegun(progress_);
     }
-    return SolveFrom(data, ModelLayout(data, count), start, fixed, observer_, maxIterations,
+    return SolveFrom(data, LayoutOf(data, count), start, fixed, observer_, maxIterations,
                      precision);
 }
 

@@ -275,7 +275,7 @@ int Reference(const std::string& folder, int starts, const std::string& only) {
                 continue;
             }
             const FitData data = DataOf(folder, c);
-            const ModelLayout layout(data, c.peakCount);
+            const ModelLayout layout = LayoutOf(data, c.peakCount);
             std::mt19937_64 g(7 + i);
             Solution best;
             std::string foundBy;

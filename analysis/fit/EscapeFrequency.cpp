@@ -1,0 +1,57 @@
+#include "analysis/fit/EscapeFrequency.h"
+
+#include "analysis/model/PeakModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vorn::analysis {
+
+namespace {
+
+constexpr double SecondsPerMinute = 60;
+
+} // namespace
+
+void DescribeFrequency(PeakResult& peak, const double* block, int at,
+                       const SolutionContext& context,
+                       const std::optional<ParameterCovariance>& covariance) {
+    const FitData& data = context.data;
+    const ModelLayout& layout = context.layout;
+    const bool general = data.kinetics == Kinetics::GeneralOrder;
+    const double heatingRateSI = context.heatingRate / SecondsPerMinute;
+    auto logNu = [&](const std::vector<double>& q) {
+        PeakParameters unitHeight = layout.PeakFromBlock(q.data());
+        unitHeight.im = 1;
+        return PeakModel(unitHeight, data.t0, general).LogNuOverBeta();
+    };
+    const std::vector<double> p(block, block + layout.peakSize);
+    peak.nu = std::exp(logNu(p)) * heatingRateSI;
+    const bool determined = covariance && covariance->Has(at + TmIndex) &&
+                            covariance->Has(at + EIndex) &&
+                            (!general || covariance->Has(at + OrderIndex));
+    if (!determined) {
+        return;
+    }
+    std::vector<double> gradient(layout.peakSize, 0.0);
+    for (int j : {int(TmIndex), int(EIndex), int(OrderIndex)}) {
+        if (j >= layout.peakSize) {
+            continue;
+        }
+        std::vector<double> up = p, down = p;
+        const double h = 1e-6 * std::abs(p[j]);
+        up[j] += h;
+        down[j] -= h;
+        gradient[j] = (logNu(up) - logNu(down)) / (2 * h);
+    }
+    double variance = 0;
+    for (int r = 0; r < layout.peakSize; ++r) {
+        for (int c = 0; c < layout.peakSize; ++c) {
+            variance += gradient[r] * gradient[c] * covariance->At(at + r, at + c);
+        }
+    }
+    peak.nuSigma = peak.nu * std::sqrt(std::max(variance, 0.0));
+}
+
+} // namespace vorn::analysis

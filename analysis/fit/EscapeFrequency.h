@@ -1,0 +1,19 @@
+#pragma once
+
+#include "analysis/FitResult.h"
+#include "analysis/fit/ParameterCovariance.h"
+#include "analysis/fit/SolutionContext.h"
+
+#include <optional>
+
+namespace vorn::analysis {
+
+// nu (s' in general order) of the peak whose block of parameters (in the curve's unit) stands
+// at `at` of the flat vector, from the maximum condition, and its standard error from the
+// covariance of Tm, E and b through the gradient of ln nu by central differences, each step a
+// millionth of the parameter.
+void DescribeFrequency(PeakResult& peak, const double* block, int at,
+                       const SolutionContext& context,
+                       const std::optional<ParameterCovariance>& covariance);
+
+} // namespace vorn::analysis

@@ -1,151 +1,28 @@
 #include "analysis/FitCurve.h"
 
+#include "analysis/AnalysisError.h"
 #include "analysis/Messages.h"
-#include "analysis/fit/DescribeSolution.h"
+#include "analysis/fit/CountFits.h"
 #include "analysis/fit/FitChecks.h"
 #include "analysis/fit/FitStatistics.h"
+#include "analysis/fit/ModelFreeEstimates.h"
 #include "analysis/fit/PeakDictionary.h"
 #include "analysis/fit/PeakSearch.h"
-#include "analysis/fit/PeakWarnings.h"
 #include "analysis/fit/PrepareFit.h"
+#include "analysis/fit/SharedObserver.h"
 
 #include <algorithm>
+#include <exception>
 #include <future>
-#include <mutex>
+#include <new>
 
 namespace vorn::analysis {
 
 namespace {
 
-// An automatic count stops after this many counts in a row that lower no BIC: more peaks only
-// add their penalty once the curve is described; or that have a degenerate peak, after a sound
-// one: peaks beyond are the data's noise or the model's misfit, and only get more degenerate.
-// After one without gain, when the count before already fits the curve to its noise (NoiseRatio
-// below this): no peak more can gain what BIC asks of it.
-constexpr int CountsWithoutGain = 2;
-constexpr double FitsToNoise = 1.5;
-
-// One fitted count with one background, described and judged.
-struct Candidate {
-    FitResult result;
-    std::vector<FitWarning> warnings;
-    bool degenerate = false;
-};
-
-// A fit that cannot compete in an automatic choice: one with a degenerate peak, or a
-// background of counts below zero.
-bool Unsound(const std::vector<FitWarning>& warnings) {
-    return std::any_of(warnings.begin(), warnings.end(), [](const FitWarning& w) {
-        return (w.peak && Disqualifies(w.code)) || w.code == WarningCode::NegativeBackground;
-    });
-}
-
-bool Lower(const std::optional<double>& a, const std::optional<double>& b) {
-    return a && (!b || *a < *b);
-}
-
-// The candidate that an automatic choice keeps: among those without a degenerate peak the
-// smallest BIC; when every one has one, the smallest BIC of all (its warnings say why).
-std::size_t Choose(const std::vector<Candidate>& candidates, const std::vector<double>& bic) {
-    for (const bool requireSound : {true, false}) {
-        std::optional<std::size_t> best;
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            if (requireSound && candidates[i].degenerate) {
-                continue;
-            }
-            if (!best || bic[i] < bic[*best]) {
-                best = i;
-            }
-        }
-        if (best) {
-            return *best;
-        }
-    }
-    return 0;
-}
-
-// The observer of a fit whose backgrounds are searched on two threads at once: one at a time.
-class SharedObserver final : public FitObserver {
-public:
-    explicit SharedObserver(FitObserver* observer) : observer_(observer) {}
-    bool StopRequested() override {
-        const std::lock_guard lock(mutex_);
-        return observer_ != nullptr && observer_->StopRequested();
-    }
-    void StartBegun(const FitProgress& progress) override {
-        const std::lock_guard lock(mutex_);
-        if (observer_ != nullptr) {
-            observer_->StartBegun(progress);
-        }
-    }
-
-private:
-    FitObserver* observer_;
-    std::mutex mutex_;
-};
-
-struct CountFits {
-    const FittedPoints& points;
-    const FitSettings& settings;
-    const CheckedFit& checked;
-    const PeakDictionary& dictionary;
-    Likelihood likelihood;
-    double largestValue;
-    FitObserver* observer;
-    int countTotal;
-
-    // Every count of one background, from the lowest up (an automatic count stopping where more
-    // peaks gain nothing), each described and judged.
-    std::vector<Candidate> operator()(const CheckedFit::Counts& counts, const FitData& data,
-                                      const FitData& coarse, int firstIndex) const {
-        PeakSearch search(data, coarse, dictionary, settings.startTemperatures, settings.fixed,
-                          observer);
-        std::vector<Candidate> candidates;
-        std::optional<CountFit> fewer;
-        std::optional<double> lowestBic;
-        int withoutGain = 0;
-        int unsound = 0;
-        bool soundSeen = false;
-        bool previousFitsToNoise = false;
-        for (int count = counts.lowest; count <= counts.highest; ++count) {
-            const FitProgress progress{count, firstIndex + count - counts.lowest, countTotal, 0};
-            CountFit fit = search.Fit(count, fewer ? &*fewer : nullptr, progress);
-            const ModelLayout layout = LayoutOf(data, count);
-            const SolutionContext context{data,
-                                          layout,
-                                          fit.fixed,
-                                          points.values,
-                                          points.multiplicity,
-                                          checked.heatingRate,
-                                          checked.area,
-                                          settings.unit};
-            Candidate candidate;
-            candidate.result = DescribeSolution(context, fit.solution);
-            candidate.warnings = AssessPeaks(candidate.result, points.temperatures,
-                                             NoiseOfFit(candidate.result, largestValue));
-            candidate.degenerate = Unsound(candidate.warnings);
-            const auto bic = candidate.result.statistics.bic;
-            withoutGain = Lower(bic, lowestBic) ? 0 : withoutGain + 1;
-            if (Lower(bic, lowestBic)) {
-                lowestBic = bic;
-            }
-            unsound = candidate.degenerate ? unsound + 1 : 0;
-            soundSeen = soundSeen || !candidate.degenerate;
-            candidates.push_back(std::move(candidate));
-            if (withoutGain >= CountsWithoutGain || (withoutGain > 0 && previousFitsToNoise) ||
-                (soundSeen && unsound >= CountsWithoutGain)) {
-                break;
-            }
-            previousFitsToNoise = search.NoiseRatio(fit) < FitsToNoise;
-            fewer = std::move(fit);
-        }
-        return candidates;
-    }
-};
-
-} // namespace
-
-FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings, FitObserver* observer) {
+// The fit: the checks, the points, each background's counts searched (the backgrounds of an
+// automatic choice at once), the choice among them, the model-free estimates and the warnings.
+FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserver* observer) {
     const CheckedFit checked = CheckFit(curve, settings);
     const FittedPoints points = BinnedPoints(curve);
     const LikelihoodChoice likelihood = ChooseLikelihood(points.values, settings);
@@ -234,51 +111,20 @@ FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings, FitO
     return result;
 }
 
-const char* WarningCodeName(WarningCode code) {
-    switch (code) {
-    case WarningCode::EmptyPeak:
-        return "empty_peak";
-    case WarningCode::AtBound:
-        return "at_bound";
-    case WarningCode::OutsideData:
-        return "outside_data";
-    case WarningCode::Unresolved:
-        return "unresolved";
-    case WarningCode::Coincident:
-        return "coincident";
-    case WarningCode::NoStandardErrors:
-        return "no_standard_errors";
-    case WarningCode::NegativeBackground:
-        return "negative_background";
-    case WarningCode::PartlyOutside:
-        return "partly_outside";
-    case WarningCode::ImplausibleFrequency:
-        return "implausible_frequency";
-    case WarningCode::PointsReordered:
-        return "points_reordered";
-    case WarningCode::NotCounts:
-        return "not_counts";
-    }
-    return "";
-}
+} // namespace
 
-bool Disqualifies(WarningCode code) {
-    switch (code) {
-    case WarningCode::EmptyPeak:
-    case WarningCode::AtBound:
-    case WarningCode::OutsideData:
-    case WarningCode::Unresolved:
-    case WarningCode::Coincident:
-    case WarningCode::NoStandardErrors:
-    case WarningCode::NegativeBackground:
-        return true;
-    case WarningCode::PointsReordered:
-    case WarningCode::NotCounts:
-    case WarningCode::PartlyOutside:
-    case WarningCode::ImplausibleFrequency:
-        return false;
+FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings, FitObserver* observer) {
+    try {
+        return Fit(curve, settings, observer);
+    } catch (const Exception&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // Ceres, Eigen, Boost or the standard library gave up (or an observer did): the fit
+        // failed, said in the user's words, here once for every caller.
+        throw EAnalysisError(messages::FitFailedInLibrary);
     }
-    return false;
 }
 
 } // namespace vorn::analysis

@@ -21,8 +21,10 @@ namespace vorn::analysis {
 //
 // Throws EAnalysisError for a point the reader would have refused (a curve built by the caller)
 // and a curve with no positive value; ESettingsError for settings the curve cannot be fitted
-// with (analysis/fit/FitChecks.h); EAnalysisError when no start gives a usable solution;
-// EFitCancelled when the observer asks to stop.
+// with (analysis/fit/FitChecks.h); EAnalysisError when no start gives a usable solution, and
+// when a library below (or the observer) throws anything but a vorn::Exception or
+// std::bad_alloc; EFitCancelled when the observer asks to stop; std::bad_alloc when memory runs
+// out. Nothing else leaves it.
 FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings,
                    FitObserver* observer = nullptr);
 

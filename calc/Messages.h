@@ -21,5 +21,7 @@ inline constexpr const char* ExpRangeError = "exp: OVERFLOW error";
 
 // What a command ends with when memory runs out.
 inline constexpr const char* OutOfMemory = "メモリが不足しています";
+// What a window command ends with when a library below it fails in a way it does not name.
+inline constexpr const char* CommandFailed = "予期しないエラーのため処理を中止しました";
 
 } // namespace vorn::messages

@@ -103,13 +103,9 @@ int RunFitCommand(const std::vector<std::string>& arguments, StandardOutput& out
         return UsageError(e.Message());
     } catch (const Exception& e) {
         return Failure(e.Message());
-    } catch (const std::bad_alloc&) {
-        // Not a failed fit: RunWithStandardOutput says that memory ran out, as for every command.
-        throw;
-    } catch (const std::exception&) {
-        // A fault in the solver or a library below it: a failed fit, not a crash.
-        return Failure(analysis::messages::FitFailedInLibrary);
     }
+    // Running out of memory is left to RunWithStandardOutput, which says so as for every
+    // command; FitCurve turns every other failure below it into EAnalysisError.
     SayWarnings(warnings);
     return options.strict && !warnings.empty() ? ExitWarnings : ExitSuccess;
 }

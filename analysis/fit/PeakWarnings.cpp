@@ -3,7 +3,6 @@
 #include "analysis/EvaluateFit.h"
 #include "analysis/Messages.h"
 #include "analysis/fit/FitStatistics.h"
-#include "analysis/fit/ModelFree.h"
 #include "analysis/model/BackgroundModel.h"
 #include "analysis/model/PeakModel.h"
 
@@ -15,7 +14,6 @@ namespace vorn::analysis {
 
 namespace {
 
-constexpr double SecondsPerMinute = 60;
 // A parameter this close to a bound (relative to the bound's range) is at it.
 constexpr double AtBoundTolerance = 1e-6;
 constexpr double LargestShapeCorrelation = 0.99;
@@ -26,8 +24,6 @@ constexpr double LeastSeparation = 0.4;
 // The escape frequencies of real traps: a peak outside is a shape the fit made up.
 constexpr double LowestFrequency = 1e4;
 constexpr double HighestFrequency = 1e20;
-// The model-free methods' smoothing: a window of at most 201 points, whatever the curve's.
-constexpr int MostSmoothing = 100;
 
 std::string Number(double value, const char* format = "%.6g") {
     char buffer[32];
@@ -194,50 +190,6 @@ std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>
         }
     }
     return warnings;
-}
-
-void AddModelFreeEstimates(FitResult& result, const std::vector<double>& temperatures,
-                           const std::vector<double>& measured) {
-    const double spacing =
-        (temperatures.back() - temperatures.front()) / static_cast<double>(temperatures.size() - 1);
-    const FitComponents fit = EvaluateFit(result, temperatures);
-    const bool general = result.kinetics == Kinetics::GeneralOrder;
-    const double heatingRateSI = result.heatingRate / SecondsPerMinute;
-    for (std::size_t k = 0; k < result.peaks.size(); ++k) {
-        PeakResult& peak = result.peaks[k];
-        peak.modelFree = {};
-        if (peak.degenerate) {
-            continue;
-        }
-        const PeakModel model({peak.tm, peak.im, peak.e, peak.order}, result.startTemperature,
-                              general);
-        IsolatedPeak isolated;
-        isolated.temperatures = temperatures;
-        isolated.values.resize(temperatures.size());
-        isolated.own = fit.peaks[k];
-        isolated.share.resize(temperatures.size());
-        for (std::size_t i = 0; i < temperatures.size(); ++i) {
-            isolated.values[i] = measured[i] - (fit.total[i] - fit.peaks[k][i]);
-            isolated.share[i] = fit.total[i] > 0 ? fit.peaks[k][i] / fit.total[i] : 0;
-        }
-        isolated.tm = peak.tm;
-        isolated.im = peak.im;
-        isolated.model = &model;
-        isolated.area = peak.area;
-        // A window of a fifth of the peak's width flattens its top by a per cent at most.
-        isolated.smoothingHalfWidth = std::clamp(
-            static_cast<int>(std::lround(0.1 * peak.fwhm.value_or(0) / spacing)), 2, MostSmoothing);
-        peak.modelFree.initialRiseE = InitialRiseEnergy(isolated);
-        if (!general) {
-            peak.modelFree.peakShapeE = PeakShapeEnergy(isolated);
-            if (result.unit != CurrentUnit::Counts) {
-                if (const auto bf = BucciFieschi(isolated, heatingRateSI)) {
-                    peak.modelFree.bucciFieschiE = bf->first;
-                    peak.modelFree.bucciFieschiTau0 = bf->second;
-                }
-            }
-        }
-    }
 }
 
 } // namespace vorn::analysis

@@ -34,8 +34,4 @@ FitNoise NoiseOfFit(const FitResult& result, double largestValue);
 std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>& temperatures,
                                     const FitNoise& noise);
 
-// The model-free estimates of every peak that is not degenerate.
-void AddModelFreeEstimates(FitResult& result, const std::vector<double>& temperatures,
-                           const std::vector<double>& measured);
-
 } // namespace vorn::analysis

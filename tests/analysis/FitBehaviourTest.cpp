@@ -2,12 +2,14 @@
 
 #include "analysis/AnalysisError.h"
 #include "analysis/EvaluateFit.h"
+#include "analysis/Messages.h"
 #include "tests/analysis/SyntheticCurves.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <thread>
 
 namespace vorn::analysis {
@@ -490,6 +492,26 @@ TEST(FitCurve, WhatTheReaderAndTheLikelihoodChangedIsSaid) {
     EXPECT_EQ(codes,
               (std::vector<WarningCode>{WarningCode::PointsReordered, WarningCode::NotCounts}));
     EXPECT_FALSE(result.peaks[0].degenerate || result.peaks[1].degenerate);
+}
+
+// Whatever a library below the fit throws (here the observer, which Ceres calls) ends the fit
+// with EAnalysisError in the user's words, never in std::terminate; a cancel stays a cancel.
+TEST(FitCurve, ForeignExceptionsBecomeAFailedFit) {
+    struct Throwing final : FitObserver {
+        bool StopRequested() override { throw std::runtime_error("solver exploded"); }
+        void StartBegun(const FitProgress&) override {}
+    } throwing;
+    try {
+        FitCurve(TwoPeakCurve(), Peaks(2), &throwing);
+        ADD_FAILURE() << "no exception";
+    } catch (const EAnalysisError& e) {
+        EXPECT_EQ(e.Message(), messages::FitFailedInLibrary);
+    }
+    struct Stopping final : FitObserver {
+        bool StopRequested() override { return true; }
+        void StartBegun(const FitProgress&) override {}
+    } stopping;
+    EXPECT_THROW(FitCurve(TwoPeakCurve(), Peaks(2), &stopping), EFitCancelled);
 }
 
 // The same curve and settings give the same result bit for bit, also on several threads at

@@ -38,8 +38,6 @@ TEST(RunFitCommand, TheFitsExceptionsBecomeExitStatuses) {
          std::make_exception_ptr(analysis::EAnalysisError(
              "フィットに失敗しました: どの開始値からも使える解が得られません")),
          ExitFailure, "フィットに失敗しました: どの開始値からも使える解が得られません\n"},
-        {"a library's exception", std::make_exception_ptr(std::length_error("vector::reserve")),
-         ExitFailure, "フィットに失敗しました: 数値計算ライブラリが計算を続けられませんでした\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -96,10 +96,6 @@ FitOutcome FitTask::Run(const analysis::MeasuredCurve& curve, const analysis::Fi
     } catch (const std::bad_alloc&) {
         outcome = {};
         outcome.error = messages::OutOfMemory;
-    } catch (const std::exception&) {
-        // A library's own exception (the solver's, Boost's): the fit failed.
-        outcome = {};
-        outcome.error = analysis::messages::FitFailedInLibrary;
     }
     return outcome;
 }

@@ -20,6 +20,10 @@ void RunReportingErrors(Dialogs& dialogs, QWidget* owner, const QString& caption
         // The allocation that failed was a large one (a list doubling its storage); the box
         // itself needs little.
         ShowErrorBox(dialogs, owner, caption, messages::OutOfMemory);
+    } catch (const std::exception&) {
+        // Thrown past a handler, it would end the program inside Qt's event loop; the command
+        // ends instead, and the window goes on.
+        ShowErrorBox(dialogs, owner, caption, messages::CommandFailed);
     }
 }
 

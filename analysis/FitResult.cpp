@@ -1,0 +1,52 @@
+#include "analysis/FitResult.h"
+
+namespace vorn::analysis {
+
+const char* WarningCodeName(WarningCode code) {
+    switch (code) {
+    case WarningCode::EmptyPeak:
+        return "empty_peak";
+    case WarningCode::AtBound:
+        return "at_bound";
+    case WarningCode::OutsideData:
+        return "outside_data";
+    case WarningCode::Unresolved:
+        return "unresolved";
+    case WarningCode::Coincident:
+        return "coincident";
+    case WarningCode::NoStandardErrors:
+        return "no_standard_errors";
+    case WarningCode::NegativeBackground:
+        return "negative_background";
+    case WarningCode::PartlyOutside:
+        return "partly_outside";
+    case WarningCode::ImplausibleFrequency:
+        return "implausible_frequency";
+    case WarningCode::PointsReordered:
+        return "points_reordered";
+    case WarningCode::NotCounts:
+        return "not_counts";
+    }
+    return "";
+}
+
+bool Disqualifies(WarningCode code) {
+    switch (code) {
+    case WarningCode::EmptyPeak:
+    case WarningCode::AtBound:
+    case WarningCode::OutsideData:
+    case WarningCode::Unresolved:
+    case WarningCode::Coincident:
+    case WarningCode::NoStandardErrors:
+    case WarningCode::NegativeBackground:
+        return true;
+    case WarningCode::PointsReordered:
+    case WarningCode::NotCounts:
+    case WarningCode::PartlyOutside:
+    case WarningCode::ImplausibleFrequency:
+        return false;
+    }
+    return false;
+}
+
+} // namespace vorn::analysis

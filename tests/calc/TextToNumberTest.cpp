@@ -52,12 +52,11 @@ TEST(TextToNumber, AcceptedForms) {
 
 TEST(TextToNumber, RejectedFormsNameTheTextAsTyped) {
     const char* cases[] = {
-        "",      "   ",   "+",    "-",      "e5",     "1,5",      "1 e5", "- 5",  "2e2x",
-        "INF",   "NAN",   "inf",  "1\t",    "\t1",    "２００",   "1..2", "1.2.", "++1",
-        "1e5e5", "1e+-5", "0x10", "1e5000", "1e4933", "1e500000", "5 5",  "1e 5", "1 .5",
+        "", "   ", "+", "-", "e5", "1,5", "1 e5", "- 5", "2e2x", "INF", "NAN", "inf", "1\t", "\t1",
+        "２００", "1..2", "1.2.", "++1", "1e5e5", "1e+-5", "0x10", "1e5000", "1e4933", "1e500000",
+        "5 5", "1e 5", "1 .5",
         // A digit after an exponent of 500 is left unread, whatever its sign and value.
-        "1e-5000", "1e-5001", "1e5001",
-    };
+        "1e-5000", "1e-5001", "1e5001"};
     for (const char* text : cases) {
         SCOPED_TRACE(text);
         try {

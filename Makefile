@@ -11,7 +11,7 @@ SANITIZE_DIR ?= build-sanitize
 PACKAGE_DIR ?= build-package
 JOBS ?= 2
 
-.PHONY: all deps build run test test-sanitize bench fuzz format clean package-deps package package-check
+.PHONY: all deps build run test test-sanitize bench fuzz format check-format clean package-deps package package-check
 
 all: build
 
@@ -71,8 +71,12 @@ package: package-deps
 package-check: package
 	bash scripts/package-check.sh $(PACKAGE_DIR)/vorn_*.deb
 
-format:
+format: deps
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Fails, naming each place, where a file differs from what `make format` would make of it.
+check-format: deps
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(PACKAGE_DIR) build-fuzz

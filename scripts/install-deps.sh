@@ -11,6 +11,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libFuzzer and the sanitizer run-times come with Debian's clang
   clang libclang-rt-dev
+  # make format and make check-format: Debian's clang-format (14), the version .clang-format is
+  # written for, since another version may format the same file differently
+  clang-format
   # the window: Qt 6 Widgets, Concurrent and Charts, the uic compiler, the platform plugins, and
   # Qt SVG for the analysis page's chart exported as SVG
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libgl-dev

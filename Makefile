@@ -10,6 +10,8 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 PACKAGE_DIR ?= build-package
 JOBS ?= 2
+# ON turns every compiler warning into an error (CI: `make test WERROR=ON`).
+WERROR ?= OFF
 
 .PHONY: all deps build run test test-sanitize bench fuzz format check-format clean package-deps package package-check
 
@@ -19,7 +21,8 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_UI=ON -DVORN_SANITIZE=OFF
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_UI=ON -DVORN_SANITIZE=OFF \
+		-DVORN_WERROR=$(WERROR)
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
 run: build
@@ -35,7 +38,7 @@ test: build
 # take minutes under the sanitizers.
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_SANITIZE=ON \
-		-DVORN_BUILD_UI=OFF -DVORN_BUILD_BENCH=OFF
+		-DVORN_BUILD_UI=OFF -DVORN_BUILD_BENCH=OFF -DVORN_WERROR=$(WERROR)
 	cmake --build $(SANITIZE_DIR) -j$(JOBS)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j$(JOBS) -L 'core|cli|analysis'
 

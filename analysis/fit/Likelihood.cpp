@@ -8,11 +8,14 @@ namespace {
 
 // h(delta) = 2 (delta - ln(1 + delta)) / delta^2 with delta = (mu - y) / y, so that d = y delta^2 h
 // and r = (mu - y) sqrt(h / y). Near delta = 0 the difference cancels: there its series.
-double H(double delta) {
+// Far below the count (mu << y) delta is -1 plus a sliver that its rounding loses, while d
+// depends on mu through ln(mu / y): there the logarithm of the ratio itself.
+double H(double delta, double mean, double count) {
     if (std::abs(delta) < 1e-3) {
         return 1 - delta * (2.0 / 3 - delta * (0.5 - delta * 0.4));
     }
-    return 2 * (delta - std::log1p(delta)) / (delta * delta);
+    const double logRatio = delta < -0.5 ? std::log(mean / count) : std::log1p(delta);
+    return 2 * (delta - logRatio) / (delta * delta);
 }
 
 } // namespace
@@ -32,7 +35,7 @@ PoissonResidual DevianceResidual(double count, double mean, double floor) {
         const double r = std::sqrt(2 * mu.value);
         return {r, mu.slope / r};
     }
-    const double root = std::sqrt(H((mu.value - count) / count) / count);
+    const double root = std::sqrt(H((mu.value - count) / count, mu.value, count) / count);
     return {(mu.value - count) * root, mu.slope / (mu.value * root)};
 }
 
@@ -42,7 +45,7 @@ double DevianceTerm(double count, double mean, double floor) {
         return 2 * mu;
     }
     const double delta = (mu - count) / count;
-    return count * delta * delta * H(delta);
+    return count * delta * delta * H(delta, mu, count);
 }
 
 double MinusTwoLogPoisson(double count, double mean, double floor) {

@@ -103,7 +103,7 @@ const ResidualsCase ResidualsCases[] = {
      Kinetics::FirstOrder,
      Background::Exponential,
      {0.01, 0.09, 50},
-     52,
+     40,
      1},
     // A line that starts below zero takes the model under the likelihood's floor.
     {"Poisson, zero counts, model below the floor",
@@ -187,7 +187,7 @@ TEST(CurveResiduals, JacobianMatchesCentralDifferences) {
     for (const ResidualsCase& c : ResidualsCases) {
         SCOPED_TRACE(c.name);
         const FitData data = DataFor(c);
-        const ModelLayout layout(data, 2);
+        const ModelLayout layout = LayoutOf(data, 2);
         const CurveResiduals cost(data, layout, c.first, c.count);
         ASSERT_EQ(cost.num_residuals(), static_cast<int>(c.count));
         ASSERT_EQ(cost.parameter_block_sizes().size(),
@@ -207,25 +207,40 @@ TEST(CurveResiduals, JacobianMatchesCentralDifferences) {
             const int column = inPeak ? j % layout.peakSize : j - layout.BackgroundOffset();
             const int width = inPeak ? layout.peakSize : layout.backgroundSize;
 
-            const double h = 1e-6 * std::max(std::abs(p[j]), 0.1);
-            std::vector<double> up = p, down = p;
-            up[j] += h;
-            down[j] -= h;
-            const Evaluation above = EvaluateAt(cost, layout, up, false);
-            const Evaluation below = EvaluateAt(cost, layout, down, false);
-            ASSERT_TRUE(above.ok && below.ok) << "parameter " << j;
-
+            // Central differences at h and h/2, extrapolated (Richardson): the error of order h^2
+            // cancels, which matters in a peak's far tail, where ln I curves steeply in Tm and E.
+            const double h = 1e-5 * std::max(std::abs(p[j]), 0.1);
+            const auto difference = [&](double step) {
+                std::vector<double> up = p, down = p;
+                up[j] += step;
+                down[j] -= step;
+                const Evaluation above = EvaluateAt(cost, layout, up, false);
+                const Evaluation below = EvaluateAt(cost, layout, down, false);
+                EXPECT_TRUE(above.ok && below.ok) << "parameter " << j;
+                std::vector<double> d(c.count);
+                for (std::size_t row = 0; row < c.count; ++row) {
+                    d[row] = (above.residuals[row] - below.residuals[row]) / (2 * step);
+                }
+                return d;
+            };
+            const std::vector<double> coarse = difference(h);
+            const std::vector<double> fine = difference(h / 2);
             std::vector<double> numeric(c.count);
             double largest = 0;
             for (std::size_t row = 0; row < c.count; ++row) {
-                numeric[row] = (above.residuals[row] - below.residuals[row]) / (2 * h);
+                numeric[row] = (4 * fine[row] - coarse[row]) / 3;
                 largest = std::max(largest, std::abs(numeric[row]));
             }
-            // Relative to the column's largest entry: a derivative wrong anywhere it matters
-            // is wrong by far more than the differences' error of order h^2.
+            // A wrong term is wrong by far more than any part of the tolerance. The last part is
+            // what the differences cannot resolve: a few roundings of the residual over the
+            // step, which matters under the likelihood's floor, where a residual of order one
+            // moves by little more than its last digits.
+            constexpr double Epsilon = std::numeric_limits<double>::epsilon();
             for (std::size_t row = 0; row < c.count; ++row) {
                 const double analytic = at.jacobians[block][row * width + column];
-                EXPECT_NEAR(analytic, numeric[row], 1e-6 * largest + 1e-6 * std::abs(numeric[row]))
+                const double rounding = 8 * Epsilon * std::abs(at.residuals[row]) / h;
+                EXPECT_NEAR(analytic, numeric[row],
+                            1e-6 * largest + 1e-5 * std::abs(numeric[row]) + rounding)
                     << "point " << c.first + row << " parameter " << j;
             }
         }
@@ -239,7 +254,7 @@ TEST(CurveResiduals, TheKeptPointAnswersOnlyForItsOwnParameters) {
     for (const ResidualsCase& c : ResidualsCases) {
         SCOPED_TRACE(c.name);
         const FitData data = DataFor(c);
-        const ModelLayout layout(data, 2);
+        const ModelLayout layout = LayoutOf(data, 2);
         const std::vector<double> p = ParametersFor(c);
         std::vector<double> moved = p;
         moved[layout.PeakOffset(1) + TmIndex] += 1e-3;

@@ -2,13 +2,14 @@
 
 #include "analysis/EvaluateFit.h"
 #include "analysis/Messages.h"
+#include "analysis/PeakFields.h"
+#include "analysis/SettingNames.h"
 #include "text/ShortestNumber.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 
 namespace vorn::analysis {
 
@@ -16,39 +17,20 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-struct PeakColumn {
-    const char* name;
-    std::function<std::optional<double>(const PeakResult&)> value;
-    bool generalOrderOnly = false;
-};
-
-const std::vector<PeakColumn>& PeakColumns() {
-    static const std::vector<PeakColumn> columns = {
-        {"tm_K", [](const PeakResult& p) { return std::optional(p.tm); }},
-        {"tm_sigma_K", [](const PeakResult& p) { return p.tmSigma; }},
-        {"im", [](const PeakResult& p) { return std::optional(p.im); }},
-        {"im_sigma", [](const PeakResult& p) { return p.imSigma; }},
-        {"e_eV", [](const PeakResult& p) { return std::optional(p.e); }},
-        {"e_sigma_eV", [](const PeakResult& p) { return p.eSigma; }},
-        {"nu_Hz", [](const PeakResult& p) { return std::optional(p.nu); }},
-        {"nu_sigma_Hz", [](const PeakResult& p) { return p.nuSigma; }},
-        {"b", [](const PeakResult& p) { return std::optional(p.order); }, true},
-        {"b_sigma", [](const PeakResult& p) { return p.orderSigma; }, true},
-        {"nt_cm2", [](const PeakResult& p) { return p.trapDensity; }},
-        {"charge_C", [](const PeakResult& p) { return p.charge; }},
-        {"area", [](const PeakResult& p) { return std::optional(p.area); }},
-        {"fwhm_K", [](const PeakResult& p) { return p.fwhm; }},
-        {"mu_g", [](const PeakResult& p) { return p.symmetryFactor; }},
-        {"initial_rise_e_eV", [](const PeakResult& p) { return p.modelFree.initialRiseE; }},
-        {"peak_shape_e_eV", [](const PeakResult& p) { return p.modelFree.peakShapeE; }},
-        {"bucci_fieschi_e_eV", [](const PeakResult& p) { return p.modelFree.bucciFieschiE; }},
-        {"bucci_fieschi_tau0_s", [](const PeakResult& p) { return p.modelFree.bucciFieschiTau0; }},
-    };
-    return columns;
+// The peak quantities of the machine-readable reports: every one, b only where it was fitted.
+// Nt and the charge keep their columns for counts, empty, so that one layout serves either unit.
+std::vector<PeakFieldInfo> ReportedFields(const FitResult& result) {
+    std::vector<PeakFieldInfo> fields;
+    for (const PeakFieldInfo& field : PeakFields()) {
+        if (field.scope != FieldScope::GeneralOrder || result.kinetics == Kinetics::GeneralOrder) {
+            fields.push_back(field);
+        }
+    }
+    return fields;
 }
 
-bool Shown(const PeakColumn& column, const FitResult& result) {
-    return !column.generalOrderOnly || result.kinetics == Kinetics::GeneralOrder;
+std::string Heading(PeakField field) {
+    return InfoOf(field).heading;
 }
 
 Json JsonNumber(std::optional<double> value) {
@@ -144,46 +126,12 @@ std::string ObjectiveText(const FitResult& result) {
 
 } // namespace
 
-const char* BackgroundName(Background background) {
-    switch (background) {
-    case Background::None:
-        return "none";
-    case Background::Constant:
-        return "constant";
-    case Background::Linear:
-        return "linear";
-    case Background::Exponential:
-        return "exponential";
-    }
-    return "";
-}
-
-const char* UnitName(CurrentUnit unit) {
-    switch (unit) {
-    case CurrentUnit::Nanoampere:
-        return "nA";
-    case CurrentUnit::Picoampere:
-        return "pA";
-    case CurrentUnit::Microampere:
-        return "uA";
-    case CurrentUnit::Ampere:
-        return "A";
-    case CurrentUnit::Counts:
-        return "counts";
-    }
-    return "";
-}
-
-const char* KineticsName(Kinetics kinetics) {
-    return kinetics == Kinetics::GeneralOrder ? "general" : "first";
-}
-
 std::string JsonReport(const FitResult& result) {
     Json j;
     j["peak_count"] = result.peaks.size();
     AddStatistics(j, result.statistics);
     Json background;
-    background["kind"] = BackgroundName(result.background.kind);
+    background["kind"] = NameOf(result.background.kind);
     for (std::size_t i = 0; i < result.background.coefficients.size(); ++i) {
         const std::string name = BackgroundCoefficientNames[i];
         background[name] = JsonNumber(result.background.coefficients[i]);
@@ -195,7 +143,7 @@ std::string JsonReport(const FitResult& result) {
         for (const CountTried& tried : result.countsTried) {
             Json entry;
             entry["peak_count"] = tried.peakCount;
-            entry["background"] = BackgroundName(tried.background);
+            entry["background"] = NameOf(tried.background);
             AddStatistics(entry, tried.statistics);
             entry["bic_dispersion_scaled"] = JsonNumber(tried.selectionBic);
             entry["dropped"] = tried.dropped.empty() ? Json(nullptr) : Json(tried.dropped);
@@ -208,16 +156,17 @@ std::string JsonReport(const FitResult& result) {
     Json peaks = Json::array();
     for (const PeakResult& peak : result.peaks) {
         Json p;
-        for (const PeakColumn& column : PeakColumns()) {
-            if (Shown(column, result)) {
-                p[column.name] = JsonNumber(column.value(peak));
+        for (const PeakFieldInfo& field : ReportedFields(result)) {
+            p[field.key] = JsonNumber(field.value(peak));
+            if (field.sigma != nullptr) {
+                p[field.sigmaKey] = JsonNumber(field.sigma(peak));
             }
         }
         p["degenerate"] = peak.degenerate;
         peaks.push_back(p);
     }
     j["peaks"] = peaks;
-    j["kinetics"] = KineticsName(result.kinetics);
+    j["kinetics"] = NameOf(result.kinetics);
     j["objective"] =
         result.likelihood == Likelihood::Poisson ? "poisson_deviance" : "least_squares";
     j["points"] = result.statistics.points;
@@ -226,26 +175,30 @@ std::string JsonReport(const FitResult& result) {
     j["free_parameters"] = result.statistics.freeParameters;
     j["heating_rate_K_min"] = result.heatingRate;
     j["area_mm2"] = result.area;
-    j["unit"] = UnitName(result.unit);
+    j["unit"] = NameOf(result.unit);
     j["robust"] = result.robust;
     return j.dump(2) + "\n";
 }
 
 std::string PeakTableCsv(const FitResult& result) {
     std::string out = "peak";
-    for (const PeakColumn& column : PeakColumns()) {
-        if (Shown(column, result)) {
+    for (const PeakFieldInfo& field : ReportedFields(result)) {
+        out += ',';
+        out += field.key;
+        if (field.sigma != nullptr) {
             out += ',';
-            out += column.name;
+            out += field.sigmaKey;
         }
     }
     out += '\n';
     for (std::size_t k = 0; k < result.peaks.size(); ++k) {
         out += std::to_string(k + 1);
-        for (const PeakColumn& column : PeakColumns()) {
-            if (Shown(column, result)) {
+        for (const PeakFieldInfo& field : ReportedFields(result)) {
+            out += ',';
+            out += CsvNumber(field.value(result.peaks[k]));
+            if (field.sigma != nullptr) {
                 out += ',';
-                out += CsvNumber(column.value(result.peaks[k]));
+                out += CsvNumber(field.sigma(result.peaks[k]));
             }
         }
         out += '\n';
@@ -281,15 +234,15 @@ std::string TextReport(const FitResult& result, const std::string& source) {
     const FitStatistics& s = result.statistics;
     std::string out;
     out += "Fit of " + source + ": " + std::to_string(result.peaks.size()) + " " +
-           KineticsName(result.kinetics) + "-order peak" + (result.peaks.size() == 1 ? "" : "s") +
-           ", background " + BackgroundName(result.background.kind) + ", " +
+           NameOf(result.kinetics) + "-order peak" + (result.peaks.size() == 1 ? "" : "s") +
+           ", background " + NameOf(result.background.kind) + ", " +
            std::to_string(result.pointsRead) + " points" +
            (result.binWidth > 1 ? " fitted as " + std::to_string(s.points) + " averages of " +
                                       std::to_string(result.binWidth)
                                 : "") +
            "\n";
     out += "heating rate " + TextNumber(result.heatingRate) + " K/min, area " +
-           TextNumber(result.area) + " mm2, unit " + UnitName(result.unit) + ", objective " +
+           TextNumber(result.area) + " mm2, unit " + NameOf(result.unit) + ", objective " +
            ObjectiveText(result) + "\n";
     for (const FitWarning& w : result.warnings) {
         out += messages::FillAll(messages::WarningLine, {w.message}) + "\n";
@@ -298,9 +251,12 @@ std::string TextReport(const FitResult& result, const std::string& source) {
 
     const bool general = result.kinetics == Kinetics::GeneralOrder;
     const bool current = result.unit != CurrentUnit::Counts;
-    out += Padded("peak", 6) + Padded("Tm (K)", 22) + Padded("E (eV)", 22) +
-           Padded(std::string("Im (") + UnitName(result.unit) + ")", 24) + Padded("nu (Hz)", 22) +
-           (general ? Padded("b", 18) : "") + (current ? "Nt (cm-2)" : "") + "\n";
+    out += Padded("peak", 6) + Padded(Heading(PeakField::Tm), 22) +
+           Padded(Heading(PeakField::E), 22) +
+           Padded(Heading(PeakField::Im) + " (" + NameOf(result.unit) + ")", 24) +
+           Padded(Heading(PeakField::Nu), 22) +
+           (general ? Padded(Heading(PeakField::Order), 18) : "") +
+           (current ? Heading(PeakField::TrapDensity) : "") + "\n";
     for (std::size_t k = 0; k < result.peaks.size(); ++k) {
         const PeakResult& p = result.peaks[k];
         out += Padded(std::to_string(k + 1), 6) + Padded(WithSigma(p.tm, p.tmSigma), 22) +
@@ -310,9 +266,11 @@ std::string TextReport(const FitResult& result, const std::string& source) {
                (current ? TextNumber(p.trapDensity, "%.4g") : "") + "\n";
     }
     out += '\n';
-    out += Padded("peak", 6) + Padded("FWHM (K)", 10) + Padded("mu_g", 7) +
-           Padded("E initial rise", 16) + Padded("E peak shape", 14) +
-           Padded("E Bucci-Fieschi", 17) + "tau0 (s)\n";
+    out +=
+        Padded("peak", 6) + Padded(Heading(PeakField::Fwhm), 10) +
+        Padded(Heading(PeakField::SymmetryFactor), 7) +
+        Padded(Heading(PeakField::InitialRiseE), 16) + Padded(Heading(PeakField::PeakShapeE), 14) +
+        Padded(Heading(PeakField::BucciFieschiE), 17) + Heading(PeakField::BucciFieschiTau0) + "\n";
     for (std::size_t k = 0; k < result.peaks.size(); ++k) {
         const PeakResult& p = result.peaks[k];
         const ModelFreeEstimates& m = p.modelFree;
@@ -324,7 +282,7 @@ std::string TextReport(const FitResult& result, const std::string& source) {
                TextNumber(m.bucciFieschiTau0, "%.3g") + "\n";
     }
     if (result.background.kind != Background::None) {
-        out += "\nbackground " + std::string(BackgroundName(result.background.kind)) + ":";
+        out += "\nbackground " + std::string(NameOf(result.background.kind)) + ":";
         for (std::size_t i = 0; i < result.background.coefficients.size(); ++i) {
             out += std::string(" ") + BackgroundCoefficientNames[i] + " = " +
                    WithSigma(result.background.coefficients[i], result.background.sigmas[i]);
@@ -350,7 +308,7 @@ std::string TextReport(const FitResult& result, const std::string& source) {
         }
         for (const CountTried& tried : result.countsTried) {
             out += "  " + Padded(std::to_string(tried.peakCount), 4) +
-                   Padded(BackgroundName(tried.background), 13) + "scaled BIC " +
+                   Padded(NameOf(tried.background), 13) + "scaled BIC " +
                    Padded(TextNumber(tried.selectionBic, "%.2f"), bicWidth) + "FOM " +
                    Padded(TextNumber(tried.statistics.fomPercent, "%.3f") + " %", 10) +
                    (tried.chosen ? "<" : "") +

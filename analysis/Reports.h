@@ -28,9 +28,4 @@ std::string ComponentsCsv(const MeasuredCurve& curve, const FitResult& result);
 // estimates, the background and the statistics (and the counts tried).
 std::string TextReport(const FitResult& result, const std::string& source);
 
-// The names of the options' values, as the command line spells them.
-const char* BackgroundName(Background background);
-const char* UnitName(CurrentUnit unit);
-const char* KineticsName(Kinetics kinetics);
-
 } // namespace vorn::analysis

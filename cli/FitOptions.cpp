@@ -1,5 +1,7 @@
 #include "cli/FitOptions.h"
 
+#include "analysis/PeakFields.h"
+#include "analysis/SettingNames.h"
 #include "calc/Exception.h"
 #include "calc/TextToNumber.h"
 
@@ -169,12 +171,6 @@ std::vector<std::string> FixedItems(const std::string& text) {
 }
 
 std::string ReadFixed(const std::string& value, FitOptions& o) {
-    static const std::map<std::string, analysis::PeakQuantity> quantities = {
-        {"Tm", analysis::PeakQuantity::Tm},
-        {"Im", analysis::PeakQuantity::Im},
-        {"E", analysis::PeakQuantity::E},
-        {"b", analysis::PeakQuantity::Order},
-    };
     for (const std::string& part : FixedItems(value)) {
         const std::size_t colon = part.find(':');
         const std::size_t equals = part.find('=');
@@ -182,7 +178,8 @@ std::string ReadFixed(const std::string& value, FitOptions& o) {
             return "takes K:P=V,... with P one of Tm, Im, E, b";
         }
         const auto peak = WholeNumber(std::string_view(part).substr(0, colon));
-        const auto quantity = Choice(part.substr(colon + 1, equals - colon - 1), quantities);
+        const auto quantity =
+            analysis::HeldNamed(std::string_view(part).substr(colon + 1, equals - colon - 1));
         const auto number = Number(part.substr(equals + 1));
         if (!peak || *peak < 1 || !quantity || !number) {
             return "takes K:P=V,... with P one of Tm, Im, E, b";
@@ -198,23 +195,48 @@ std::string ReadFixed(const std::string& value, FitOptions& o) {
     return "";
 }
 
-// A reader for an option whose value is one of a few words, stored through `field`.
-template <typename T, typename Field>
-Reader ChoiceReader(std::map<std::string, T> choices, Field field, const char* problem) {
-    return [choices = std::move(choices), field, problem](const std::string& value,
-                                                          FitOptions& o) -> std::string {
-        const auto chosen = Choice(value, choices);
+// A reader for an option whose value is one of a setting's names (analysis/SettingNames.h),
+// stored through `field`.
+template <typename Setting, typename Field> Reader SettingReader(Field field) {
+    return [field](const std::string& value, FitOptions& o) -> std::string {
+        const auto chosen = analysis::ValueNamed<Setting>(value);
         if (!chosen) {
-            return problem;
+            return "takes " + analysis::NameChoices<Setting>();
         }
         field(o) = *chosen;
         return "";
     };
 }
 
+std::string ReadBackground(const std::string& value, FitOptions& o) {
+    o.backgroundGiven = true;
+    if (value == "auto") {
+        o.fit.background.reset();
+        return "";
+    }
+    const auto background = analysis::ValueNamed<analysis::Background>(value);
+    if (!background) {
+        return "takes auto, " + analysis::NameChoices<analysis::Background>();
+    }
+    o.fit.background = *background;
+    return "";
+}
+
+std::string ReadFormat(const std::string& value, FitOptions& o) {
+    static const std::map<std::string, ReportFormat> formats = {
+        {"text", ReportFormat::Text},
+        {"json", ReportFormat::Json},
+        {"csv", ReportFormat::Csv},
+    };
+    const auto format = Choice(value, formats);
+    if (!format) {
+        return "takes text, json or csv";
+    }
+    o.format = *format;
+    return "";
+}
+
 const std::map<std::string, Reader>& Readers() {
-    using analysis::Background;
-    using analysis::CurrentUnit;
     static const std::map<std::string, Reader> readers = {
         {"--peaks", ReadPeaks},
         {"--max-peaks", ReadMaxPeaks},
@@ -230,40 +252,13 @@ const std::map<std::string, Reader>& Readers() {
              return std::string();
          }},
         {"--unit",
-         ChoiceReader<CurrentUnit>(
-             {{"nA", CurrentUnit::Nanoampere},
-              {"pA", CurrentUnit::Picoampere},
-              {"uA", CurrentUnit::Microampere},
-              {"A", CurrentUnit::Ampere},
-              {"counts", CurrentUnit::Counts}},
-             [](FitOptions & o) -> auto& { return o.fit.unit; }, "takes nA, pA, uA, A or counts")},
-        {"--background", ChoiceReader<std::optional<Background>>(
-                             {{"auto", std::nullopt},
-                              {"none", Background::None},
-                              {"constant", Background::Constant},
-                              {"linear", Background::Linear},
-                              {"exponential", Background::Exponential}},
-                             [](FitOptions & o) -> auto& {
-                                 o.backgroundGiven = true;
-                                 return o.fit.background;
-                             },
-                             "takes auto, none, constant, linear or exponential")},
+         SettingReader<analysis::CurrentUnit>([](FitOptions & o) -> auto& { return o.fit.unit; })},
+        {"--background", ReadBackground},
         {"--order",
-         ChoiceReader<analysis::Kinetics>(
-             {{"first", analysis::Kinetics::FirstOrder},
-              {"general", analysis::Kinetics::GeneralOrder}},
-             [](FitOptions & o) -> auto& { return o.fit.kinetics; }, "takes first or general")},
-        {"--weights",
-         ChoiceReader<std::optional<analysis::Likelihood>>(
-             {{"none", analysis::Likelihood::LeastSquares},
-              {"poisson", analysis::Likelihood::Poisson}},
-             [](FitOptions & o) -> auto& { return o.fit.likelihood; }, "takes none or poisson")},
-        {"--format",
-         ChoiceReader<ReportFormat>(
-             {{"text", ReportFormat::Text},
-              {"json", ReportFormat::Json},
-              {"csv", ReportFormat::Csv}},
-             [](FitOptions & o) -> auto& { return o.format; }, "takes text, json or csv")},
+         SettingReader<analysis::Kinetics>([](FitOptions & o) -> auto& { return o.fit.kinetics; })},
+        {"--weights", SettingReader<analysis::Likelihood>(
+                          [](FitOptions & o) -> auto& { return o.fit.likelihood; })},
+        {"--format", ReadFormat},
     };
     return readers;
 }

@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisError.h"
 #include "analysis/Messages.h"
+#include "analysis/PeakFields.h"
 #include "analysis/model/BackgroundModel.h"
 #include "text/ShortestNumber.h"
 
@@ -15,20 +16,6 @@ namespace {
 
 [[noreturn]] void RefuseSettings(const std::string& message) {
     throw ESettingsError(message);
-}
-
-const char* QuantityName(PeakQuantity quantity) {
-    switch (quantity) {
-    case PeakQuantity::Tm:
-        return "Tm";
-    case PeakQuantity::Im:
-        return "Im";
-    case PeakQuantity::E:
-        return "E";
-    case PeakQuantity::Order:
-        return "b";
-    }
-    return "";
 }
 
 void CheckPoints(const MeasuredCurve& curve) {
@@ -84,8 +71,8 @@ void CheckFixed(const std::vector<FixedParameter>& fixed, const FitSettings& set
         }
         for (std::size_t j = 0; j < i; ++j) {
             if (fixed[j].peak == f.peak && fixed[j].quantity == f.quantity) {
-                RefuseSettings(messages::FillAll(
-                    messages::FixedTwice, {std::to_string(f.peak), QuantityName(f.quantity)}));
+                RefuseSettings(messages::FillAll(messages::FixedTwice,
+                                                 {std::to_string(f.peak), HeldName(f.quantity)}));
             }
         }
         double lo = 0, hi = std::numeric_limits<double>::infinity();
@@ -107,7 +94,7 @@ void CheckFixed(const std::vector<FixedParameter>& fixed, const FitSettings& set
         }
         if (!(f.value >= lo && f.value <= hi)) {
             RefuseSettings(messages::FillAll(messages::FixedValueOutOfRange,
-                                             {std::to_string(f.peak), QuantityName(f.quantity),
+                                             {std::to_string(f.peak), HeldName(f.quantity),
                                               text::ShortestText(f.value), text::ShortestText(lo),
                                               text::ShortestText(hi)}));
         }

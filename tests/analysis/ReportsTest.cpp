@@ -1,13 +1,13 @@
 #include "analysis/Reports.h"
 
 #include "analysis/EvaluateFit.h"
-#include "analysis/FitCurve.h"
 #include "tests/analysis/SyntheticCurves.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -19,15 +19,37 @@ using testing::ModelCurve;
 
 const std::vector<PeakParameters> TwoPeaks = {{400, 1.0, 1.0, 1}, {440, 0.6, 1.2, 1}};
 
-FitResult TwoPeakFit(Background background) {
-    MeasuredCurve curve = ModelCurve(TwoPeaks, EvenTemperatures(300, 520, 221));
-    for (double& value : curve.values) {
-        value += background == Background::None ? 0 : 0.01;
+// The two peaks of TwoPeaks as a fit of currents on a background would report them, built by
+// hand: what EvaluateFit draws from it is the synthetic curve itself.
+FitResult TwoPeakResult(Background background, std::vector<double> modelParameters) {
+    FitResult r;
+    r.startTemperature = 300;
+    r.endTemperature = 520;
+    r.pointsRead = 221;
+    for (const PeakParameters& p : TwoPeaks) {
+        PeakResult peak;
+        peak.tm = p.tm;
+        peak.im = p.im;
+        peak.e = p.e;
+        r.peaks.push_back(peak);
     }
-    FitSettings settings;
-    settings.peakCount = 2;
-    settings.background = background;
-    return FitCurve(curve, settings);
+    r.background.kind = background;
+    r.background.modelParameters = std::move(modelParameters);
+    return r;
+}
+
+// A general-order fit of currents, built by hand: b with its sigma, Nt and the charge.
+FitResult GeneralOrderOfCurrents() {
+    FitResult r = TwoPeakResult(Background::None, {});
+    r.kinetics = Kinetics::GeneralOrder;
+    r.unit = CurrentUnit::Picoampere;
+    for (PeakResult& peak : r.peaks) {
+        peak.order = 1.4;
+        peak.orderSigma = 0.05;
+        peak.trapDensity = 2.5e9;
+        peak.charge = 4e-12;
+    }
+    return r;
 }
 
 // A result as a fit could leave it, built by hand: an automatic count in counts, a peak without
@@ -181,35 +203,82 @@ TEST(Reports, TextReportPrintsADashForWhatIsMissingAndTheWarnings) {
     EXPECT_TRUE(counts[2].ends_with("除外: ピーク 2: 高さが雑音の範囲内です")) << counts[2];
 }
 
-TEST(Reports, PeakTableAndComponents) {
-    const FitResult result = TwoPeakFit(Background::Linear);
-    const std::vector<std::string> table = Lines(PeakTableCsv(result));
-    ASSERT_EQ(table.size(), 3u);
-    std::string header = "peak";
-    for (const std::string& key : PeakKeys) {
-        header += "," + key;
+std::string Joined(const std::vector<std::string>& keys) {
+    std::string text;
+    for (const std::string& key : keys) {
+        text += (text.empty() ? "" : ",") + key;
     }
-    EXPECT_EQ(table[0], header);
-    EXPECT_NEAR(std::stod(table[1].substr(2)), 400, 1e-6);
-    EXPECT_TRUE(table[2].starts_with("2,4"));
+    return text;
+}
 
+// The columns follow the kind of fit: b with its sigma only in general order; Nt and the charge
+// in every machine-readable report (empty for counts) but in the text only for currents.
+TEST(Reports, EachKindOfFitHasItsColumns) {
+    std::vector<std::string> generalKeys = PeakKeys;
+    generalKeys.insert(generalKeys.begin() + 8, {"b", "b_sigma"});
+    const struct {
+        const char* name;
+        FitResult result;
+        std::vector<std::string> keys;
+        std::string textHeading;
+    } cases[] = {
+        {"first order, counts", HandBuilt(), PeakKeys,
+         "peak  Tm (K)                E (eV)                Im (counts)             nu (Hz)"},
+        {"general order, currents", GeneralOrderOfCurrents(), generalKeys,
+         "peak  Tm (K)                E (eV)                Im (pA)                 nu (Hz)"
+         "               b                 Nt (cm-2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> table = Lines(PeakTableCsv(c.result));
+        ASSERT_EQ(table.size(), c.result.peaks.size() + 1);
+        EXPECT_EQ(table[0], "peak," + Joined(c.keys));
+        for (std::size_t k = 1; k < table.size(); ++k) {
+            EXPECT_EQ(std::count(table[k].begin(), table[k].end(), ','),
+                      static_cast<std::ptrdiff_t>(c.keys.size()));
+            EXPECT_TRUE(table[k].starts_with(std::to_string(k) + ",4")) << table[k];
+        }
+
+        const auto json = nlohmann::ordered_json::parse(JsonReport(c.result));
+        std::vector<std::string> jsonKeys;
+        for (const auto& item : json["peaks"][0].items()) {
+            jsonKeys.push_back(item.key());
+        }
+        std::vector<std::string> expected = c.keys;
+        expected.push_back("degenerate");
+        EXPECT_EQ(jsonKeys, expected);
+
+        const std::vector<std::string> text = Lines(TextReport(c.result, "glow.csv"));
+        EXPECT_NE(std::find(text.begin(), text.end(), c.textHeading), text.end())
+            << TextReport(c.result, "glow.csv");
+    }
+    const auto general = nlohmann::json::parse(JsonReport(GeneralOrderOfCurrents()));
+    EXPECT_EQ(general["peaks"][1]["b"], 1.4);
+    EXPECT_EQ(general["peaks"][1]["nt_cm2"], 2.5e9);
+}
+
+TEST(Reports, ComponentsAddUpToTheFit) {
+    const FitResult result = TwoPeakResult(Background::Linear, {0.01, 0.03});
     const MeasuredCurve curve = ModelCurve(TwoPeaks, EvenTemperatures(300, 520, 221));
     const std::vector<std::string> components = Lines(ComponentsCsv(curve, result));
     ASSERT_EQ(components.size(), curve.temperatures.size() + 1);
     EXPECT_EQ(components[0], "temperature_K,measured,fit,peak1,peak2,background");
-    // fit = peak1 + peak2 + background on every line.
     for (std::size_t i = 1; i < components.size(); ++i) {
         double v[6];
         ASSERT_EQ(std::sscanf(components[i].c_str(), "%lf,%lf,%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2],
                               &v[3], &v[4], &v[5]),
                   6);
         EXPECT_EQ(v[0], curve.temperatures[i - 1]);
+        EXPECT_EQ(v[1], curve.values[i - 1]);
         EXPECT_NEAR(v[2], v[3] + v[4] + v[5], 1e-12);
+        // The line through 0.01 at T0 and 0.03 at T1.
+        EXPECT_NEAR(v[5], 0.01 + 0.02 * (v[0] - 300) / 220, 1e-12);
+        EXPECT_NEAR(v[3] + v[4], curve.values[i - 1], 1e-12);
     }
 }
 
 TEST(EvaluateFit, DrawsTheFittedModelAnywhere) {
-    const FitResult result = TwoPeakFit(Background::Constant);
+    const FitResult result = TwoPeakResult(Background::Constant, {0.01});
     const std::vector<double> fine = EvenTemperatures(250, 600, 701);
     const FitComponents drawn = EvaluateFit(result, fine);
     ASSERT_EQ(drawn.peaks.size(), 2u);
@@ -220,7 +289,7 @@ TEST(EvaluateFit, DrawsTheFittedModelAnywhere) {
             // Below the data's first temperature only the background is drawn.
             EXPECT_EQ(drawn.total[i], drawn.background[i]);
         } else {
-            EXPECT_NEAR(drawn.total[i], exact.values[i - 100] + 0.01, 1e-7) << fine[i];
+            EXPECT_NEAR(drawn.total[i], exact.values[i - 100] + 0.01, 1e-12) << fine[i];
         }
     }
 }

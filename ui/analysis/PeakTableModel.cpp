@@ -1,5 +1,6 @@
 #include "ui/analysis/PeakTableModel.h"
 
+#include "analysis/PeakFields.h"
 #include "calc/Exception.h"
 #include "calc/TextToNumber.h"
 #include "results/NumberText.h"
@@ -12,12 +13,17 @@ namespace vorn {
 
 namespace {
 
+using analysis::PeakField;
 using analysis::PeakQuantity;
 using analysis::PeakResult;
 using Column = PeakTableModel::Column;
 
+// A column of the table: the quantity it shows (its value or its standard error) from the table
+// of peak quantities, and the window's own heading and tooltip.
 struct ColumnText {
     Column column;
+    PeakField field;
+    bool sigma;
     const char* heading;
     const char* toolTip;
     // Significant digits, or decimals where fixed.
@@ -25,24 +31,29 @@ struct ColumnText {
     bool fixed = false;
 };
 
+// clang-format off
 const ColumnText ColumnTexts[] = {
-    {Column::Tm, "Tm (K)", "ピーク温度", 6},
-    {Column::Im, "Im", "ピークの高さ", 6},
-    {Column::E, "E (eV)", "活性化エネルギー", 6},
-    {Column::ESigma, "±σ (eV)", "活性化エネルギーの標準誤差", 2},
-    {Column::Nu, "ν (Hz)", "脱出周波数 (一般次数では s′)", 6},
-    {Column::NuSigma, "±σ (Hz)", "脱出周波数の標準誤差", 2},
-    {Column::Order, "b", "反応次数", 6},
-    {Column::TrapDensity, "Nt (cm-2)", "トラップ面密度", 4},
-    {Column::Charge, "電荷 (C)", "ピークが放出する電荷 Q = q Nt S", 4},
-    {Column::Fwhm, "半値幅 (K)", "ピークの半値全幅", 4},
-    {Column::SymmetryFactor, "μg", "形状因子 μg = δ/ω", 3, true},
-    {Column::InitialRiseE, "E 初期上昇 (eV)", "初期上昇法による活性化エネルギー", 4},
-    {Column::PeakShapeE, "E ピーク形状 (eV)", "Chen のピーク形状法による活性化エネルギー", 4},
-    {Column::BucciFieschiE, "E Bucci-Fieschi (eV)",
+    {Column::Tm, PeakField::Tm, false, "Tm (K)", "ピーク温度", 6},
+    {Column::Im, PeakField::Im, false, "Im", "ピークの高さ", 6},
+    {Column::E, PeakField::E, false, "E (eV)", "活性化エネルギー", 6},
+    {Column::ESigma, PeakField::E, true, "±σ (eV)", "活性化エネルギーの標準誤差", 2},
+    {Column::Nu, PeakField::Nu, false, "ν (Hz)", "脱出周波数 (一般次数では s′)", 6},
+    {Column::NuSigma, PeakField::Nu, true, "±σ (Hz)", "脱出周波数の標準誤差", 2},
+    {Column::Order, PeakField::Order, false, "b", "反応次数", 6},
+    {Column::TrapDensity, PeakField::TrapDensity, false, "Nt (cm-2)", "トラップ面密度", 4},
+    {Column::Charge, PeakField::Charge, false, "電荷 (C)", "ピークが放出する電荷 Q = q Nt S", 4},
+    {Column::Fwhm, PeakField::Fwhm, false, "半値幅 (K)", "ピークの半値全幅", 4},
+    {Column::SymmetryFactor, PeakField::SymmetryFactor, false, "μg", "形状因子 μg = δ/ω", 3, true},
+    {Column::InitialRiseE, PeakField::InitialRiseE, false, "E 初期上昇 (eV)",
+     "初期上昇法による活性化エネルギー", 4},
+    {Column::PeakShapeE, PeakField::PeakShapeE, false, "E ピーク形状 (eV)",
+     "Chen のピーク形状法による活性化エネルギー", 4},
+    {Column::BucciFieschiE, PeakField::BucciFieschiE, false, "E Bucci-Fieschi (eV)",
      "Bucci-Fieschi 法 (緩和時間) による活性化エネルギー", 4},
-    {Column::BucciFieschiTau0, "τ0 (s)", "Bucci-Fieschi 法による緩和時間の前指数因子", 3},
+    {Column::BucciFieschiTau0, PeakField::BucciFieschiTau0, false, "τ0 (s)",
+     "Bucci-Fieschi 法による緩和時間の前指数因子", 3},
 };
+// clang-format on
 
 const ColumnText& TextOf(Column column) {
     return ColumnTexts[static_cast<std::size_t>(column)];
@@ -60,12 +71,9 @@ void PeakTableModel::SetResult(const analysis::FitResult& result) {
     result_ = result;
     columns_.clear();
     for (const ColumnText& text : ColumnTexts) {
-        const bool counts = result.unit == analysis::CurrentUnit::Counts;
-        if ((text.column == Column::Order && result.kinetics != analysis::Kinetics::GeneralOrder) ||
-            (counts && (text.column == Column::TrapDensity || text.column == Column::Charge))) {
-            continue;
+        if (analysis::Applies(analysis::InfoOf(text.field), result.kinetics, result.unit)) {
+            columns_.push_back(text.column);
         }
-        columns_.push_back(text.column);
     }
     endResetModel();
     emit FixesChanged();
@@ -134,18 +142,8 @@ int PeakTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 std::optional<PeakQuantity> PeakTableModel::Fixable(Column column) {
-    switch (column) {
-    case Column::Tm:
-        return PeakQuantity::Tm;
-    case Column::Im:
-        return PeakQuantity::Im;
-    case Column::E:
-        return PeakQuantity::E;
-    case Column::Order:
-        return PeakQuantity::Order;
-    default:
-        return std::nullopt;
-    }
+    const ColumnText& text = TextOf(column);
+    return text.sigma ? std::nullopt : analysis::InfoOf(text.field).held;
 }
 
 std::optional<double> PeakTableModel::Value(int row, Column column) const {
@@ -156,39 +154,9 @@ std::optional<double> PeakTableModel::Value(int row, Column column) const {
             return fix->second;
         }
     }
-    switch (column) {
-    case Column::Tm:
-        return p.tm;
-    case Column::Im:
-        return p.im;
-    case Column::E:
-        return p.e;
-    case Column::ESigma:
-        return p.eSigma;
-    case Column::Nu:
-        return p.nu;
-    case Column::NuSigma:
-        return p.nuSigma;
-    case Column::Order:
-        return p.order;
-    case Column::TrapDensity:
-        return p.trapDensity;
-    case Column::Charge:
-        return p.charge;
-    case Column::Fwhm:
-        return p.fwhm;
-    case Column::SymmetryFactor:
-        return p.symmetryFactor;
-    case Column::InitialRiseE:
-        return p.modelFree.initialRiseE;
-    case Column::PeakShapeE:
-        return p.modelFree.peakShapeE;
-    case Column::BucciFieschiE:
-        return p.modelFree.bucciFieschiE;
-    case Column::BucciFieschiTau0:
-        return p.modelFree.bucciFieschiTau0;
-    }
-    return std::nullopt;
+    const ColumnText& text = TextOf(column);
+    const analysis::PeakFieldInfo& info = analysis::InfoOf(text.field);
+    return text.sigma ? info.sigma(p) : info.value(p);
 }
 
 QVariant PeakTableModel::data(const QModelIndex& index, int role) const {

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "analysis/FitResult.h"
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace vorn::analysis {
+
+// Every quantity a fitted peak reports, in the order of the reports' columns.
+enum class PeakField {
+    Tm,
+    Im,
+    E,
+    Nu,
+    Order,
+    TrapDensity,
+    Charge,
+    Area,
+    Fwhm,
+    SymmetryFactor,
+    InitialRiseE,
+    PeakShapeE,
+    BucciFieschiE,
+    BucciFieschiTau0,
+};
+
+// Which fits a quantity belongs to.
+enum class FieldScope {
+    Always,
+    // b exists only in general order: no report has its column in first order.
+    GeneralOrder,
+    // Nt and the charge need a current. The window leaves their columns out for counts; the
+    // machine-readable reports keep them, empty, so that a script reads one layout whatever the
+    // unit.
+    Currents,
+};
+
+// One row of the table of peak quantities: what every reader of a PeakResult needs to know
+// about a quantity, written once.
+struct PeakFieldInfo {
+    PeakField field;
+    const char* key;      // column of the JSON and CSV reports: "tm_K"
+    const char* sigmaKey; // its standard error's column, or null where it has none
+    const char* name;     // short name: "Tm", "E", "b"; a held parameter is named so by --fix
+    const char* heading;  // heading of the text report; the curve's unit follows Im's
+    const char* unit;     // "K", "eV", ...; empty where none or where it is the curve's own
+    std::optional<double> (*value)(const PeakResult&);
+    std::optional<double> (*sigma)(const PeakResult&); // null where it has none
+    std::optional<PeakQuantity> held; // the fit's parameter, which the fit can hold at a value
+    FieldScope scope;
+};
+
+std::span<const PeakFieldInfo> PeakFields();
+const PeakFieldInfo& InfoOf(PeakField field);
+
+// Whether a quantity belongs to a fit of this kinetics and unit (FieldScope).
+bool Applies(const PeakFieldInfo& info, Kinetics kinetics, CurrentUnit unit);
+
+// The parameters a fit can hold, by the names --fix and the messages use: "Tm", "Im", "E", "b".
+const char* HeldName(PeakQuantity quantity);
+std::optional<PeakQuantity> HeldNamed(std::string_view name);
+
+} // namespace vorn::analysis

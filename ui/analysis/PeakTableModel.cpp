@@ -1,12 +1,12 @@
 #include "ui/analysis/PeakTableModel.h"
 
-#include "analysis/PeakFields.h"
 #include "calc/Exception.h"
 #include "calc/TextToNumber.h"
 #include "results/NumberText.h"
 #include "ui/analysis/PageTexts.h"
 #include "ui/analysis/PeakColors.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn {
@@ -22,8 +22,6 @@ using Column = PeakTableModel::Column;
 // of peak quantities, and the window's own heading and tooltip.
 struct ColumnText {
     Column column;
-    PeakField field;
-    bool sigma;
     const char* heading;
     const char* toolTip;
     // Significant digits, or decimals where fixed.
@@ -31,32 +29,30 @@ struct ColumnText {
     bool fixed = false;
 };
 
-// clang-format off
 const ColumnText ColumnTexts[] = {
-    {Column::Tm, PeakField::Tm, false, "Tm (K)", "ピーク温度", 6},
-    {Column::Im, PeakField::Im, false, "Im", "ピークの高さ", 6},
-    {Column::E, PeakField::E, false, "E (eV)", "活性化エネルギー", 6},
-    {Column::ESigma, PeakField::E, true, "±σ (eV)", "活性化エネルギーの標準誤差", 2},
-    {Column::Nu, PeakField::Nu, false, "ν (Hz)", "脱出周波数 (一般次数では s′)", 6},
-    {Column::NuSigma, PeakField::Nu, true, "±σ (Hz)", "脱出周波数の標準誤差", 2},
-    {Column::Order, PeakField::Order, false, "b", "反応次数", 6},
-    {Column::TrapDensity, PeakField::TrapDensity, false, "Nt (cm-2)", "トラップ面密度", 4},
-    {Column::Charge, PeakField::Charge, false, "電荷 (C)", "ピークが放出する電荷 Q = q Nt S", 4},
-    {Column::Fwhm, PeakField::Fwhm, false, "半値幅 (K)", "ピークの半値全幅", 4},
-    {Column::SymmetryFactor, PeakField::SymmetryFactor, false, "μg", "形状因子 μg = δ/ω", 3, true},
-    {Column::InitialRiseE, PeakField::InitialRiseE, false, "E 初期上昇 (eV)",
-     "初期上昇法による活性化エネルギー", 4},
-    {Column::PeakShapeE, PeakField::PeakShapeE, false, "E ピーク形状 (eV)",
-     "Chen のピーク形状法による活性化エネルギー", 4},
-    {Column::BucciFieschiE, PeakField::BucciFieschiE, false, "E Bucci-Fieschi (eV)",
-     "Bucci-Fieschi 法 (緩和時間) による活性化エネルギー", 4},
-    {Column::BucciFieschiTau0, PeakField::BucciFieschiTau0, false, "τ0 (s)",
-     "Bucci-Fieschi 法による緩和時間の前指数因子", 3},
+    {{PeakField::Tm}, "Tm (K)", "ピーク温度", 6},
+    {{PeakField::Im}, "Im", "ピークの高さ", 6},
+    {{PeakField::E}, "E (eV)", "活性化エネルギー", 6},
+    {{PeakField::E, true}, "±σ (eV)", "活性化エネルギーの標準誤差", 2},
+    {{PeakField::Nu}, "ν (Hz)", "脱出周波数 (一般次数では s′)", 6},
+    {{PeakField::Nu, true}, "±σ (Hz)", "脱出周波数の標準誤差", 2},
+    {{PeakField::Order}, "b", "反応次数", 6},
+    {{PeakField::TrapDensity}, "Nt (cm-2)", "トラップ面密度", 4},
+    {{PeakField::Charge}, "電荷 (C)", "ピークが放出する電荷 Q = q Nt S", 4},
+    {{PeakField::Fwhm}, "半値幅 (K)", "ピークの半値全幅", 4},
+    {{PeakField::SymmetryFactor}, "μg", "形状因子 μg = δ/ω", 3, true},
+    {{PeakField::InitialRiseE}, "E 初期上昇 (eV)", "初期上昇法による活性化エネルギー", 4},
+    {{PeakField::PeakShapeE}, "E ピーク形状 (eV)", "Chen のピーク形状法による活性化エネルギー", 4},
+    {{PeakField::BucciFieschiE},
+     "E Bucci-Fieschi (eV)",
+     "Bucci-Fieschi 法 (緩和時間) による活性化エネルギー",
+     4},
+    {{PeakField::BucciFieschiTau0}, "τ0 (s)", "Bucci-Fieschi 法による緩和時間の前指数因子", 3},
 };
-// clang-format on
 
 const ColumnText& TextOf(Column column) {
-    return ColumnTexts[static_cast<std::size_t>(column)];
+    return *std::find_if(std::begin(ColumnTexts), std::end(ColumnTexts),
+                         [column](const ColumnText& text) { return text.column == column; });
 }
 
 } // namespace
@@ -71,7 +67,7 @@ void PeakTableModel::SetResult(const analysis::FitResult& result) {
     result_ = result;
     columns_.clear();
     for (const ColumnText& text : ColumnTexts) {
-        if (analysis::Applies(analysis::InfoOf(text.field), result.kinetics, result.unit)) {
+        if (analysis::Applies(analysis::InfoOf(text.column.field), result.kinetics, result.unit)) {
             columns_.push_back(text.column);
         }
     }
@@ -108,7 +104,7 @@ std::vector<analysis::FixedParameter> PeakTableModel::FixedParameters() const {
 std::vector<double> PeakTableModel::StartTemperatures() const {
     std::vector<double> temperatures;
     for (int row = 0; row < rowCount(); ++row) {
-        temperatures.push_back(*Value(row, Column::Tm));
+        temperatures.push_back(*Value(row, Column{PeakField::Tm}));
     }
     return temperatures;
 }
@@ -143,7 +139,7 @@ int PeakTableModel::columnCount(const QModelIndex& parent) const {
 
 std::optional<PeakQuantity> PeakTableModel::Fixable(Column column) {
     const ColumnText& text = TextOf(column);
-    return text.sigma ? std::nullopt : analysis::InfoOf(text.field).held;
+    return text.column.sigma ? std::nullopt : analysis::InfoOf(text.column.field).held;
 }
 
 std::optional<double> PeakTableModel::Value(int row, Column column) const {
@@ -155,8 +151,8 @@ std::optional<double> PeakTableModel::Value(int row, Column column) const {
         }
     }
     const ColumnText& text = TextOf(column);
-    const analysis::PeakFieldInfo& info = analysis::InfoOf(text.field);
-    return text.sigma ? info.sigma(p) : info.value(p);
+    const analysis::PeakFieldInfo& info = analysis::InfoOf(text.column.field);
+    return text.column.sigma ? info.sigma(p) : info.value(p);
 }
 
 QVariant PeakTableModel::data(const QModelIndex& index, int role) const {
@@ -224,7 +220,7 @@ QVariant PeakTableModel::headerData(int section, Qt::Orientation orientation, in
     const ColumnText& text = TextOf(ColumnAt(section));
     switch (role) {
     case Qt::DisplayRole:
-        if (text.column == Column::Im) {
+        if (text.column == Column{PeakField::Im}) {
             return QStringLiteral("Im (%1)").arg(UnitText(result_->unit));
         }
         return QString::fromUtf8(text.heading);

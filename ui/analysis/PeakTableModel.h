@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/FitResult.h"
+#include "analysis/PeakFields.h"
 
 #include <QAbstractTableModel>
 
@@ -21,22 +22,12 @@ class PeakTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum class Column {
-        Tm,
-        Im,
-        E,
-        ESigma,
-        Nu,
-        NuSigma,
-        Order,
-        TrapDensity,
-        Charge,
-        Fwhm,
-        SymmetryFactor,
-        InitialRiseE,
-        PeakShapeE,
-        BucciFieschiE,
-        BucciFieschiTau0,
+    // A column: a quantity of the table of peak quantities (analysis/PeakFields.h), or its
+    // standard error.
+    struct Column {
+        analysis::PeakField field;
+        bool sigma = false;
+        bool operator==(const Column&) const = default;
     };
 
     explicit PeakTableModel(QObject* parent = nullptr);

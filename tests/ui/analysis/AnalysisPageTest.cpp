@@ -46,6 +46,7 @@
 
 using namespace Qt::StringLiterals;
 using Column = vorn::PeakTableModel::Column;
+using vorn::analysis::PeakField;
 
 namespace {
 
@@ -300,7 +301,7 @@ private slots:
         QVERIFY2(std::abs(peak.nu / 1e8 - 1) < 0.02, qPrintable(QString::number(peak.nu)));
         QVERIFY2(std::abs(*peak.trapDensity / 1e13 - 1) < 0.01,
                  qPrintable(QString::number(*peak.trapDensity)));
-        QCOMPARE(Cell(0, Column::E), vorn::PageNumber(peak.e, 6));
+        QCOMPARE(Cell(0, Column{PeakField::E}), vorn::PageNumber(peak.e, 6));
         QVERIFY(statisticsLabel->text().startsWith(u"ピーク 1 個　FOM "_s));
 
         // No peak chosen yet: nothing to send.
@@ -399,9 +400,11 @@ private slots:
         Fit();
         page->SelectPeak(1);
         QCOMPARE(calculationButton->isEnabled(), enabled);
-        QCOMPARE(Model()->ColumnOf(Column::TrapDensity) >= 0, unit != u"カウント"_s);
-        QCOMPARE(Model()->ColumnOf(Column::Order) >= 0, kinetics == 1);
-        QCOMPARE(Model()->headerData(Model()->ColumnOf(Column::Im), Qt::Horizontal).toString(),
+        QCOMPARE(Model()->ColumnOf(Column{PeakField::TrapDensity}) >= 0, unit != u"カウント"_s);
+        QCOMPARE(Model()->ColumnOf(Column{PeakField::Order}) >= 0, kinetics == 1);
+        QCOMPARE(Model()
+                     ->headerData(Model()->ColumnOf(Column{PeakField::Im}), Qt::Horizontal)
+                     .toString(),
                  u"Im (%1)"_s.arg(unit));
     }
 
@@ -789,18 +792,19 @@ private slots:
     void CopyGivesTabSeparatedCells() {
         const vorn::ScopedDecimalSeparator comma(',');
         OpenAndFit(u"beo-2.csv"_s, 2);
-        const int tm = Model()->ColumnOf(Column::Tm);
-        const int e = Model()->ColumnOf(Column::E);
+        const int tm = Model()->ColumnOf(Column{PeakField::Tm});
+        const int e = Model()->ColumnOf(Column{PeakField::E});
         peakTable->selectionModel()->select(
             QItemSelection(Model()->index(0, tm), Model()->index(1, e)),
             QItemSelectionModel::ClearAndSelect);
         peakTable->setFocus();
         QTest::keyClick(peakTable, Qt::Key_C, Qt::ControlModifier);
-        const QString expected = Cell(0, Column::Tm) + u'\t' + Cell(0, Column::Im) + u'\t' +
-                                 Cell(0, Column::E) + u'\n' + Cell(1, Column::Tm) + u'\t' +
-                                 Cell(1, Column::Im) + u'\t' + Cell(1, Column::E);
+        const QString expected =
+            Cell(0, Column{PeakField::Tm}) + u'\t' + Cell(0, Column{PeakField::Im}) + u'\t' +
+            Cell(0, Column{PeakField::E}) + u'\n' + Cell(1, Column{PeakField::Tm}) + u'\t' +
+            Cell(1, Column{PeakField::Im}) + u'\t' + Cell(1, Column{PeakField::E});
         QCOMPARE(QApplication::clipboard()->text(), expected);
-        QVERIFY(Cell(0, Column::E).contains(u','));
+        QVERIFY(Cell(0, Column{PeakField::E}).contains(u','));
         QVERIFY(!expected.contains(u'.'));
 
         // Cells left out of a block stay empty in their place.
@@ -812,7 +816,7 @@ private slots:
             QItemSelectionModel::Select);
         QTest::keyClick(peakTable, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(),
-                 Cell(0, Column::Tm) + u"\t\t\n\t\t"_s + Cell(1, Column::E));
+                 Cell(0, Column{PeakField::Tm}) + u"\t\t\n\t\t"_s + Cell(1, Column{PeakField::E}));
     }
 
     // A value held in the table stays what it is in the next fit; the other peak is fitted.
@@ -820,9 +824,9 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("held");
-        QTest::newRow("E checked at its value") << int(Column::E) << QString() << 0.0;
-        QTest::newRow("E typed") << int(Column::E) << u"1.05"_s << 1.05;
-        QTest::newRow("Tm typed") << int(Column::Tm) << u"600"_s << 600.0;
+        QTest::newRow("E checked at its value") << int(PeakField::E) << QString() << 0.0;
+        QTest::newRow("E typed") << int(PeakField::E) << u"1.05"_s << 1.05;
+        QTest::newRow("Tm typed") << int(PeakField::Tm) << u"600"_s << 600.0;
     }
 
     void FixingAParameterHoldsItInTheNextFit() {
@@ -831,10 +835,10 @@ private slots:
         QFETCH(double, held);
         OpenAndFit(u"beo-2.csv"_s, 2);
         Choose(peakCountBox, 0);
-        const QModelIndex cell = Model()->index(1, Model()->ColumnOf(Column(column)));
+        const QModelIndex cell = Model()->index(1, Model()->ColumnOf(Column{PeakField(column)}));
         if (typed.isEmpty()) {
-            held = Column(column) == Column::E ? page->Result()->peaks[1].e
-                                               : page->Result()->peaks[1].tm;
+            held = Column{PeakField(column)} == Column{PeakField::E} ? page->Result()->peaks[1].e
+                                                                     : page->Result()->peaks[1].tm;
             QVERIFY(Model()->setData(cell, Qt::Checked, Qt::CheckStateRole));
         } else {
             QVERIFY(Model()->setData(cell, typed, Qt::EditRole));
@@ -845,19 +849,21 @@ private slots:
 
         Fit();
         const vorn::analysis::PeakResult& peak = page->Result()->peaks[1];
-        if (Column(column) == Column::E) {
+        if (Column{PeakField(column)} == Column{PeakField::E}) {
             QCOMPARE(peak.e, held);
             QVERIFY(!peak.eSigma);
-            QCOMPARE(Cell(1, Column::ESigma), QString());
+            QCOMPARE(Cell(1, Column{PeakField::E, true}), QString());
         } else {
             QCOMPARE(peak.tm, held);
             QVERIFY(!peak.tmSigma);
         }
         QVERIFY(page->Result()->peaks[0].eSigma.has_value());
         // The hold stays for the next fit, until the count of peaks changes.
-        QCOMPARE(
-            Model()->index(1, Model()->ColumnOf(Column(column))).data(Qt::CheckStateRole).toInt(),
-            int(Qt::Checked));
+        QCOMPARE(Model()
+                     ->index(1, Model()->ColumnOf(Column{PeakField(column)}))
+                     .data(Qt::CheckStateRole)
+                     .toInt(),
+                 int(Qt::Checked));
         Choose(peakCountBox, 2);
         QVERIFY(Model()->HasFixes());
         Choose(peakCountBox, 3);
@@ -866,12 +872,12 @@ private slots:
 
     void TypingANonNumberHoldsNothing() {
         OpenAndFit(u"beo-2.csv"_s, 2);
-        const QModelIndex cell = Model()->index(0, Model()->ColumnOf(Column::E));
+        const QModelIndex cell = Model()->index(0, Model()->ColumnOf(Column{PeakField::E}));
         QVERIFY(!Model()->setData(cell, u"1.2eV"_s, Qt::EditRole));
         ExpectErrorBox(u"'1.2eV' は浮動小数点数ではありません."_s);
         QVERIFY(!Model()->HasFixes());
         // Only Tm, Im, E and b can be held.
-        QVERIFY(!(Model()->flags(Model()->index(0, Model()->ColumnOf(Column::Nu))) &
+        QVERIFY(!(Model()->flags(Model()->index(0, Model()->ColumnOf(Column{PeakField::Nu}))) &
                   Qt::ItemIsUserCheckable));
     }
 

@@ -1,6 +1,7 @@
 #include "ui/analysis/PageTexts.h"
 
 #include "calc/DecimalSeparator.h"
+#include "text/ShortestNumber.h"
 
 #include <charconv>
 
@@ -44,6 +45,12 @@ QString PageNumber(double value, int digits, bool fixed) {
         std::to_chars(buffer, buffer + sizeof buffer, value,
                       fixed ? std::chars_format::fixed : std::chars_format::general, digits);
     QString number = QString::fromLatin1(buffer, result.ptr - buffer);
+    number.replace(QLatin1Char('.'), QLatin1Char(DecimalSeparator()));
+    return number;
+}
+
+QString ExactNumber(double value) {
+    QString number = QString::fromStdString(text::ShortestText(value));
     number.replace(QLatin1Char('.'), QLatin1Char(DecimalSeparator()));
     return number;
 }

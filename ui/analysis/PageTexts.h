@@ -23,4 +23,8 @@ inline constexpr analysis::CurrentUnit Units[] = {
 // `digits` decimals where `fixed`, with the program's decimal separator whatever LC_NUMERIC says.
 QString PageNumber(double value, int digits, bool fixed = false);
 
+// A number exactly: the shortest text that reads back to the same double, with the program's
+// decimal separator. What a copy to a spreadsheet carries.
+QString ExactNumber(double value);
+
 } // namespace vorn

@@ -1,5 +1,8 @@
 #include "ui/analysis/PeakColors.h"
 
+#include <QPainter>
+#include <QPixmap>
+
 #include <array>
 
 namespace vorn {
@@ -13,6 +16,15 @@ QColor PeakColor(int k) {
     };
     const int size = static_cast<int>(colors.size());
     return colors[static_cast<std::size_t>(((k % size) + size) % size)];
+}
+
+QIcon PeakSwatch(int k, int size) {
+    QPixmap square(size, size);
+    square.fill(PeakColor(k));
+    QPainter painter(&square);
+    painter.setPen(PeakColor(k).darker(160));
+    painter.drawRect(0, 0, size - 1, size - 1);
+    return QIcon(square);
 }
 
 } // namespace vorn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 
 namespace vorn {
 
@@ -8,5 +9,9 @@ namespace vorn {
 // to stand out on the chart's cyan-to-green gradient, none of them the red of the total fit;
 // after thirteen, the maximum number of peaks, they repeat.
 QColor PeakColor(int k);
+
+// A filled square of the k-th peak's colour, `size` pixels wide, framed in a darker line: a
+// header draws an icon where it would ignore a bare colour.
+QIcon PeakSwatch(int k, int size);
 
 } // namespace vorn

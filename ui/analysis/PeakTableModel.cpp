@@ -31,12 +31,15 @@ struct ColumnText {
 
 const ColumnText ColumnTexts[] = {
     {{PeakField::Tm}, "Tm (K)", "ピーク温度", 6},
+    {{PeakField::Tm, true}, "±σ (K)", "ピーク温度の標準誤差", 2},
     {{PeakField::Im}, "Im", "ピークの高さ", 6},
+    {{PeakField::Im, true}, "±σ", "ピークの高さの標準誤差", 2},
     {{PeakField::E}, "E (eV)", "活性化エネルギー", 6},
     {{PeakField::E, true}, "±σ (eV)", "活性化エネルギーの標準誤差", 2},
     {{PeakField::Nu}, "ν (Hz)", "脱出周波数 (一般次数では s′)", 6},
     {{PeakField::Nu, true}, "±σ (Hz)", "脱出周波数の標準誤差", 2},
     {{PeakField::Order}, "b", "反応次数", 6},
+    {{PeakField::Order, true}, "±σ", "反応次数の標準誤差", 2},
     {{PeakField::TrapDensity}, "Nt (cm-2)", "トラップ面密度", 4},
     {{PeakField::Charge}, "電荷 (C)", "ピークが放出する電荷 Q = q Nt S", 4},
     {{PeakField::Fwhm}, "半値幅 (K)", "ピークの半値全幅", 4},
@@ -169,6 +172,8 @@ QVariant PeakTableModel::data(const QModelIndex& index, int role) const {
                    : QString();
     case Qt::EditRole:
         return value ? QString::fromStdString(NumberText(*value)) : QString();
+    case ExactRole:
+        return value && std::isfinite(*value) ? ExactNumber(*value) : QString();
     case Qt::CheckStateRole:
         if (!quantity) {
             return {};
@@ -181,7 +186,20 @@ QVariant PeakTableModel::data(const QModelIndex& index, int role) const {
             return QStringLiteral(
                 "チェックすると次の解析でこの値に固定します (ダブルクリックで値を入力)");
         }
-        return value ? QVariant() : QStringLiteral("この方法は適用できません");
+        if (value) {
+            return {};
+        }
+        if (column.sigma) {
+            const std::vector<PeakQuantity>& held =
+                result_->peaks[static_cast<std::size_t>(index.row())].held;
+            const auto quantity = analysis::InfoOf(column.field).held;
+            if (quantity && std::find(held.begin(), held.end(), *quantity) != held.end()) {
+                return QStringLiteral("固定した値には標準誤差がありません");
+            }
+            // The covariance is singular in this parameter's direction (see the peak's warnings).
+            return QStringLiteral("データからは標準誤差が定まりません");
+        }
+        return QStringLiteral("この方法は適用できません");
     default:
         return {};
     }
@@ -198,7 +216,7 @@ QVariant PeakTableModel::headerData(int section, Qt::Orientation orientation, in
             return degenerate ? QStringLiteral("%1 ⚠").arg(section + 1)
                               : QString::number(section + 1);
         case Qt::DecorationRole:
-            return PeakColor(section);
+            return PeakSwatch(section, 12);
         case Qt::ToolTipRole: {
             QString tip = QStringLiteral("ピーク %1").arg(section + 1);
             if (result_) {
@@ -222,6 +240,14 @@ QVariant PeakTableModel::headerData(int section, Qt::Orientation orientation, in
     case Qt::DisplayRole:
         if (text.column == Column{PeakField::Im}) {
             return QStringLiteral("Im (%1)").arg(UnitText(result_->unit));
+        }
+        if (text.column == Column{PeakField::Im, true}) {
+            return QStringLiteral("±σ (%1)").arg(UnitText(result_->unit));
+        }
+        // In general order the pre-exponential factor is s′, of another meaning than ν.
+        if (text.column == Column{PeakField::Nu} &&
+            result_->kinetics == analysis::Kinetics::GeneralOrder) {
+            return QStringLiteral("s′ (Hz)");
         }
         return QString::fromUtf8(text.heading);
     case Qt::ToolTipRole:

@@ -30,6 +30,10 @@ public:
         bool operator==(const Column&) const = default;
     };
 
+    // A cell's number exactly (the shortest text that reads back to it), for a copy: the role
+    // PeakTableView asks for.
+    static constexpr int ExactRole = Qt::UserRole;
+
     explicit PeakTableModel(QObject* parent = nullptr);
 
     // Shows the peaks of a fit. The fixes stay with their rows while the number of peaks stays;

@@ -1,5 +1,7 @@
 #include "ui/analysis/PeakTableView.h"
 
+#include "ui/analysis/PeakTableModel.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -32,12 +34,23 @@ QString PeakTableView::SelectedText() const {
         left = std::min(left, index.column());
         right = std::max(right, index.column());
     }
-    QStringList lines;
+    // A heading line first, so that the numbers keep their meaning and unit in a spreadsheet;
+    // then the numbers exactly, not as rounded for the screen.
+    QStringList headings{QStringLiteral("ピーク")};
+    for (int column = left; column <= right; ++column) {
+        headings.append(model()->headerData(column, Qt::Horizontal).toString());
+    }
+    QStringList lines{headings.join(QLatin1Char('\t'))};
     for (int row = top; row <= bottom; ++row) {
-        QStringList cells;
+        QStringList cells{QString::number(row + 1)};
         for (int column = left; column <= right; ++column) {
             const QModelIndex index = model()->index(row, column);
-            cells.append(selectionModel()->isSelected(index) ? index.data().toString() : QString());
+            if (!selectionModel()->isSelected(index)) {
+                cells.append(QString());
+                continue;
+            }
+            const QVariant exact = index.data(PeakTableModel::ExactRole);
+            cells.append(exact.isValid() ? exact.toString() : index.data().toString());
         }
         lines.append(cells.join(QLatin1Char('\t')));
     }

@@ -12,8 +12,10 @@ class PeakTableView final : public QTableView {
 public:
     explicit PeakTableView(QWidget* parent = nullptr);
 
-    // The rectangle of cells around the selection as lines of tab-separated texts, one line per
-    // row without a line break after the last; cells inside it that are not selected are empty.
+    // The rectangle of cells around the selection as lines of tab-separated texts: a line of the
+    // columns' headings, then one line per row starting with the peak's number, without a line
+    // break after the last. A model's numbers are copied exactly (PeakTableModel::ExactRole,
+    // where a model answers it); cells inside the rectangle that are not selected are empty.
     QString SelectedText() const;
 
 protected:

@@ -13,6 +13,7 @@
 #include "ui/analysis/FitChart.h"
 #include "ui/analysis/FitPlot.h"
 #include "ui/analysis/PageTexts.h"
+#include "ui/analysis/PeakColors.h"
 #include "ui/analysis/PeakTableModel.h"
 #include "ui/analysis/PeakTableView.h"
 #include "ui/analysis/ResidualStrip.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -406,6 +408,22 @@ private slots:
                      ->headerData(Model()->ColumnOf(Column{PeakField::Im}), Qt::Horizontal)
                      .toString(),
                  u"Im (%1)"_s.arg(unit));
+        // In general order the pre-exponential factor is s′; b comes with its standard error.
+        QCOMPARE(Model()
+                     ->headerData(Model()->ColumnOf(Column{PeakField::Nu}), Qt::Horizontal)
+                     .toString(),
+                 kinetics == 1 ? u"s′ (Hz)"_s : u"ν (Hz)"_s);
+        QCOMPARE(Model()->ColumnOf(Column{PeakField::Order, true}) >= 0, kinetics == 1);
+        for (const PeakField field : {PeakField::Tm, PeakField::Im, PeakField::E}) {
+            QVERIFY(!Cell(0, Column{field, true}).isEmpty());
+        }
+        // Each row's heading carries its peak's colour as the chart draws it.
+        for (int row = 0; row < 2; ++row) {
+            const QIcon swatch =
+                Model()->headerData(row, Qt::Vertical, Qt::DecorationRole).value<QIcon>();
+            QVERIFY(!swatch.isNull());
+            QCOMPARE(swatch.pixmap(12, 12).toImage().pixelColor(6, 6), vorn::PeakColor(row));
+        }
     }
 
     // Each export writes what `vorn-cli fit` writes for the same file and options, or the chart.
@@ -787,25 +805,40 @@ private slots:
         QVERIFY(fitChart->Plot()->IsAutoScaled());
     }
 
-    // Ctrl+C puts the chosen cells on the clipboard as a spreadsheet takes them: tabs between
-    // cells, a line per row, the numbers as shown.
+    // Ctrl+C puts the chosen cells on the clipboard as a spreadsheet takes them: a line of
+    // headings, then a line per row led by the peak's number, tabs between cells, the numbers
+    // exact (they read back to the fitted doubles) with the program's decimal separator.
     void CopyGivesTabSeparatedCells() {
         const vorn::ScopedDecimalSeparator comma(',');
         OpenAndFit(u"beo-2.csv"_s, 2);
         const int tm = Model()->ColumnOf(Column{PeakField::Tm});
         const int e = Model()->ColumnOf(Column{PeakField::E});
+        const auto heading = [this](int column) {
+            return Model()->headerData(column, Qt::Horizontal).toString();
+        };
         peakTable->selectionModel()->select(
             QItemSelection(Model()->index(0, tm), Model()->index(1, e)),
             QItemSelectionModel::ClearAndSelect);
         peakTable->setFocus();
         QTest::keyClick(peakTable, Qt::Key_C, Qt::ControlModifier);
-        const QString expected =
-            Cell(0, Column{PeakField::Tm}) + u'\t' + Cell(0, Column{PeakField::Im}) + u'\t' +
-            Cell(0, Column{PeakField::E}) + u'\n' + Cell(1, Column{PeakField::Tm}) + u'\t' +
-            Cell(1, Column{PeakField::Im}) + u'\t' + Cell(1, Column{PeakField::E});
-        QCOMPARE(QApplication::clipboard()->text(), expected);
-        QVERIFY(Cell(0, Column{PeakField::E}).contains(u','));
-        QVERIFY(!expected.contains(u'.'));
+        const QStringList lines = QApplication::clipboard()->text().split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QStringList headings{u"ピーク"_s};
+        for (int column = tm; column <= e; ++column) {
+            headings.append(heading(column));
+        }
+        QCOMPARE(lines[0], headings.join(u'\t'));
+        QVERIFY(lines[0].contains(u"Tm (K)"_s) && lines[0].contains(u"E (eV)"_s));
+        for (int row = 0; row < 2; ++row) {
+            const QStringList cells = lines[row + 1].split(u'\t');
+            QCOMPARE(cells.size(), e - tm + 2);
+            QCOMPARE(cells[0], QString::number(row + 1));
+            const vorn::analysis::PeakResult& peak = page->Result()->peaks[row];
+            const auto exact = [](QString text) { return text.replace(u',', u'.').toDouble(); };
+            QCOMPARE(exact(cells[1]), peak.tm);
+            QCOMPARE(exact(cells.back()), peak.e);
+            QVERIFY(cells[1].contains(u','));
+        }
 
         // Cells left out of a block stay empty in their place.
         peakTable->selectionModel()->select(
@@ -815,8 +848,23 @@ private slots:
             QItemSelection(Model()->index(1, e), Model()->index(1, e)),
             QItemSelectionModel::Select);
         QTest::keyClick(peakTable, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QApplication::clipboard()->text(),
-                 Cell(0, Column{PeakField::Tm}) + u"\t\t\n\t\t"_s + Cell(1, Column{PeakField::E}));
+        const QStringList sparse = QApplication::clipboard()->text().split(u'\n');
+        QCOMPARE(sparse.size(), 3);
+        QCOMPARE(sparse[1].count(u'\t'), e - tm + 1);
+        QVERIFY(sparse[1].endsWith(u'\t'));
+        QVERIFY(sparse[2].startsWith(u"2\t\t"_s));
+        QVERIFY(!sparse[2].endsWith(u'\t'));
+    }
+
+    // A robust fit has standard errors too (from the loss's weighted curvature), shown as any.
+    void RobustFitsShowTheirStandardErrors() {
+        form->findChild<QCheckBox*>(u"robustCheck"_s)->setChecked(true);
+        OpenAndFit(u"beo-2.csv"_s, 2);
+        QVERIFY(page->Result()->robust);
+        for (const PeakField field : {PeakField::Tm, PeakField::Im, PeakField::E, PeakField::Nu}) {
+            QVERIFY(!Cell(0, Column{field, true}).isEmpty());
+        }
+        form->findChild<QCheckBox*>(u"robustCheck"_s)->setChecked(false);
     }
 
     // A value held in the table stays what it is in the next fit; the other peak is fitted.
@@ -857,6 +905,10 @@ private slots:
             QCOMPARE(peak.tm, held);
             QVERIFY(!peak.tmSigma);
         }
+        const QModelIndex sigma =
+            Model()->index(1, Model()->ColumnOf(Column{PeakField(column), true}));
+        QCOMPARE(sigma.data().toString(), QString());
+        QVERIFY(sigma.data(Qt::ToolTipRole).toString().contains(u"固定"_s));
         QVERIFY(page->Result()->peaks[0].eSigma.has_value());
         // The hold stays for the next fit, until the count of peaks changes.
         QCOMPARE(Model()

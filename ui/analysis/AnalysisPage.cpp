@@ -393,7 +393,7 @@ void AnalysisPage::FitFinished(FitTask* task, const FitOutcome& outcome) {
         const analysis::FitResult& result = *outcome.result;
         model_->SetResult(result);
         fitChart->ShowFit(outcome.lineTemperatures, outcome.lines, curve_->temperatures,
-                          outcome.residuals);
+                          outcome.residuals, result);
         ShowStatistics(result);
         peakTable->resizeColumnsToContents();
         SelectPeak(selected);
@@ -535,10 +535,13 @@ void AnalysisPage::Export(ExportKind kind) {
             bytes = analysis::ComponentsCsv(*curve_, *result);
             break;
         case ExportKind::ChartPng:
-            bytes = PngPicture(*fitChart).toStdString();
+            bytes = fitChart->WithoutHighlight([&] { return PngPicture(*fitChart); }).toStdString();
             break;
         case ExportKind::ChartSvg:
-            bytes = SvgPicture(*fitChart, QFileInfo(curvePath_).fileName()).toStdString();
+            bytes = fitChart
+                        ->WithoutHighlight(
+                            [&] { return SvgPicture(*fitChart, QFileInfo(curvePath_).fileName()); })
+                        .toStdString();
             break;
         }
         // Written beside the target and renamed over it, as the calculation's Save does.

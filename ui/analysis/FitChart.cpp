@@ -1,6 +1,7 @@
 #include "ui/analysis/FitChart.h"
 
 #include "ui/analysis/FitPlot.h"
+#include "ui/analysis/PageTexts.h"
 #include "ui/analysis/ResidualStrip.h"
 
 #include <QLinearGradient>
@@ -65,13 +66,24 @@ void FitChart::ShowCurve(const std::vector<double>& temperatures,
 void FitChart::ShowFit(const std::vector<double>& lineTemperatures,
                        const analysis::FitComponents& lines,
                        const std::vector<double>& temperatures,
-                       const std::vector<double>& residuals) {
-    plot_->ShowFit(lineTemperatures, lines);
+                       const std::vector<double>& residuals, const analysis::FitResult& result) {
+    std::vector<QString> names;
+    for (std::size_t k = 0; k < result.peaks.size(); ++k) {
+        names.push_back(QStringLiteral("ピーク %1  %2  Tm %3 K")
+                            .arg(k + 1)
+                            .arg(KineticsText(result.kinetics))
+                            .arg(PageNumber(result.peaks[k].tm, 1, true)));
+    }
+    plot_->ShowFit(lineTemperatures, lines, names);
     strip_->ShowResiduals(temperatures, residuals);
 }
 
 void FitChart::HighlightPeak(int peak) {
     plot_->HighlightPeak(peak);
+}
+
+int FitChart::HighlightedPeak() const {
+    return plot_->HighlightedPeak();
 }
 
 void FitChart::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/EvaluateFit.h"
+#include "analysis/FitResult.h"
 #include "analysis/FitSettings.h"
 
 #include <QFrame>
@@ -28,10 +29,23 @@ public:
     void SetUnit(analysis::CurrentUnit unit);
     // A new curve without a fit.
     void ShowCurve(const std::vector<double>& temperatures, const std::vector<double>& values);
-    // The fit's lines at `lineTemperatures` and its residuals at the measured temperatures.
+    // The fit's lines at `lineTemperatures` and its residuals at the measured temperatures; the
+    // legend names each peak with its kinetics and Tm from `result`.
     void ShowFit(const std::vector<double>& lineTemperatures, const analysis::FitComponents& lines,
-                 const std::vector<double>& temperatures, const std::vector<double>& residuals);
+                 const std::vector<double>& temperatures, const std::vector<double>& residuals,
+                 const analysis::FitResult& result);
     void HighlightPeak(int peak);
+    int HighlightedPeak() const;
+
+    // Runs `draw` (a picture of the chart for a file) with no peak highlighted: an exported
+    // figure shows every peak alike, whatever the table's selection.
+    template <typename Draw> auto WithoutHighlight(Draw draw) {
+        const int highlighted = HighlightedPeak();
+        HighlightPeak(-1);
+        auto picture = draw();
+        HighlightPeak(highlighted);
+        return picture;
+    }
 
 signals:
     void PeakClicked(int peak);

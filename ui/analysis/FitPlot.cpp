@@ -4,6 +4,7 @@
 #include "ui/analysis/PeakColors.h"
 
 #include <QCategoryAxis>
+#include <QLegend>
 #include <QLineSeries>
 #include <QScatterSeries>
 
@@ -74,6 +75,13 @@ FitPlot::FitPlot(QWidget* parent)
     for (QXYSeries* series : {measured_.series, background_.series, total_.series}) {
         AddSeries(series);
     }
+    // Which line is which peak: a legend above the plot, in the axis labels' font, so that the
+    // residual strip below keeps standing under the plot area.
+    QLegend* legend = chart()->legend();
+    legend->setAlignment(Qt::AlignTop);
+    legend->setFont(chart()->axes().front()->labelsFont());
+    legend->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    legend->show();
     ApplyScale();
 }
 
@@ -92,15 +100,16 @@ void FitPlot::ShowCurve(const std::vector<double>& temperatures,
     ApplyScale();
 }
 
-void FitPlot::ShowFit(const std::vector<double>& temperatures,
-                      const analysis::FitComponents& lines) {
+void FitPlot::ShowFit(const std::vector<double>& temperatures, const analysis::FitComponents& lines,
+                      const std::vector<QString>& peakNames) {
     ClearFit();
     total_.SetPoints(PointsOf(temperatures, lines.total));
     background_.SetPoints(PointsOf(temperatures, lines.background));
     for (std::size_t k = 0; k < lines.peaks.size(); ++k) {
         auto* series = new QLineSeries;
         series->setObjectName(QStringLiteral("PeakSeries%1").arg(k + 1));
-        series->setName(QStringLiteral("ピーク %1").arg(k + 1));
+        series->setName(k < peakNames.size() ? peakNames[k]
+                                             : QStringLiteral("ピーク %1").arg(k + 1));
         AddSeries(series);
         peaks_.emplace_back(series, PointsOf(temperatures, lines.peaks[k]));
     }

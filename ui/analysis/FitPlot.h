@@ -15,7 +15,8 @@ namespace vorn {
 
 // The upper part of the analysis page's chart: the measured points as grey dots, the total fit
 // as a red line like the result chart's curve, each peak in its own colour (PeakColor) and the
-// background as a grey dashed line. One peak can be highlighted, drawn thicker; a click on or
+// background as a grey dashed line, with a legend above the plot that names each line. One peak
+// can be highlighted, drawn thicker; a click on or
 // under a peak's line reports that peak.
 class FitPlot final : public ZoomableChart {
     Q_OBJECT
@@ -28,8 +29,10 @@ public:
     void SetUnit(analysis::CurrentUnit unit);
     // A new curve: its points, no fit, automatic scaling.
     void ShowCurve(const std::vector<double>& temperatures, const std::vector<double>& values);
-    // The fit's curves at the given temperatures; the measured points stay.
-    void ShowFit(const std::vector<double>& temperatures, const analysis::FitComponents& lines);
+    // The fit's curves at the given temperatures, each peak named in the legend by
+    // `peakNames` (as many as the peaks); the measured points stay.
+    void ShowFit(const std::vector<double>& temperatures, const analysis::FitComponents& lines,
+                 const std::vector<QString>& peakNames);
     void ClearFit();
 
     // The peak drawn thicker, from 0; none with -1.

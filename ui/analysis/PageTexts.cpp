@@ -37,6 +37,11 @@ QString BackgroundText(analysis::Background background) {
     return {};
 }
 
+QString KineticsText(analysis::Kinetics kinetics) {
+    return kinetics == analysis::Kinetics::GeneralOrder ? QStringLiteral("一般次数")
+                                                        : QStringLiteral("一次");
+}
+
 QString PageNumber(double value, int digits, bool fixed) {
     // to_chars, unlike printf, ignores LC_NUMERIC, which QCoreApplication sets from the user's
     // environment on Unix.

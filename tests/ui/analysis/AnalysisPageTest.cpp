@@ -27,6 +27,8 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMimeData>
@@ -424,6 +426,39 @@ private slots:
             QVERIFY(!swatch.isNull());
             QCOMPARE(swatch.pixmap(12, 12).toImage().pixelColor(6, 6), vorn::PeakColor(row));
         }
+    }
+
+    // The legend names every line, each peak with its kinetics and Tm; an exported picture
+    // draws every peak alike whatever the table's selection, which stays.
+    void LegendNamesThePeaksAndPicturesShowNoSelection() {
+        QTemporaryDir dir;
+        OpenAndFit(u"beo-2.csv"_s, 2);
+        const QLegend* legend = fitChart->Plot()->chart()->legend();
+        QVERIFY(legend->isVisible());
+        QStringList names;
+        for (const QLegendMarker* marker : legend->markers()) {
+            names.append(marker->label());
+        }
+        const vorn::analysis::FitResult& result = *page->Result();
+        for (int k = 0; k < 2; ++k) {
+            QVERIFY2(names.contains(u"ピーク %1  一次  Tm %2 K"_s.arg(k + 1).arg(
+                         vorn::PageNumber(result.peaks[k].tm, 1, true))),
+                     qPrintable(names.join(u" | "_s)));
+        }
+        QVERIFY(names.contains(u"測定値"_s) && names.contains(u"フィット"_s));
+
+        const auto exported = [&](const QString& name) {
+            dialogs->exportAnswers.push_back(dir.filePath(name));
+            form->findChild<QAction*>(u"exportPngAction"_s)->trigger();
+            return QImage::fromData(FileBytes(dir.filePath(name)), "PNG");
+        };
+        page->SelectPeak(-1);
+        const QImage plain = exported(u"plain.png"_s);
+        page->SelectPeak(1);
+        const QImage selected = exported(u"selected.png"_s);
+        QVERIFY(!plain.isNull());
+        QCOMPARE(selected, plain);
+        QCOMPARE(fitChart->Plot()->HighlightedPeak(), 1);
     }
 
     // Each export writes what `vorn-cli fit` writes for the same file and options, or the chart.

@@ -17,6 +17,8 @@ namespace {
 
 // How far above or below a peak's line a click still picks it, in pixels.
 constexpr double PickDistance = 6;
+// The share of the values' span left free above the highest of them.
+constexpr double HeadroomShare = 0.05;
 
 QList<QPointF> PointsOf(const std::vector<double>& x, const std::vector<double>& y) {
     QList<QPointF> points;
@@ -157,6 +159,8 @@ void FitPlot::UpdateExtent() {
     for (const ThinnedSeries& peak : peaks_) {
         Include(y, peak.points);
     }
+    // Headroom above the highest point, so that the curve's top does not run along the frame.
+    y.max += HeadroomShare * (y.max - y.min);
     extent_ = {{points.front().x(), points.back().x()}, y};
 }
 

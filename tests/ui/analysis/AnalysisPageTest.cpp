@@ -446,6 +446,12 @@ private slots:
                      qPrintable(names.join(u" | "_s)));
         }
         QVERIFY(names.contains(u"測定値"_s) && names.contains(u"フィット"_s));
+        // The highest point stands below the frame, with room above it.
+        double highest = 0;
+        for (const QPointF& p : fitChart->Plot()->MeasuredPoints()) {
+            highest = std::max(highest, p.y());
+        }
+        QVERIFY(fitChart->Plot()->LeftAxisRange().max >= 1.04 * highest);
 
         const auto exported = [&](const QString& name) {
             dialogs->exportAnswers.push_back(dir.filePath(name));

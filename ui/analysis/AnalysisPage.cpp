@@ -431,9 +431,26 @@ void AnalysisPage::ShowStatistics(const analysis::FitResult& result) {
             }
         }
     }
-    statisticsText_ = QStringLiteral("%1　FOM %2 %　R² %3　AIC %4　BIC %5")
-                          .arg(count, number(s.fomPercent, 3), number(s.r2, 6), number(s.aic, 2),
-                               number(s.bic, 2));
+    statisticsText_ = QStringLiteral("%1　FOM %2 %　R² %3　χ²ᵣ %4　AIC %5　BIC %6")
+                          .arg(count, number(s.fomPercent, 3), number(s.r2, 6),
+                               number(s.chi2Reduced, 3), number(s.aic, 2), number(s.bic, 2));
+    // The background's coefficients with their standard errors, in its natural form.
+    const analysis::BackgroundResult& background = result.background;
+    if (background.kind != analysis::Background::None) {
+        static const char* const names[] = {"a", "b", "c"};
+        QStringList terms;
+        for (std::size_t i = 0; i < background.coefficients.size() && i < 3; ++i) {
+            const std::optional<double>& sigma = background.sigmas[i];
+            terms.append(
+                QStringLiteral("%1 = %2%3")
+                    .arg(QLatin1String(names[i]), PageNumber(background.coefficients[i], 4),
+                         sigma ? QStringLiteral(" ± ") + PageNumber(*sigma, 2) : QString()));
+        }
+        statisticsText_ +=
+            QStringLiteral("\n背景 %1 (%2): %3")
+                .arg(BackgroundText(background.kind), BackgroundFormula(background.kind),
+                     terms.join(QStringLiteral(", ")));
+    }
     statisticsLabel->setText(statisticsText_);
     statisticsLabel->setToolTip(counts);
     ShowWarnings(result);

@@ -37,6 +37,20 @@ QString BackgroundText(analysis::Background background) {
     return {};
 }
 
+QString BackgroundFormula(analysis::Background background) {
+    switch (background) {
+    case analysis::Background::None:
+        return {};
+    case analysis::Background::Constant:
+        return QStringLiteral("a");
+    case analysis::Background::Linear:
+        return QStringLiteral("a + b T");
+    case analysis::Background::Exponential:
+        return QStringLiteral("a + b exp(T/c)");
+    }
+    return {};
+}
+
 QString KineticsText(analysis::Kinetics kinetics) {
     return kinetics == analysis::Kinetics::GeneralOrder ? QStringLiteral("一般次数")
                                                         : QStringLiteral("一次");

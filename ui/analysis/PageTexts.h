@@ -13,6 +13,9 @@ QString UnitText(analysis::CurrentUnit unit);
 // The backgrounds as the page names them: "なし", "一定", "直線", "指数関数".
 QString BackgroundText(analysis::Background background);
 
+// The background's natural form: "a", "a + b T", "a + b exp(T/c)"; empty for none.
+QString BackgroundFormula(analysis::Background background);
+
 // The kinetics as the page names them: "一次", "一般次数".
 QString KineticsText(analysis::Kinetics kinetics);
 

@@ -428,6 +428,25 @@ private slots:
         }
     }
 
+    // The statistics line gives the reduced chi-square, and a fitted background its
+    // coefficients with their standard errors in its natural form.
+    void StatisticsShowChiSquareAndTheBackground() {
+        OpenAndFit(u"beo-2.csv"_s, 2);
+        QVERIFY(statisticsLabel->text().contains(u"χ²ᵣ "_s));
+        QVERIFY(!statisticsLabel->text().contains(u"背景"_s));
+        Choose(backgroundBox, backgroundBox->findText(u"直線"_s));
+        Fit();
+        const vorn::analysis::BackgroundResult& background = page->Result()->background;
+        QCOMPARE(background.kind, vorn::analysis::Background::Linear);
+        const QString text = statisticsLabel->text();
+        QVERIFY2(text.contains(u"背景 直線 (a + b T): a = %1"_s.arg(
+                     vorn::PageNumber(background.coefficients[0], 4))),
+                 qPrintable(text));
+        QVERIFY(
+            text.contains(u", b = %1 ± "_s.arg(vorn::PageNumber(background.coefficients[1], 4))));
+        Choose(backgroundBox, backgroundBox->findText(u"なし"_s));
+    }
+
     // The legend names every line, each peak with its kinetics and Tm; an exported picture
     // draws every peak alike whatever the table's selection, which stays.
     void LegendNamesThePeaksAndPicturesShowNoSelection() {

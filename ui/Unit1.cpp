@@ -74,6 +74,11 @@ TForm1::TForm1(vorn::Dialogs& dialogs, QWidget* parent)
                 PageControl1->setCurrentWidget(TabSheet1);
             });
 
+    // A fit's outcome comes back to this thread as an event, and a Run lets events through for
+    // its progress display: were both allowed at once, the fit's error box would open inside the
+    // Run, and a close of the window while that box is up never reaches the window.
+    connect(analysisPage_, &vorn::AnalysisPage::BusyChanged, this, &TForm1::ApplyBusyRule);
+
     new vorn::ReturnKeyClick({Button1, Button2, Button3, Button4}, this);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
@@ -100,7 +105,11 @@ void TForm1::Button1Click() {
         // curve once, at the end.
         vorn::RunProgress progress(dialogs_, this, progressTiming_, [this] { FlushMemos(); });
         runningSweep_ = &progress;
-        const auto forgetSweep = qScopeGuard([this] { runningSweep_ = nullptr; });
+        ApplyBusyRule();
+        const auto forgetSweep = qScopeGuard([this] {
+            runningSweep_ = nullptr;
+            ApplyBusyRule();
+        });
         const ResultChart::DrawingHold chartHold(*Chart1);
 
         vorn::SweepOptions options;
@@ -166,6 +175,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::RunCommand(const std::function<void()>& command) {
+    // The buttons are disabled meanwhile; this also refuses a click that was already on its way.
+    if (analysisPage_->IsFitting()) {
+        return;
+    }
     vorn::RunReportingErrors(dialogs_, this, applicationTitle_, [&] {
         const auto flush = qScopeGuard([this] { FlushMemos(); });
         command();
@@ -178,4 +191,12 @@ void TForm1::RunCommand(const std::function<void()>& command) {
 
 void TForm1::FlushMemos() {
     memos_->Flush();
+}
+
+void TForm1::ApplyBusyRule() {
+    const bool fitting = analysisPage_->IsFitting();
+    for (QPushButton* button : {Button1, Button2, Button3, Button4}) {
+        button->setEnabled(!fitting);
+    }
+    analysisPage_->HoldCommands(runningSweep_ != nullptr);
 }

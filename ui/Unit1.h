@@ -53,6 +53,9 @@ private:
     // of memory; what the command did before stays done.
     void RunCommand(const std::function<void()>& command);
     void FlushMemos();
+    // One page busy at a time: while a fit runs, the calculation's commands are disabled; while
+    // a Run runs, the analysis page holds its commands.
+    void ApplyBusyRule();
 
     // All zero until the first Run, which alone assigns it.
     vorn::CalcState State;

@@ -20,16 +20,18 @@ public:
         QWidget* owner;
         QString caption;
         QString text;
+        // Whether a Run's progress display was open: the box came inside the Run.
+        bool duringRun;
     };
 
     void Validation(QWidget* owner, const QString& text) override {
-        boxes_.append({QStringLiteral("validation"), owner, QString(), text});
+        boxes_.append({QStringLiteral("validation"), owner, QString(), text, progressOpen > 0});
     }
     void Error(QWidget* owner, const QString& caption, const QString& text) override {
-        boxes_.append({QStringLiteral("error"), owner, caption, text});
+        boxes_.append({QStringLiteral("error"), owner, caption, text, progressOpen > 0});
     }
     void RangeError(const QString& caption, const QString& text) override {
-        boxes_.append({QStringLiteral("rangeError"), nullptr, caption, text});
+        boxes_.append({QStringLiteral("rangeError"), nullptr, caption, text, progressOpen > 0});
     }
 
     std::optional<QString> SaveFileName(QWidget*, const QString& proposed) override {
@@ -98,6 +100,8 @@ public:
     std::function<void()> duringSaveDialog;
 
     int progressOpened = 0;
+    // How many Run progress displays are open now.
+    int progressOpen = 0;
     std::uint64_t progressTotal = 0;
     std::uint64_t lastPointsDone = 0;
     // The progress display's Cancel is pressed once this many points are done.
@@ -162,7 +166,10 @@ private:
     class FakeProgress final : public vorn::SweepProgress {
     public:
         FakeProgress(FakeDialogs& owner, std::unique_ptr<vorn::SweepProgress> real)
-            : owner_(owner), real_(std::move(real)) {}
+            : owner_(owner), real_(std::move(real)) {
+            ++owner_.progressOpen;
+        }
+        ~FakeProgress() override { --owner_.progressOpen; }
         bool Update(std::uint64_t pointsDone) override {
             owner_.lastPointsDone = pointsDone;
             if (owner_.duringProgress) {

@@ -198,7 +198,15 @@ void AnalysisPage::SelectPeak(int peak) {
     peakTable->selectRow(peak);
 }
 
+void AnalysisPage::HoldCommands(bool held) {
+    commandsHeld_ = held;
+    UpdateCommands();
+}
+
 void AnalysisPage::RunCommand(const std::function<void()>& command) {
+    if (commandsHeld_) {
+        return;
+    }
     RunReportingErrors(dialogs_, window(), applicationTitle_, command);
 }
 
@@ -278,6 +286,10 @@ void AnalysisPage::ReadOptionsChanged() {
     if (!curve_) {
         return;
     }
+    if (commandsHeld_) {
+        ShowReadOptions(curveReadOptions_);
+        return;
+    }
     RunCommand([this] {
         try {
             Load(curvePath_, ReadOptionsOfControls());
@@ -332,6 +344,7 @@ void AnalysisPage::StartFit(analysis::FitSettings settings) {
     statisticsLabel->setText(QStringLiteral("解析中…"));
     progressTimer_.start(progressTiming_.showAfter);
     UpdateCommands();
+    emit BusyChanged(true);
 }
 
 void AnalysisPage::CancelFit() {
@@ -352,6 +365,7 @@ void AnalysisPage::DropTask() {
     progress_.reset();
     statisticsLabel->setText(statisticsText_);
     UpdateCommands();
+    emit BusyChanged(false);
 }
 
 void AnalysisPage::ShowFitProgress(const analysis::FitProgress& progress) {
@@ -401,6 +415,7 @@ void AnalysisPage::FitFinished(FitTask* task, const FitOutcome& outcome) {
         statisticsLabel->setText(statisticsText_);
     }
     UpdateCommands();
+    emit BusyChanged(false);
     if (!outcome.error.empty()) {
         ShowErrorBox(dialogs_, window(), applicationTitle_, outcome.error);
     }
@@ -481,9 +496,10 @@ void AnalysisPage::FixesChanged() {
 }
 
 void AnalysisPage::UpdateCommands() {
-    fitButton->setEnabled(curve_.has_value());
+    openButton->setEnabled(!commandsHeld_);
+    fitButton->setEnabled(curve_.has_value() && !commandsHeld_);
     const std::optional<analysis::FitResult>& result = Result();
-    exportButton->setEnabled(result.has_value());
+    exportButton->setEnabled(result.has_value() && !commandsHeld_);
 
     const int peak = SelectedPeak();
     QString reason;
@@ -494,7 +510,7 @@ void AnalysisPage::UpdateCommands() {
     } else if (!result->peaks[static_cast<std::size_t>(peak)].trapDensity) {
         reason = QStringLiteral("カウント単位では Nt が求まりません");
     }
-    calculationButton->setEnabled(reason.isEmpty());
+    calculationButton->setEnabled(reason.isEmpty() && !commandsHeld_);
     calculationButton->setToolTip(
         QStringLiteral(
             "選んだピークの Nt、Et、νt と β、S、データの温度範囲を計算ページに入れます") +
@@ -504,7 +520,7 @@ void AnalysisPage::UpdateCommands() {
 void AnalysisPage::SendToCalculation() {
     const std::optional<analysis::FitResult>& result = Result();
     const int peak = SelectedPeak();
-    if (!result || peak < 0) {
+    if (!result || peak < 0 || commandsHeld_) {
         return;
     }
     const analysis::PeakResult& p = result->peaks[static_cast<std::size_t>(peak)];
@@ -569,7 +585,7 @@ void AnalysisPage::Export(ExportKind kind) {
 }
 
 void AnalysisPage::dragEnterEvent(QDragEnterEvent* event) {
-    if (DroppedFile(event->mimeData())) {
+    if (!commandsHeld_ && DroppedFile(event->mimeData())) {
         event->acceptProposedAction();
     }
 }

@@ -34,7 +34,7 @@ using CalculationTexts = std::array<QString, 7>;
 // The page 解析: a measured curve opened from a file (ファイルを開く or a drop), fitted on a
 // worker thread (解析実行), drawn with its peaks and residuals, its peaks in a table, exported to
 // files and handed to the calculation page. It talks to the window only through
-// CalculationRequested; its dialogs go through Dialogs.
+// CalculationRequested, BusyChanged and HoldCommands; its dialogs go through Dialogs.
 class AnalysisPage final : public QWidget, private Ui::AnalysisPage {
     Q_OBJECT
 
@@ -55,6 +55,11 @@ public:
     // window calls this when it closes.
     void CancelFit();
     bool IsFitting() const { return task_ != nullptr; }
+    // While the window runs a command of another page that lets events through, the page's
+    // commands wait: its buttons are disabled and what would start a command (a drop, a changed
+    // reading option, OpenFile) is refused, so that no box of this page opens inside the other
+    // command.
+    void HoldCommands(bool held);
 
     // What the page holds, for reading.
     const std::optional<analysis::MeasuredCurve>& Curve() const { return curve_; }
@@ -67,6 +72,8 @@ signals:
     void CalculationRequested(const vorn::CalculationTexts& texts);
     // A fit has ended, with a result, an error or a cancel.
     void FitEnded();
+    // IsFitting() has changed: a fit started, ended or was dropped for another one or a new file.
+    void BusyChanged(bool busy);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -108,6 +115,7 @@ private:
     QString openFolder_;
     QString exportFolder_;
 
+    bool commandsHeld_ = false;
     FitTask* task_ = nullptr;
     QTimer progressTimer_;
     std::unique_ptr<TaskProgress> progress_;

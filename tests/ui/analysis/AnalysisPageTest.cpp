@@ -114,6 +114,20 @@ private:
     QLineEdit* Edit(int number) const {
         return form->findChild<QLineEdit*>(u"Edit%1"_s.arg(number));
     }
+    QList<QPushButton*> CalculationCommands() const {
+        QList<QPushButton*> buttons;
+        for (const char* name : {"Button1", "Button2", "Button3", "Button4"}) {
+            buttons.append(form->findChild<QPushButton*>(QLatin1String(name)));
+        }
+        return buttons;
+    }
+    QStringList MemoTexts() const {
+        QStringList texts;
+        for (const char* name : {"Memo1", "Memo2", "Memo3"}) {
+            texts.append(form->findChild<QPlainTextEdit*>(QLatin1String(name))->toPlainText());
+        }
+        return texts;
+    }
     QString Cell(int row, Column column) const {
         return Model()->index(row, Model()->ColumnOf(column)).data().toString();
     }
@@ -1049,6 +1063,118 @@ private slots:
         // Fewer than 600 points: the lines are drawn on a finer grid.
         QCOMPARE(plot->TotalSeries()->count(), 600);
         QVERIFY(plot->chart()->axes(Qt::Vertical).front()->titleText().startsWith(u"強度"_s));
+    }
+
+    // One page busy at a time. While a fit runs, the calculation's commands are disabled, and a
+    // click already on its way runs nothing: a Run would let the fit's outcome in, and its box
+    // would open inside the Run. The outcome comes outside any Run; the commands come back then.
+    void CalculationWaitsForAFit_data() {
+        QTest::addColumn<QString>("heatingRate");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("fit with a result") << u"60"_s << QString();
+        QTest::newRow("fit that fails") << u"0"_s << u"温度上昇率は正の値にして下さい！."_s;
+    }
+
+    void CalculationWaitsForAFit() {
+        QFETCH(QString, heatingRate);
+        QFETCH(QString, box);
+        // A Run that got through would let events in at its first point.
+        form->SetProgressTiming({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+        Open(DataFile(u"lbo.csv"_s));
+        SetCountsAt60KPerMinute();
+        Choose(peakCountBox, 2);
+        heatingRateEdit->setText(heatingRate);
+        QSignalSpy ended(page, &vorn::AnalysisPage::FitEnded);
+        QTest::mouseClick(fitButton, Qt::LeftButton);
+        QVERIFY(page->IsFitting());
+
+        const QStringList memos = MemoTexts();
+        const QList<QPushButton*> commands = CalculationCommands();
+        for (QPushButton* button : commands) {
+            QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+            emit button->clicked();
+        }
+        QCOMPARE(dialogs->progressOpened, 0);
+        QVERIFY(dialogs->proposals.isEmpty());
+        QCOMPARE(MemoTexts(), memos);
+
+        QVERIFY(ended.wait(60000));
+        const QList<FakeDialogs::Box> boxes = dialogs->TakeBoxes();
+        QCOMPARE(boxes.size(), box.isEmpty() ? 0 : 1);
+        if (!box.isEmpty()) {
+            QCOMPARE(boxes[0].text, box);
+            QVERIFY(!boxes[0].duringRun);
+        }
+        QCOMPARE(page->Result().has_value(), box.isEmpty());
+        for (QPushButton* button : commands) {
+            QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+        }
+        QTest::mouseClick(commands.front(), Qt::LeftButton);
+        QCOMPARE(dialogs->progressOpened, 1);
+        QVERIFY(MemoTexts() != memos);
+    }
+
+    // The other way round: while a Run lets events through for its progress display, every
+    // command of the analysis page is disabled and refused, a drop's file and a changed
+    // reading option included; they come back once the Run has ended.
+    void AnalysisWaitsForARun() {
+        Open(DataFile(u"beo-2.csv"_s));
+        heatingRateEdit->setText(u"60"_s);
+        Choose(unitBox, unitBox->findText(u"pA"_s));
+        Choose(peakCountBox, 2);
+        Fit();
+        page->SelectPeak(0);
+        const QList<QPushButton*> commands = {openButton, fitButton, calculationButton,
+                                              exportButton};
+        for (QPushButton* button : commands) {
+            QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+        }
+        auto* exportCsv = form->findChild<QAction*>(u"exportPeakCsvAction"_s);
+        QVERIFY(exportCsv != nullptr);
+        const QString shownFile = fileLabel->text();
+        const double energy = page->Result()->peaks[0].e;
+        const bool celsius = celsiusCheck->isChecked();
+        const qsizetype openDialogs = dialogs->openFolders.size();
+
+        form->SetProgressTiming({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+        const QStringList fields = {u"1e13"_s,   u"0.8"_s, u"1e8"_s, u"1"_s,
+                                    u"100001"_s, u"2"_s,   u"1"_s,   u"0.01"_s};
+        for (int i = 0; i < 8; ++i) {
+            Edit(i + 1)->setText(fields[i]);
+        }
+        QStringList enabledDuringRun;
+        bool tried = false;
+        dialogs->cancelAtPoints = 300;
+        dialogs->duringProgress = [&](std::uint64_t) {
+            if (std::exchange(tried, true)) {
+                return;
+            }
+            for (QPushButton* button : commands) {
+                if (button->isEnabled()) {
+                    enabledDuringRun.append(button->objectName());
+                }
+                emit button->clicked();
+            }
+            exportCsv->trigger();
+            page->OpenFile(DataFile(u"beo.csv"_s));
+            celsiusCheck->setChecked(!celsius);
+        };
+        PageControl1->setCurrentIndex(0);
+        QTest::mouseClick(form->findChild<QPushButton*>(u"Button1"_s), Qt::LeftButton);
+
+        QVERIFY(tried);
+        QVERIFY2(enabledDuringRun.isEmpty(), qPrintable(enabledDuringRun.join(u", "_s)));
+        QVERIFY(!page->IsFitting());
+        QCOMPARE(fileLabel->text(), shownFile);
+        QCOMPARE(celsiusCheck->isChecked(), celsius);
+        QCOMPARE(page->Result()->peaks[0].e, energy);
+        QCOMPARE(Edit(1)->text(), fields[0]);
+        QCOMPARE(dialogs->openFolders.size(), openDialogs);
+        QVERIFY(dialogs->exportProposals.isEmpty());
+        QCOMPARE(dialogs->TakeBoxes().size(), 0);
+        for (QPushButton* button : commands) {
+            QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+        }
     }
 };
 

@@ -13,6 +13,7 @@
 #include "ui/common/ErrorBox.h"
 #include "ui/common/FileNames.h"
 #include "ui/common/ReturnKeyClick.h"
+#include "ui_Unit1.h"
 
 #include <QScopeGuard>
 
@@ -20,7 +21,7 @@
 #include <limits>
 
 struct TForm1::ResultMemos {
-    explicit ResultMemos(TForm1& form)
+    explicit ResultMemos(Ui::TForm1& form)
         : listing(*form.Memo1), peakDisplay(*form.Memo2), saveBuffer(*form.Memo3) {}
 
     void Flush() {
@@ -37,8 +38,9 @@ struct TForm1::ResultMemos {
 
 TForm1::TForm1(vorn::Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs),
-      applicationTitle_(vorn::ApplicationTitle(vorn::ExecutableFileName())) {
-    setupUi(this);
+      applicationTitle_(vorn::ApplicationTitle(vorn::ExecutableFileName())),
+      ui_(std::make_unique<Ui::TForm1>()) {
+    ui_->setupUi(this);
 
     // A .ui file can only give point sizes, and the bounds of every control are laid out for
     // 12-pixel characters.
@@ -50,7 +52,8 @@ TForm1::TForm1(vorn::Dialogs& dialogs, QWidget* parent)
         label->adjustSize();
     }
     // QLineEdit cuts typed and pasted text at 32767 characters unless told otherwise.
-    for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8}) {
+    for (QLineEdit* edit : {ui_->Edit1, ui_->Edit2, ui_->Edit3, ui_->Edit4, ui_->Edit5, ui_->Edit6,
+                            ui_->Edit7, ui_->Edit8}) {
         edit->setMaxLength(std::numeric_limits<int>::max());
     }
     // uic sizes a top-level form but does not place it. The size in Unit1.ui is the client area,
@@ -58,20 +61,21 @@ TForm1::TForm1(vorn::Dialogs& dialogs, QWidget* parent)
     // 19-pixel caption, so that the page control (681 by 529) fits without scroll bars.
     move(234, 128);
 
-    memos_ = std::make_unique<ResultMemos>(*this);
+    memos_ = std::make_unique<ResultMemos>(*ui_);
 
-    analysisPage_ = new vorn::AnalysisPage(dialogs_, TabSheet3);
-    TabSheet3Layout->addWidget(analysisPage_);
+    analysisPage_ = new vorn::AnalysisPage(dialogs_, ui_->TabSheet3);
+    ui_->TabSheet3Layout->addWidget(analysisPage_);
     // 計算ページへ: the peak's texts go into the fields and the calculation page comes up; the
     // user runs it.
     connect(analysisPage_, &vorn::AnalysisPage::CalculationRequested, this,
             [this](const vorn::CalculationTexts& texts) {
-                const std::array<QLineEdit*, 7> edits = {Edit1, Edit2, Edit3, Edit4,
-                                                         Edit5, Edit6, Edit7};
+                const std::array<QLineEdit*, 7> edits = {ui_->Edit1, ui_->Edit2, ui_->Edit3,
+                                                         ui_->Edit4, ui_->Edit5, ui_->Edit6,
+                                                         ui_->Edit7};
                 for (std::size_t i = 0; i < edits.size(); ++i) {
                     edits[i]->setText(texts[i]);
                 }
-                PageControl1->setCurrentWidget(TabSheet1);
+                ui_->PageControl1->setCurrentWidget(ui_->TabSheet1);
             });
 
     // A fit's outcome comes back to this thread as an event, and a Run lets events through for
@@ -79,11 +83,11 @@ TForm1::TForm1(vorn::Dialogs& dialogs, QWidget* parent)
     // Run, and a close of the window while that box is up never reaches the window.
     connect(analysisPage_, &vorn::AnalysisPage::BusyChanged, this, &TForm1::ApplyBusyRule);
 
-    new vorn::ReturnKeyClick({Button1, Button2, Button3, Button4}, this);
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    new vorn::ReturnKeyClick({ui_->Button1, ui_->Button2, ui_->Button3, ui_->Button4}, this);
+    connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui_->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(ui_->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
 }
 
 TForm1::~TForm1() = default;
@@ -91,11 +95,12 @@ TForm1::~TForm1() = default;
 void TForm1::Button1Click() {
     RunCommand([this] {
         vorn::ClearResults(memos_->lists);
-        Chart1->ClearChart();
+        ui_->Chart1->ClearChart();
 
         vorn::FieldTexts<std::string> texts;
-        const std::array<QLineEdit*, vorn::FieldCount> edits = {Edit1, Edit2, Edit3, Edit4,
-                                                                Edit5, Edit6, Edit7, Edit8};
+        const std::array<QLineEdit*, vorn::FieldCount> edits = {ui_->Edit1, ui_->Edit2, ui_->Edit3,
+                                                                ui_->Edit4, ui_->Edit5, ui_->Edit6,
+                                                                ui_->Edit7, ui_->Edit8};
         for (std::size_t i = 0; i < edits.size(); ++i) {
             texts.texts[i] = edits[i]->text().toStdString();
         }
@@ -110,7 +115,7 @@ void TForm1::Button1Click() {
             runningSweep_ = nullptr;
             ApplyBusyRule();
         });
-        const ResultChart::DrawingHold chartHold(*Chart1);
+        const ResultChart::DrawingHold chartHold(*ui_->Chart1);
 
         vorn::SweepOptions options;
         options.observer = &progress;
@@ -122,7 +127,7 @@ void TForm1::Button1Click() {
         const std::optional<std::string> message = vorn::RunCalculation(
             State, vorn::ParameterTextsOf(texts), memos_->lists,
             [this](double temperature, double current) {
-                Chart1->AddChartPoint(temperature, current);
+                ui_->Chart1->AddChartPoint(temperature, current);
             },
             options);
         if (message) {
@@ -149,7 +154,7 @@ void TForm1::Button3Click() {
 void TForm1::Button2Click() {
     RunCommand([this] {
         vorn::ClearResults(memos_->lists);
-        Chart1->ClearChart();
+        ui_->Chart1->ClearChart();
     });
 }
 
@@ -195,7 +200,7 @@ void TForm1::FlushMemos() {
 
 void TForm1::ApplyBusyRule() {
     const bool fitting = analysisPage_->IsFitting();
-    for (QPushButton* button : {Button1, Button2, Button3, Button4}) {
+    for (QPushButton* button : {ui_->Button1, ui_->Button2, ui_->Button3, ui_->Button4}) {
         button->setEnabled(!fitting);
     }
     analysisPage_->HoldCommands(runningSweep_ != nullptr);

@@ -2,7 +2,6 @@
 
 #include "calc/CalcState.h"
 #include "ui/common/RunProgress.h"
-#include "ui_Unit1.h"
 
 #include <QString>
 #include <QWidget>
@@ -16,12 +15,23 @@ class AnalysisPage;
 class Dialogs;
 } // namespace vorn
 
+namespace Ui {
+class TForm1;
+} // namespace Ui
+
 // The main window: the eight parameter fields, the four commands, the three result memos and the
 // chart on the page "計算", the analysis of measured curves (vorn::AnalysisPage) on the page
-// "解析", the program's details on the page "詳細". The controls are the ones
-// of Unit1.ui, reached through the members that setupUi fills (Edit1, Memo3, Button4, ...);
-// from outside, by their object names.
-class TForm1 : public QWidget, private Ui::TForm1 {
+// "解析", the program's details on the page "詳細". The controls are the ones of Unit1.ui, which
+// the window reaches through `ui_` and everything else by their object names:
+//   Edit1..Edit8   the eight parameter fields, top to bottom: trap density Nt, activation
+//                  energy Et, escape frequency νt, start and end temperature T0 and Tend,
+//                  heating rate β, area S and the integration step
+//   Button1..4     Run, Clear, Save and Peak
+//   Memo1          the listing of I(T); Memo2 the peak report; Memo3 the text a Save writes
+//   Chart1         the result chart (vorn::ResultChart)
+//   PageControl1   the pages: TabSheet1 "計算", TabSheet3 "解析", TabSheet2 "詳細"
+//   Label1..26     the captions and units of the fields and the details; GroupBox1..2 frames
+class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
@@ -77,4 +87,6 @@ private:
     vorn::AnalysisPage* analysisPage_;
     // A close that arrived while a Run let events through: carried out once the Run has ended.
     bool closeAfterCommand_ = false;
+    // The form's controls, as Unit1.ui lays them out.
+    std::unique_ptr<Ui::TForm1> ui_;
 };

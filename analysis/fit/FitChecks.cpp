@@ -18,9 +18,12 @@ namespace {
     throw ESettingsError(message);
 }
 
-void CheckPoints(const MeasuredCurve& curve) {
+void CheckPoints(const MeasuredCurve& curve, StopPoll* stop) {
     const std::size_t n = curve.temperatures.size();
     for (std::size_t i = 0; i < n; ++i) {
+        if (stop != nullptr && stop->RequestedAt(i)) {
+            throw EFitCancelled();
+        }
         const double t = curve.temperatures[i];
         const double value = i < curve.values.size() ? curve.values[i] : NAN;
         std::string problem;
@@ -108,13 +111,13 @@ int FreeParameters(int peaks, Kinetics kinetics, Background background, int held
     return peaks * block + BackgroundModel::ParameterCount(background) - held;
 }
 
-CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings) {
+CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings, StopPoll* stop) {
     const std::size_t n = curve.temperatures.size();
     if (n < 3 || curve.values.size() != n) {
         throw EAnalysisError(
             messages::FillAll(messages::TooFewPointsInFile, {curve.source, std::to_string(n)}));
     }
-    CheckPoints(curve);
+    CheckPoints(curve, stop);
     CheckedFit checked;
     checked.heatingRate = Positive(
         settings.heatingRate, curve.heatingRate, curve.unreadableHeatingRate, curve.source,

@@ -95,6 +95,11 @@ void CheckFixed(const std::vector<FixedParameter>& fixed, const FitSettings& set
             lo = MinGeneralOrder, hi = MaxGeneralOrder;
             break;
         }
+        if (f.quantity == PeakQuantity::Tm && !(f.value >= lo && f.value <= hi)) {
+            RefuseSettings(messages::FillAll(messages::FixedTmOutsideData,
+                                             {std::to_string(f.peak), text::ShortestText(f.value),
+                                              text::ShortestText(lo), text::ShortestText(hi)}));
+        }
         if (!(f.value >= lo && f.value <= hi)) {
             RefuseSettings(messages::FillAll(messages::FixedValueOutOfRange,
                                              {std::to_string(f.peak), HeldName(f.quantity),
@@ -189,6 +194,8 @@ CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings, Sto
                                          {std::to_string(settings.startTemperatures.size()),
                                           std::to_string(*settings.peakCount)}));
     }
+    // A held Tm first: the window also starts its peak there.
+    CheckFixed(settings.fixed, settings, t0, t1, highest);
     for (const double start : settings.startTemperatures) {
         if (!(start >= t0 && start <= t1)) {
             RefuseSettings(messages::FillAll(
@@ -196,7 +203,6 @@ CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings, Sto
                 {text::ShortestText(start), text::ShortestText(t0), text::ShortestText(t1)}));
         }
     }
-    CheckFixed(settings.fixed, settings, t0, t1, highest);
     return checked;
 }
 

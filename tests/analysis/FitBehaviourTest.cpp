@@ -301,22 +301,22 @@ TEST(FitCurve, RefusesSettingsItCannotFit) {
          [](FitSettings& s) {
              s.fixed = {{1, PeakQuantity::Tm, 250}};
          },
-         221, "ピーク 1 の Tm=250 は範囲 300–520 の外にあります"},
+         221, "ピーク 1 の固定したピーク温度 Tm=250 K がデータの温度範囲 300–520 K の外にあります"},
         {"the order fixed in first order",
          [](FitSettings& s) {
              s.fixed = {{1, PeakQuantity::Order, 1.5}};
          },
          221, "次数 b を固定できるのは一般次数 (--order general) のときだけです"},
         {"a start outside the data", [](FitSettings& s) { s.startTemperatures = {280}; }, 221,
-         "開始温度 280 K がデータの温度範囲 300–520 K の外にあります"},
+         "ピーク温度の開始値 280 K がデータの温度範囲 300–520 K の外にあります"},
         {"more starts than peaks",
          [](FitSettings& s) {
              s.startTemperatures = {350, 400, 450};
          },
-         221, "開始温度が 3 個ありますが、ピークは 2 個です"},
+         221, "ピーク温度の開始値が 3 個ありますが、ピークは 2 個です"},
         {"heating rate zero", [](FitSettings& s) { s.heatingRate = 0; }, 221,
-         "温度上昇率は正の値にして下さい！"},
-        {"negative area", [](FitSettings& s) { s.area = -1; }, 221, "断面積は正の値にして下さい！"},
+         "温度上昇率は正の値にして下さい"},
+        {"negative area", [](FitSettings& s) { s.area = -1; }, 221, "断面積は正の値にして下さい"},
     };
     for (const Case& c : cases) {
         FitSettings settings = Peaks(2);

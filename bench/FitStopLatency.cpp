@@ -8,6 +8,7 @@
 
 #include "analysis/AnalysisError.h"
 #include "analysis/FitCurve.h"
+#include "analysis/SolverLog.h"
 #include "tests/analysis/SyntheticCurves.h"
 
 #include <algorithm>
@@ -102,6 +103,7 @@ std::optional<double> StopLatency(const MeasuredCurve& curve, double delay) {
 } // namespace
 
 int main(int argc, char** argv) {
+    QuietSolverLog();
     std::vector<int> lengths;
     settings.peakCount.reset();
     settings.background.reset();

@@ -23,8 +23,11 @@ namespace {
 // The fit: the checks, the points, each background's counts searched (the backgrounds of an
 // automatic choice at once), the choice among them, the model-free estimates and the warnings.
 FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserver* observer) {
-    const CheckedFit checked = CheckFit(curve, settings);
-    const FittedPoints points = BinnedPoints(curve);
+    // This thread's look at the stop request outside the solver; the searches have their own.
+    SharedObserver shared(observer);
+    StopPoll stop(&shared);
+    const CheckedFit checked = CheckFit(curve, settings, &stop);
+    const FittedPoints points = BinnedPoints(curve, &stop);
     const LikelihoodChoice likelihood = ChooseLikelihood(points.values, settings);
     const double largestValue = *std::max_element(points.values.begin(), points.values.end());
 
@@ -41,7 +44,6 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
     // The places a peak may go depend only on the temperatures: one dictionary for all.
     const PeakDictionary dictionary(coarse.front().temperatures, settings.kinetics);
 
-    SharedObserver shared(observer);
     const CountFits fits{points,       settings, checked, dictionary, likelihood.likelihood,
                          largestValue, &shared,  total};
     // The backgrounds of an automatic choice are searched at once, the second on a thread of
@@ -68,6 +70,7 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
         std::move(more.begin(), more.end(), std::back_inserter(candidates));
     }
 
+    stop.ThrowIfRequested();
     std::vector<FitStatistics> statistics;
     for (const Candidate& candidate : candidates) {
         statistics.push_back(candidate.result.statistics);

@@ -16,6 +16,11 @@ inline constexpr const char* CannotReadFile = "ファイル %s を読み込め�
 inline constexpr const char* FileTooLarge = "ファイル %s は %s を超えるため読み込めません";
 inline constexpr const char* EmptyFile = "ファイル %s は空です";
 inline constexpr const char* NoData = "ファイル %s の %s 行に数値データの行がありません";
+// Lines with one number each: the temperatures (or the values) without the other column.
+inline constexpr const char* OnlyOneColumn =
+    "ファイル %s の %s 行には数値の列が一つしかありません: 2 列目 (値の列) がありません";
+inline constexpr const char* NotTextFile =
+    "ファイル %s はテキストファイルではありません: 温度と値の列を読めません";
 inline constexpr const char* TooFewPointsInFile =
     "ファイル %s のデータは %s 点です: 3 点以上が必要です";
 
@@ -39,13 +44,17 @@ inline constexpr const char* UnreadableSavedHeatingRate =
     "ファイル %s の温度上昇率 '%s' は正の数値ではありません: 温度上昇率を指定して下さい";
 inline constexpr const char* UnreadableSavedArea =
     "ファイル %s の断面積 '%s' は正の数値ではありません: 断面積を指定して下さい";
-inline constexpr const char* HeatingRateNotPositive = "温度上昇率は正の値にして下さい！";
-inline constexpr const char* AreaNotPositive = "断面積は正の値にして下さい！";
+// Without the calculation's "！": the window's error box ends every message with a full stop.
+inline constexpr const char* HeatingRateNotPositive = "温度上昇率は正の値にして下さい";
+inline constexpr const char* AreaNotPositive = "断面積は正の値にして下さい";
 inline constexpr const char* StartOutsideData =
-    "開始温度 %s K がデータの温度範囲 %s–%s K の外にあります";
-inline constexpr const char* TooManyStarts = "開始温度が %s 個ありますが、ピークは %s 個です";
+    "ピーク温度の開始値 %s K がデータの温度範囲 %s–%s K の外にあります";
+inline constexpr const char* TooManyStarts =
+    "ピーク温度の開始値が %s 個ありますが、ピークは %s 個です";
 inline constexpr const char* FixedPeakMissing =
     "固定するピーク %s がありません: ピークは %s 個です";
+inline constexpr const char* FixedTmOutsideData =
+    "ピーク %s の固定したピーク温度 Tm=%s K がデータの温度範囲 %s–%s K の外にあります";
 inline constexpr const char* FixedValueOutOfRange =
     "ピーク %s の %s=%s は範囲 %s–%s の外にあります";
 inline constexpr const char* OrderFixedInFirstOrder =

@@ -135,6 +135,27 @@ struct OpenFile {
     const int fd;
 };
 
+// Whether the file's first block is text: no NUL byte (no encoding a measured file comes in has
+// one; they are the mark of binary data and of UTF-16, which holds no readable columns either),
+// and control bytes other than tab, line ends and form feed in at most one byte of 20 (a few
+// stray ones in a short text are a damaged field, which the line's message shows). An
+// image or an instrument's binary file fails both within its first bytes, where a text
+// (UTF-8, Shift-JIS) has none of them.
+bool LooksLikeText(std::string_view bytes) {
+    const std::string_view block = bytes.substr(0, 4096);
+    std::size_t control = 0;
+    for (const char c : block) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0) {
+            return false;
+        }
+        if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f') || b == 0x7F) {
+            ++control;
+        }
+    }
+    return control <= 8 || control * 20 <= block.size();
+}
+
 class CurveReader {
 public:
     CurveReader(std::string_view fileName, const ReadOptions& options)
@@ -164,7 +185,8 @@ public:
         }
         if (curve_.temperatures.empty()) {
             throw EAnalysisError(messages::FillAll(
-                messages::NoData, {fileName_, std::to_string(cursor.LineNumber())}));
+                singleNumberLines_ > 0 ? messages::OnlyOneColumn : messages::NoData,
+                {fileName_, std::to_string(cursor.LineNumber())}));
         }
         if (curve_.temperatures.size() < MinimumPoints) {
             throw EAnalysisError(
@@ -219,6 +241,7 @@ private:
             }
         }
         if (numeric.size() < 2) {
+            singleNumberLines_ += numeric.size();
             return false;
         }
         temperatureIndex_ = numeric[0];
@@ -264,6 +287,8 @@ private:
     MeasuredCurve curve_;
     bool savedFile_ = false;
     bool started_ = false;
+    // Lines before the data that hold exactly one number: a file of one column.
+    std::size_t singleNumberLines_ = 0;
     std::size_t temperatureIndex_ = 0;
     std::size_t valueIndex_ = 1;
 };
@@ -273,6 +298,9 @@ private:
 MeasuredCurve ReadMeasuredCurve(std::string_view bytes, std::string_view fileName,
                                 const ReadOptions& options) {
     try {
+        if (!LooksLikeText(bytes)) {
+            throw EAnalysisError(messages::FillAll(messages::NotTextFile, {fileName}));
+        }
         const std::string text = DecodeMeasuredText(bytes);
         return CurveReader(fileName, options).Read(text);
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include "analysis/fit/DescribeSolution.h"
 #include "analysis/fit/PeakSearch.h"
 #include "analysis/fit/PeakWarnings.h"
+#include "analysis/fit/StopPoll.h"
 
 #include <algorithm>
 #include <optional>
@@ -53,6 +54,7 @@ std::vector<Candidate> CountFits::operator()(const CheckedFit::Counts& counts, c
                                              const FitData& coarse, int firstIndex) const {
     PeakSearch search(data, coarse, dictionary, settings.startTemperatures, settings.fixed,
                       observer);
+    StopPoll stop(observer);
     std::vector<Candidate> candidates;
     std::optional<CountFit> fewer;
     std::optional<double> lowestBic;
@@ -77,6 +79,8 @@ std::vector<Candidate> CountFits::operator()(const CheckedFit::Counts& counts, c
         candidate.warnings = AssessPeaks(candidate.result, points.temperatures,
                                          NoiseOfFit(candidate.result, largestValue));
         candidate.degenerate = Unsound(candidate.warnings);
+        // The description's covariance and checks run on every fitted point.
+        stop.ThrowIfRequested();
         const auto bic = candidate.result.statistics.bic;
         withoutGain = Lower(bic, lowestBic) ? 0 : withoutGain + 1;
         if (Lower(bic, lowestBic)) {

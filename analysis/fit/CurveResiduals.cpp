@@ -45,8 +45,8 @@ std::vector<double> ModelValues(const FitData& data, const ModelLayout& layout,
 }
 
 CurveResiduals::CurveResiduals(const FitData& data, const ModelLayout& layout, std::size_t first,
-                               std::size_t count)
-    : data_(data), layout_(layout), first_(first), count_(count) {
+                               std::size_t count, StopPoll* stop)
+    : data_(data), layout_(layout), first_(first), count_(count), stop_(stop) {
     set_num_residuals(static_cast<int>(count));
     *mutable_parameter_block_sizes() = layout.BlockSizes();
 }
@@ -69,6 +69,9 @@ bool CurveResiduals::SameAsKept(double const* const* parameters) const {
 
 bool CurveResiduals::Evaluate(double const* const* parameters, double* residuals,
                               double** jacobians) const {
+    if (stop_ != nullptr && stop_->Requested()) {
+        return false;
+    }
     const auto& sizes = parameter_block_sizes();
     if (SameAsKept(parameters) && (jacobians == nullptr || keptWithJacobians_)) {
         std::copy(keptResiduals_.begin(), keptResiduals_.end(), residuals);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/fit/FitData.h"
+#include "analysis/fit/StopPoll.h"
 
 #include <ceres/cost_function.h>
 
@@ -17,10 +18,15 @@ namespace vorn::analysis {
 // Ceres' bounded trust-region solver asks for the same point up to three times (the Jacobian,
 // the residuals, the Jacobian again), so the last point's residuals and derivatives are kept: a
 // block belongs to one problem, solved on one thread.
+//
+// With a `stop` poll, an evaluation asked for after a stop request fails at once: a robust
+// fit's thousands of blocks would otherwise each build their peaks before Ceres' next callback
+// (and once more for its final cost), which on a long curve of general order takes half a
+// second. The solver then ends, and its caller sees the request.
 class CurveResiduals final : public ceres::CostFunction {
 public:
     CurveResiduals(const FitData& data, const ModelLayout& layout, std::size_t first,
-                   std::size_t count);
+                   std::size_t count, StopPoll* stop = nullptr);
 
     bool Evaluate(double const* const* parameters, double* residuals,
                   double** jacobians) const override;
@@ -33,6 +39,7 @@ private:
     ModelLayout layout_;
     std::size_t first_;
     std::size_t count_;
+    StopPoll* stop_;
     // The last point evaluated: its parameters block by block, residuals and, when asked for,
     // the Jacobian's blocks.
     mutable std::vector<double> keptParameters_;

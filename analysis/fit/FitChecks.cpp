@@ -18,9 +18,12 @@ namespace {
     throw ESettingsError(message);
 }
 
-void CheckPoints(const MeasuredCurve& curve) {
+void CheckPoints(const MeasuredCurve& curve, StopPoll* stop) {
     const std::size_t n = curve.temperatures.size();
     for (std::size_t i = 0; i < n; ++i) {
+        if (stop != nullptr && stop->RequestedAt(i)) {
+            throw EFitCancelled();
+        }
         const double t = curve.temperatures[i];
         const double value = i < curve.values.size() ? curve.values[i] : NAN;
         std::string problem;
@@ -92,6 +95,11 @@ void CheckFixed(const std::vector<FixedParameter>& fixed, const FitSettings& set
             lo = MinGeneralOrder, hi = MaxGeneralOrder;
             break;
         }
+        if (f.quantity == PeakQuantity::Tm && !(f.value >= lo && f.value <= hi)) {
+            RefuseSettings(messages::FillAll(messages::FixedTmOutsideData,
+                                             {std::to_string(f.peak), text::ShortestText(f.value),
+                                              text::ShortestText(lo), text::ShortestText(hi)}));
+        }
         if (!(f.value >= lo && f.value <= hi)) {
             RefuseSettings(messages::FillAll(messages::FixedValueOutOfRange,
                                              {std::to_string(f.peak), HeldName(f.quantity),
@@ -108,13 +116,13 @@ int FreeParameters(int peaks, Kinetics kinetics, Background background, int held
     return peaks * block + BackgroundModel::ParameterCount(background) - held;
 }
 
-CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings) {
+CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings, StopPoll* stop) {
     const std::size_t n = curve.temperatures.size();
     if (n < 3 || curve.values.size() != n) {
         throw EAnalysisError(
             messages::FillAll(messages::TooFewPointsInFile, {curve.source, std::to_string(n)}));
     }
-    CheckPoints(curve);
+    CheckPoints(curve, stop);
     CheckedFit checked;
     checked.heatingRate = Positive(
         settings.heatingRate, curve.heatingRate, curve.unreadableHeatingRate, curve.source,
@@ -186,6 +194,8 @@ CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings) {
                                          {std::to_string(settings.startTemperatures.size()),
                                           std::to_string(*settings.peakCount)}));
     }
+    // A held Tm first: the window also starts its peak there.
+    CheckFixed(settings.fixed, settings, t0, t1, highest);
     for (const double start : settings.startTemperatures) {
         if (!(start >= t0 && start <= t1)) {
             RefuseSettings(messages::FillAll(
@@ -193,7 +203,6 @@ CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings) {
                 {text::ShortestText(start), text::ShortestText(t0), text::ShortestText(t1)}));
         }
     }
-    CheckFixed(settings.fixed, settings, t0, t1, highest);
     return checked;
 }
 

@@ -2,6 +2,7 @@
 
 #include "analysis/FitSettings.h"
 #include "analysis/MeasuredCurve.h"
+#include "analysis/fit/StopPoll.h"
 
 #include <vector>
 
@@ -31,7 +32,9 @@ inline int LeastPoints(int freeParameters) {
 
 // Checks a curve (the reader's checks, for a curve a caller built: finite values, positive
 // temperatures in increasing order, a temperature span) and the settings against it. Throws
-// EAnalysisError for the curve, ESettingsError for settings it cannot be fitted with.
-CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings);
+// EAnalysisError for the curve, ESettingsError for settings it cannot be fitted with, and
+// EFitCancelled when `stop` sees a request during the checks of a long curve.
+CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings,
+                    StopPoll* stop = nullptr);
 
 } // namespace vorn::analysis

@@ -15,33 +15,35 @@ namespace {
 
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 
+// Asked after every iteration of the solver, successful or not.
 class StopCallback final : public ceres::IterationCallback {
 public:
-    explicit StopCallback(FitObserver* observer) : observer_(observer) {}
+    explicit StopCallback(StopPoll& stop) : stop_(stop) {}
     ceres::CallbackReturnType operator()(const ceres::IterationSummary&) override {
-        return observer_ != nullptr && observer_->StopRequested() ? ceres::SOLVER_ABORT
-                                                                  : ceres::SOLVER_CONTINUE;
+        return stop_.AskNow() ? ceres::SOLVER_ABORT : ceres::SOLVER_CONTINUE;
     }
 
 private:
-    FitObserver* observer_;
+    StopPoll& stop_;
 };
 
 // The problem over `parameters`, which must outlive it: the residual blocks, the bounds, and
 // the fixed slots held through a subset manifold (a block held whole is constant).
 void BuildProblem(ceres::Problem& problem, const FitData& data, const ModelLayout& layout,
-                  std::vector<double>& parameters, const std::vector<FixedSlot>& fixed) {
+                  std::vector<double>& parameters, const std::vector<FixedSlot>& fixed,
+                  StopPoll& stop) {
     const std::vector<double*> blocks = layout.Blocks(parameters);
     const std::vector<int> sizes = layout.BlockSizes();
 
     const std::size_t points = data.temperatures.size();
     if (data.robust) {
         for (std::size_t i = 0; i < points; ++i) {
-            problem.AddResidualBlock(new CurveResiduals(data, layout, i, 1),
+            problem.AddResidualBlock(new CurveResiduals(data, layout, i, 1, &stop),
                                      new ceres::SoftLOneLoss(data.robustScale), blocks);
         }
     } else {
-        problem.AddResidualBlock(new CurveResiduals(data, layout, 0, points), nullptr, blocks);
+        problem.AddResidualBlock(new CurveResiduals(data, layout, 0, points, &stop), nullptr,
+                                 blocks);
     }
 
     const auto bounds = ParameterBounds(data, layout);
@@ -99,10 +101,11 @@ Solution SolveFrom(const FitData& data, const ModelLayout& layout, std::vector<d
 
     Solution solution;
     solution.parameters = std::move(start);
+    StopPoll poll(observer);
     ceres::Problem problem;
-    BuildProblem(problem, data, layout, solution.parameters, fixed);
+    BuildProblem(problem, data, layout, solution.parameters, fixed, poll);
 
-    StopCallback stop(observer);
+    StopCallback stop(poll);
     ceres::Solver::Options options;
     options.minimizer_type = ceres::TRUST_REGION;
     options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
@@ -119,7 +122,9 @@ Solution SolveFrom(const FitData& data, const ModelLayout& layout, std::vector<d
 
     ceres::Solver::Summary summary;
     ceres::Solve(options, &problem, &summary);
-    if (summary.termination_type == ceres::USER_FAILURE) {
+    // A stop seen by the residuals ends the solve as a failed evaluation, one seen by the
+    // callback as the user's abort.
+    if (poll.Stopped() || summary.termination_type == ceres::USER_FAILURE) {
         throw EFitCancelled();
     }
     solution.cost = summary.final_cost;

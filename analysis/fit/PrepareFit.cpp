@@ -8,7 +8,7 @@
 
 namespace vorn::analysis {
 
-FittedPoints BinnedPoints(const MeasuredCurve& curve) {
+FittedPoints BinnedPoints(const MeasuredCurve& curve, StopPoll* stop) {
     const std::size_t n = curve.temperatures.size();
     FittedPoints points;
     points.firstTemperature = curve.temperatures.front();
@@ -23,6 +23,9 @@ FittedPoints BinnedPoints(const MeasuredCurve& curve) {
     }
     const std::size_t width = static_cast<std::size_t>(points.binWidth);
     for (std::size_t first = 0; first < n; first += width) {
+        if (stop != nullptr && stop->Requested()) {
+            throw EFitCancelled();
+        }
         const std::size_t last = std::min(n, first + width);
         double t = 0, y = 0;
         for (std::size_t i = first; i < last; ++i) {

@@ -3,6 +3,7 @@
 #include "analysis/FitResult.h"
 #include "analysis/MeasuredCurve.h"
 #include "analysis/fit/FitData.h"
+#include "analysis/fit/StopPoll.h"
 
 #include <vector>
 
@@ -21,7 +22,8 @@ struct FittedPoints {
     double lastTemperature = 0;
 };
 
-FittedPoints BinnedPoints(const MeasuredCurve& curve);
+// Throws EFitCancelled when `stop` sees a request.
+FittedPoints BinnedPoints(const MeasuredCurve& curve, StopPoll* stop = nullptr);
 
 // The likelihood a fit uses: the settings', else Poisson for counts and least squares for
 // currents. Counts below zero (a curve with its background already taken away) are no Poisson

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -299,22 +301,22 @@ TEST(FitCurve, RefusesSettingsItCannotFit) {
          [](FitSettings& s) {
              s.fixed = {{1, PeakQuantity::Tm, 250}};
          },
-         221, "ピーク 1 の Tm=250 は範囲 300–520 の外にあります"},
+         221, "ピーク 1 の固定したピーク温度 Tm=250 K がデータの温度範囲 300–520 K の外にあります"},
         {"the order fixed in first order",
          [](FitSettings& s) {
              s.fixed = {{1, PeakQuantity::Order, 1.5}};
          },
          221, "次数 b を固定できるのは一般次数 (--order general) のときだけです"},
         {"a start outside the data", [](FitSettings& s) { s.startTemperatures = {280}; }, 221,
-         "開始温度 280 K がデータの温度範囲 300–520 K の外にあります"},
+         "ピーク温度の開始値 280 K がデータの温度範囲 300–520 K の外にあります"},
         {"more starts than peaks",
          [](FitSettings& s) {
              s.startTemperatures = {350, 400, 450};
          },
-         221, "開始温度が 3 個ありますが、ピークは 2 個です"},
+         221, "ピーク温度の開始値が 3 個ありますが、ピークは 2 個です"},
         {"heating rate zero", [](FitSettings& s) { s.heatingRate = 0; }, 221,
-         "温度上昇率は正の値にして下さい！"},
-        {"negative area", [](FitSettings& s) { s.area = -1; }, 221, "断面積は正の値にして下さい！"},
+         "温度上昇率は正の値にして下さい"},
+        {"negative area", [](FitSettings& s) { s.area = -1; }, 221, "断面積は正の値にして下さい"},
     };
     for (const Case& c : cases) {
         FitSettings settings = Peaks(2);
@@ -411,6 +413,27 @@ TEST(FitCurve, ReportsProgressAndStopsWhenAsked) {
     CountingObserver stopping(3);
     EXPECT_THROW(FitCurve(TwoPeakCurve(), settings, &stopping), EFitCancelled);
     EXPECT_EQ(stopping.starts.size(), 3u);
+}
+
+// A curve of a million points is stopped wherever the request comes: in the checks of its
+// points before any start (after 0 starts), in the search's solves on the averaged curve, and
+// in the last solve, the polish on every fitted point, and the description after it (after the
+// last start). Each ends with the cancel, never with a result.
+TEST(FitCurve, StopsAnywhereInALongFit) {
+    MeasuredCurve curve = ModelCurve({{380, 1.0, 1.0, 1}, {430, 0.6, 1.2, 1}, {500, 0.8, 1.4, 1}},
+                                     EvenTemperatures(300, 600, 1000000));
+    std::mt19937 generator(7);
+    testing::AddNoise(curve, 0.005, generator);
+    const FitSettings settings = Peaks(3);
+    CountingObserver following(std::numeric_limits<int>::max());
+    FitCurve(curve, settings, &following);
+    const int starts = static_cast<int>(following.starts.size());
+    ASSERT_GT(starts, 2);
+    for (const int stopAfter : {0, 1, starts / 2, starts}) {
+        CountingObserver stopping(stopAfter);
+        EXPECT_THROW(FitCurve(curve, settings, &stopping), EFitCancelled) << stopAfter;
+        EXPECT_EQ(stopping.starts.size(), static_cast<std::size_t>(stopAfter));
+    }
 }
 
 // Three peaks asked of a two-peak curve: the one the data cannot hold is marked degenerate and

@@ -188,7 +188,7 @@ printf 'T,I\n300,1\n301,2\n302,3\n303,2\n' >"$work/four.csv"
 iconv -f CP932 -t UTF-8 "$work/saved.txt" | sed 's|^温度上昇率＝.*|温度上昇率＝abc(K/mm)|' |
   iconv -f UTF-8 -t CP932 >"$work/unreadable-rate.txt"
 for case in \
-  "a start outside the data|fit $curve --start 100|開始温度 100 K がデータの温度範囲 273–772.5 K の外にあります" \
+  "a start outside the data|fit $curve --start 100|ピーク温度の開始値 100 K がデータの温度範囲 273–772.5 K の外にあります" \
   "a held value of a peak not fitted|fit $curve --fix 2:E=1 --peaks 1|固定するピーク 2 がありません: ピークは 1 個です" \
   "fewer than 2 points a parameter|fit $work/four.csv --peaks 2|データ点が 4 点しかありません: ピーク 2 個のフィットのパラメータ 6 個には 12 点以上が必要です" \
   "a saved heating rate that cannot be read|fit $work/unreadable-rate.txt --peaks 1|*"; do

@@ -676,10 +676,10 @@ private slots:
             << '.' << u"2 0"_s << u"y"_s << u"'2 0' は浮動小数点数ではありません."_s << 0.0;
         QTest::newRow("beyond double")
             << '.' << u"1e400"_s << u"1"_s << u"浮動小数点数のオーバーフロー."_s << 0.0;
-        QTest::newRow("zero") << '.' << u"0"_s << u"1"_s << u"温度上昇率は正の値にして下さい！."_s
+        QTest::newRow("zero") << '.' << u"0"_s << u"1"_s << u"温度上昇率は正の値にして下さい."_s
                               << 0.0;
         QTest::newRow("negative area")
-            << '.' << u"2"_s << u"-1"_s << u"断面積は正の値にして下さい！."_s << 0.0;
+            << '.' << u"2"_s << u"-1"_s << u"断面積は正の値にして下さい."_s << 0.0;
         QTest::newRow("decimal comma") << ',' << u"1,5"_s << u"0,5"_s << QString() << 1.5;
         QTest::newRow("point where the comma is the separator")
             << ',' << u"1.5"_s << u"1"_s << u"'1.5' は浮動小数点数ではありません."_s << 0.0;

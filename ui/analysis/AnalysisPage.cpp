@@ -35,7 +35,7 @@ namespace {
 using analysis::Background;
 using analysis::Kinetics;
 
-const char* const SameColumns = "温度の列と値の列は別の列にして下さい！";
+const char* const SameColumns = "温度の列と値の列は別の列にして下さい";
 
 // backgroundBox and kineticsBox list these in this order.
 // 自動 (none or exponential, as the fit prefers), then the kinds.

@@ -640,7 +640,7 @@ private slots:
         QCOMPARE(page->Curve()->values, (std::vector<double>{1.5, 2.5, 3.5, 2}));
 
         temperatureColumnBox->setValue(3);
-        ExpectErrorBox(u"温度の列と値の列は別の列にして下さい！."_s);
+        ExpectErrorBox(u"温度の列と値の列は別の列にして下さい."_s);
         QCOMPARE(temperatureColumnBox->value(), 1);
         valueColumnBox->setValue(4);
         ExpectErrorBox(u"ファイル "_s + path + u" の 5 行に数値データの行がありません."_s);
@@ -1072,7 +1072,7 @@ private slots:
         QTest::addColumn<QString>("heatingRate");
         QTest::addColumn<QString>("box");
         QTest::newRow("fit with a result") << u"60"_s << QString();
-        QTest::newRow("fit that fails") << u"0"_s << u"温度上昇率は正の値にして下さい！."_s;
+        QTest::newRow("fit that fails") << u"0"_s << u"温度上昇率は正の値にして下さい."_s;
     }
 
     void CalculationWaitsForAFit() {

@@ -17,6 +17,7 @@
 #include "ui/common/ErrorBox.h"
 #include "ui/common/FileNames.h"
 #include "ui/common/ReturnKeyClick.h"
+#include "ui_AnalysisPage.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -88,38 +89,40 @@ std::optional<QString> DroppedFile(const QMimeData* data) {
 
 AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), applicationTitle_(ApplicationTitle(ExecutableFileName())),
-      model_(new PeakTableModel(this)) {
-    setupUi(this);
+      ui_(std::make_unique<Ui::AnalysisPage>()), model_(new PeakTableModel(this)) {
+    ui_->setupUi(this);
 
-    peakCountBox->addItem(QStringLiteral("自動"));
+    ui_->peakCountBox->addItem(QStringLiteral("自動"));
     for (int count = 1; count <= analysis::MaxPeakCount; ++count) {
-        peakCountBox->addItem(QString::number(count));
+        ui_->peakCountBox->addItem(QString::number(count));
     }
     for (const analysis::CurrentUnit unit : Units) {
-        unitBox->addItem(UnitText(unit));
+        ui_->unitBox->addItem(UnitText(unit));
     }
-    peakTable->setModel(model_);
-    statisticsLabel->setWordWrap(true);
+    ui_->peakTable->setModel(model_);
+    ui_->statisticsLabel->setWordWrap(true);
 
-    auto* exportMenu = new QMenu(exportButton);
-    exportMenu->addActions({exportPeakCsvAction, exportPeakJsonAction, exportComponentsAction,
-                            exportPngAction, exportSvgAction});
-    exportButton->setMenu(exportMenu);
+    auto* exportMenu = new QMenu(ui_->exportButton);
+    exportMenu->addActions({ui_->exportPeakCsvAction, ui_->exportPeakJsonAction,
+                            ui_->exportComponentsAction, ui_->exportPngAction,
+                            ui_->exportSvgAction});
+    ui_->exportButton->setMenu(exportMenu);
     const std::pair<QAction*, ExportKind> exports[] = {
-        {exportPeakCsvAction, ExportKind::PeakTableCsv},
-        {exportPeakJsonAction, ExportKind::PeakTableJson},
-        {exportComponentsAction, ExportKind::ComponentsCsv},
-        {exportPngAction, ExportKind::ChartPng},
-        {exportSvgAction, ExportKind::ChartSvg},
+        {ui_->exportPeakCsvAction, ExportKind::PeakTableCsv},
+        {ui_->exportPeakJsonAction, ExportKind::PeakTableJson},
+        {ui_->exportComponentsAction, ExportKind::ComponentsCsv},
+        {ui_->exportPngAction, ExportKind::ChartPng},
+        {ui_->exportSvgAction, ExportKind::ChartSvg},
     };
     for (const auto& [action, kind] : exports) {
         connect(action, &QAction::triggered, this, [this, kind = kind] { Export(kind); });
     }
 
-    new ReturnKeyClick({openButton, fitButton, calculationButton, exportButton}, this);
-    connect(openButton, &QPushButton::clicked, this, &AnalysisPage::Open);
-    connect(fitButton, &QPushButton::clicked, this, &AnalysisPage::Fit);
-    connect(calculationButton, &QPushButton::clicked, this, &AnalysisPage::SendToCalculation);
+    new ReturnKeyClick({ui_->openButton, ui_->fitButton, ui_->calculationButton, ui_->exportButton},
+                       this);
+    connect(ui_->openButton, &QPushButton::clicked, this, &AnalysisPage::Open);
+    connect(ui_->fitButton, &QPushButton::clicked, this, &AnalysisPage::Fit);
+    connect(ui_->calculationButton, &QPushButton::clicked, this, &AnalysisPage::SendToCalculation);
 
     // The two column choices go together: both automatic or both given; giving one gives the
     // other its neighbour.
@@ -135,22 +138,22 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
         }
         ReadOptionsChanged();
     };
-    connect(temperatureColumnBox, &QSpinBox::valueChanged, this,
-            [=, this] { pairColumns(temperatureColumnBox, valueColumnBox, +1); });
-    connect(valueColumnBox, &QSpinBox::valueChanged, this,
-            [=, this] { pairColumns(valueColumnBox, temperatureColumnBox, -1); });
-    connect(celsiusCheck, &QCheckBox::toggled, this, &AnalysisPage::ReadOptionsChanged);
-    connect(unitBox, &QComboBox::currentIndexChanged, this,
-            [this](int index) { fitChart->SetUnit(Units[static_cast<std::size_t>(index)]); });
+    connect(ui_->temperatureColumnBox, &QSpinBox::valueChanged, this,
+            [=, this] { pairColumns(ui_->temperatureColumnBox, ui_->valueColumnBox, +1); });
+    connect(ui_->valueColumnBox, &QSpinBox::valueChanged, this,
+            [=, this] { pairColumns(ui_->valueColumnBox, ui_->temperatureColumnBox, -1); });
+    connect(ui_->celsiusCheck, &QCheckBox::toggled, this, &AnalysisPage::ReadOptionsChanged);
+    connect(ui_->unitBox, &QComboBox::currentIndexChanged, this,
+            [this](int index) { ui_->fitChart->SetUnit(Units[static_cast<std::size_t>(index)]); });
     // The held values belong to the table's peaks: another count of peaks lets them go, and a
     // first-order fit has no order to hold.
-    connect(peakCountBox, &QComboBox::activated, this, [this](int index) {
+    connect(ui_->peakCountBox, &QComboBox::activated, this, [this](int index) {
         if (index != model_->rowCount()) {
             model_->ClearFixes();
         }
     });
-    connect(kineticsBox, &QComboBox::activated, this, [this] {
-        if (kineticsBox->currentIndex() == 0) {
+    connect(ui_->kineticsBox, &QComboBox::activated, this, [this] {
+        if (ui_->kineticsBox->currentIndex() == 0) {
             model_->ClearOrderFixes();
         }
     });
@@ -159,12 +162,12 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
         ShowErrorBox(dialogs_, window(), applicationTitle_, message);
     });
 
-    connect(peakTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(ui_->peakTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                fitChart->HighlightPeak(current.isValid() ? current.row() : -1);
+                ui_->fitChart->HighlightPeak(current.isValid() ? current.row() : -1);
                 UpdateCommands();
             });
-    connect(fitChart, &FitChart::PeakClicked, this, &AnalysisPage::SelectPeak);
+    connect(ui_->fitChart, &FitChart::PeakClicked, this, &AnalysisPage::SelectPeak);
 
     progressTimer_.setSingleShot(true);
     connect(&progressTimer_, &QTimer::timeout, this, &AnalysisPage::OpenProgressDisplay);
@@ -185,17 +188,17 @@ const std::optional<analysis::FitResult>& AnalysisPage::Result() const {
 }
 
 int AnalysisPage::SelectedPeak() const {
-    const QModelIndex current = peakTable->currentIndex();
+    const QModelIndex current = ui_->peakTable->currentIndex();
     return current.isValid() ? current.row() : -1;
 }
 
 void AnalysisPage::SelectPeak(int peak) {
     if (peak < 0 || peak >= model_->rowCount()) {
-        peakTable->clearSelection();
-        peakTable->setCurrentIndex(QModelIndex());
+        ui_->peakTable->clearSelection();
+        ui_->peakTable->setCurrentIndex(QModelIndex());
         return;
     }
-    peakTable->selectRow(peak);
+    ui_->peakTable->selectRow(peak);
 }
 
 void AnalysisPage::HoldCommands(bool held) {
@@ -234,31 +237,31 @@ void AnalysisPage::Load(const QString& path, const analysis::ReadOptions& option
     ShowReadOptions(options);
     // A results file saved by Vorn tells the heating rate and the area of its calculation.
     if (curve_->heatingRate) {
-        heatingRateEdit->setText(TextOf(*curve_->heatingRate));
+        ui_->heatingRateEdit->setText(TextOf(*curve_->heatingRate));
     }
     if (curve_->area) {
-        areaEdit->setText(TextOf(*curve_->area));
+        ui_->areaEdit->setText(TextOf(*curve_->area));
     }
     model_->Clear();
-    fitChart->ShowCurve(curve_->temperatures, curve_->values);
+    ui_->fitChart->ShowCurve(curve_->temperatures, curve_->values);
     statisticsText_.clear();
-    statisticsLabel->clear();
-    statisticsLabel->setToolTip(QString());
-    warningLabel->clear();
-    warningLabel->hide();
-    fileLabel->setText(
+    ui_->statisticsLabel->clear();
+    ui_->statisticsLabel->setToolTip(QString());
+    ui_->warningLabel->clear();
+    ui_->warningLabel->hide();
+    ui_->fileLabel->setText(
         QStringLiteral("%1\n%2 点  %3–%4 K")
             .arg(QFileInfo(path).fileName())
             .arg(curve_->temperatures.size())
             .arg(TextOf(curve_->temperatures.front()), TextOf(curve_->temperatures.back())));
-    fileLabel->setToolTip(path);
+    ui_->fileLabel->setToolTip(path);
     UpdateCommands();
 }
 
 analysis::ReadOptions AnalysisPage::ReadOptionsOfControls() const {
     analysis::ReadOptions options;
-    const int temperature = temperatureColumnBox->value();
-    const int value = valueColumnBox->value();
+    const int temperature = ui_->temperatureColumnBox->value();
+    const int value = ui_->valueColumnBox->value();
     if (temperature > 0 && value > 0) {
         if (temperature == value) {
             throw analysis::EAnalysisError(SameColumns);
@@ -266,18 +269,18 @@ analysis::ReadOptions AnalysisPage::ReadOptionsOfControls() const {
         options.temperatureColumn = temperature;
         options.valueColumn = value;
     }
-    options.celsius = celsiusCheck->isChecked();
+    options.celsius = ui_->celsiusCheck->isChecked();
     options.decimalSeparator = DecimalSeparator();
     return options;
 }
 
 void AnalysisPage::ShowReadOptions(const analysis::ReadOptions& options) {
-    const QSignalBlocker blockTemperature(temperatureColumnBox);
-    const QSignalBlocker blockValue(valueColumnBox);
-    const QSignalBlocker blockCelsius(celsiusCheck);
-    temperatureColumnBox->setValue(options.temperatureColumn.value_or(0));
-    valueColumnBox->setValue(options.valueColumn.value_or(0));
-    celsiusCheck->setChecked(options.celsius);
+    const QSignalBlocker blockTemperature(ui_->temperatureColumnBox);
+    const QSignalBlocker blockValue(ui_->valueColumnBox);
+    const QSignalBlocker blockCelsius(ui_->celsiusCheck);
+    ui_->temperatureColumnBox->setValue(options.temperatureColumn.value_or(0));
+    ui_->valueColumnBox->setValue(options.valueColumn.value_or(0));
+    ui_->celsiusCheck->setChecked(options.celsius);
 }
 
 // The reading options apply to the open file at once; options it cannot be read with give the
@@ -303,15 +306,15 @@ void AnalysisPage::ReadOptionsChanged() {
 analysis::FitSettings AnalysisPage::SettingsOfControls() const {
     analysis::FitSettings settings;
     // Read as the form reads its fields, β before S.
-    settings.heatingRate = TextToNumber(heatingRateEdit->text().toStdString());
-    settings.area = TextToNumber(areaEdit->text().toStdString());
-    if (peakCountBox->currentIndex() > 0) {
-        settings.peakCount = peakCountBox->currentIndex();
+    settings.heatingRate = TextToNumber(ui_->heatingRateEdit->text().toStdString());
+    settings.area = TextToNumber(ui_->areaEdit->text().toStdString());
+    if (ui_->peakCountBox->currentIndex() > 0) {
+        settings.peakCount = ui_->peakCountBox->currentIndex();
     }
-    settings.background = Backgrounds[static_cast<std::size_t>(backgroundBox->currentIndex())];
-    settings.kinetics = KineticsChoices[static_cast<std::size_t>(kineticsBox->currentIndex())];
-    settings.robust = robustCheck->isChecked();
-    settings.unit = Units[static_cast<std::size_t>(unitBox->currentIndex())];
+    settings.background = Backgrounds[static_cast<std::size_t>(ui_->backgroundBox->currentIndex())];
+    settings.kinetics = KineticsChoices[static_cast<std::size_t>(ui_->kineticsBox->currentIndex())];
+    settings.robust = ui_->robustCheck->isChecked();
+    settings.unit = Units[static_cast<std::size_t>(ui_->unitBox->currentIndex())];
     // Held values name the table's peaks by their place, so the fit starts from the table's
     // peaks, in the table's order.
     if (model_->HasFixes()) {
@@ -341,7 +344,7 @@ void AnalysisPage::StartFit(analysis::FitSettings settings) {
             [this, task](const FitOutcome& outcome) { FitFinished(task, outcome); });
     progressText_ = QStringLiteral("解析中");
     progressFraction_.reset();
-    statisticsLabel->setText(QStringLiteral("解析中…"));
+    ui_->statisticsLabel->setText(QStringLiteral("解析中…"));
     progressTimer_.start(progressTiming_.showAfter);
     UpdateCommands();
     emit BusyChanged(true);
@@ -363,7 +366,7 @@ void AnalysisPage::DropTask() {
     task_ = nullptr;
     progressTimer_.stop();
     progress_.reset();
-    statisticsLabel->setText(statisticsText_);
+    ui_->statisticsLabel->setText(statisticsText_);
     UpdateCommands();
     emit BusyChanged(false);
 }
@@ -406,13 +409,13 @@ void AnalysisPage::FitFinished(FitTask* task, const FitOutcome& outcome) {
         const int selected = SelectedPeak();
         const analysis::FitResult& result = *outcome.result;
         model_->SetResult(result);
-        fitChart->ShowFit(outcome.lineTemperatures, outcome.lines, curve_->temperatures,
-                          outcome.residuals, result);
+        ui_->fitChart->ShowFit(outcome.lineTemperatures, outcome.lines, curve_->temperatures,
+                               outcome.residuals, result);
         ShowStatistics(result);
-        peakTable->resizeColumnsToContents();
+        ui_->peakTable->resizeColumnsToContents();
         SelectPeak(selected);
     } else {
-        statisticsLabel->setText(statisticsText_);
+        ui_->statisticsLabel->setText(statisticsText_);
     }
     UpdateCommands();
     emit BusyChanged(false);
@@ -466,8 +469,8 @@ void AnalysisPage::ShowStatistics(const analysis::FitResult& result) {
                 .arg(BackgroundText(background.kind), BackgroundFormula(background.kind),
                      terms.join(QStringLiteral(", ")));
     }
-    statisticsLabel->setText(statisticsText_);
-    statisticsLabel->setToolTip(counts);
+    ui_->statisticsLabel->setText(statisticsText_);
+    ui_->statisticsLabel->setToolTip(counts);
     ShowWarnings(result);
 }
 
@@ -482,24 +485,24 @@ void AnalysisPage::ShowWarnings(const analysis::FitResult& result) {
     if (lines.size() > 1) {
         text += QStringLiteral("  (他 %1 件)").arg(lines.size() - 1);
     }
-    warningLabel->setText(text);
-    warningLabel->setToolTip(lines.join(QLatin1Char('\n')));
-    warningLabel->setVisible(!lines.isEmpty());
+    ui_->warningLabel->setText(text);
+    ui_->warningLabel->setToolTip(lines.join(QLatin1Char('\n')));
+    ui_->warningLabel->setVisible(!lines.isEmpty());
 }
 
 void AnalysisPage::FixesChanged() {
     // A fit that holds values has as many peaks as the table.
     if (model_->HasFixes()) {
-        const QSignalBlocker block(peakCountBox);
-        peakCountBox->setCurrentIndex(model_->rowCount());
+        const QSignalBlocker block(ui_->peakCountBox);
+        ui_->peakCountBox->setCurrentIndex(model_->rowCount());
     }
 }
 
 void AnalysisPage::UpdateCommands() {
-    openButton->setEnabled(!commandsHeld_);
-    fitButton->setEnabled(curve_.has_value() && !commandsHeld_);
+    ui_->openButton->setEnabled(!commandsHeld_);
+    ui_->fitButton->setEnabled(curve_.has_value() && !commandsHeld_);
     const std::optional<analysis::FitResult>& result = Result();
-    exportButton->setEnabled(result.has_value() && !commandsHeld_);
+    ui_->exportButton->setEnabled(result.has_value() && !commandsHeld_);
 
     const int peak = SelectedPeak();
     QString reason;
@@ -510,8 +513,8 @@ void AnalysisPage::UpdateCommands() {
     } else if (!result->peaks[static_cast<std::size_t>(peak)].trapDensity) {
         reason = QStringLiteral("カウント単位では Nt が求まりません");
     }
-    calculationButton->setEnabled(reason.isEmpty() && !commandsHeld_);
-    calculationButton->setToolTip(
+    ui_->calculationButton->setEnabled(reason.isEmpty() && !commandsHeld_);
+    ui_->calculationButton->setToolTip(
         QStringLiteral(
             "選んだピークの Nt、Et、νt と β、S、データの温度範囲を計算ページに入れます") +
         (reason.isEmpty() ? QString() : QStringLiteral("\n") + reason));
@@ -568,12 +571,14 @@ void AnalysisPage::Export(ExportKind kind) {
             bytes = analysis::ComponentsCsv(*curve_, *result);
             break;
         case ExportKind::ChartPng:
-            bytes = fitChart->WithoutHighlight([&] { return PngPicture(*fitChart); }).toStdString();
+            bytes = ui_->fitChart->WithoutHighlight([&] { return PngPicture(*ui_->fitChart); })
+                        .toStdString();
             break;
         case ExportKind::ChartSvg:
-            bytes = fitChart
-                        ->WithoutHighlight(
-                            [&] { return SvgPicture(*fitChart, QFileInfo(curvePath_).fileName()); })
+            bytes = ui_->fitChart
+                        ->WithoutHighlight([&] {
+                            return SvgPicture(*ui_->fitChart, QFileInfo(curvePath_).fileName());
+                        })
                         .toStdString();
             break;
         }

@@ -6,7 +6,6 @@
 #include "analysis/MeasuredCurve.h"
 #include "analysis/ReadMeasuredCurve.h"
 #include "ui/common/RunProgress.h"
-#include "ui_AnalysisPage.h"
 
 #include <QString>
 #include <QTimer>
@@ -17,6 +16,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+namespace Ui {
+class AnalysisPage;
+} // namespace Ui
 
 namespace vorn {
 
@@ -35,7 +38,22 @@ using CalculationTexts = std::array<QString, 7>;
 // worker thread (解析実行), drawn with its peaks and residuals, its peaks in a table, exported to
 // files and handed to the calculation page. It talks to the window only through
 // CalculationRequested, BusyChanged and HoldCommands; its dialogs go through Dialogs.
-class AnalysisPage final : public QWidget, private Ui::AnalysisPage {
+//
+// Its controls are those of AnalysisPage.ui, reached through `ui_` (tests find them by name):
+//   openButton, fileLabel        ファイルを開く and the open file's name
+//   temperatureColumnBox, valueColumnBox, celsiusCheck, unitBox
+//                                how the file is read: its columns, °C, the values' unit
+//   heatingRateEdit, areaEdit    β (K/min) and the electrode area S (mm²) of the fit
+//   peakCountBox, backgroundBox, kineticsBox, robustCheck
+//                                the fit's settings: count (or 自動), background, kinetics, loss
+//   fitButton, exportButton, calculationButton
+//                                解析実行, the export menu (export*Action) and 計算ページへ
+//   fitChart                     the fit's plot and its residual strip (FitChart)
+//   statisticsLabel, warningLabel
+//                                the statistics line and the warnings above the table
+//   peakTable                    the peaks (PeakTableView over PeakTableModel)
+//   the *Label, *Group, *Layout, settingsPanel and settingsSpacer are captions and layout
+class AnalysisPage final : public QWidget {
     Q_OBJECT
 
 public:
@@ -106,6 +124,7 @@ private:
 
     Dialogs& dialogs_;
     const QString applicationTitle_;
+    std::unique_ptr<Ui::AnalysisPage> ui_;
     PeakTableModel* model_;
     ProgressTiming progressTiming_;
 

@@ -47,6 +47,9 @@ public:
                                           const QString& filter) override {
         return real_.ExportFileName(owner, proposed, filter);
     }
+    bool Confirm(QWidget* owner, const QString& caption, const QString& text) override {
+        return real_.Confirm(owner, caption, text);
+    }
     std::unique_ptr<vorn::TaskProgress> FitProgress(QWidget* owner,
                                                     std::function<void()> cancel) override {
         return real_.FitProgress(owner, std::move(cancel));

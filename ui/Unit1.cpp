@@ -68,15 +68,7 @@ TForm1::TForm1(vorn::Dialogs& dialogs, QWidget* parent)
     // 計算ページへ: the peak's texts go into the fields and the calculation page comes up; the
     // user runs it.
     connect(analysisPage_, &vorn::AnalysisPage::CalculationRequested, this,
-            [this](const vorn::CalculationTexts& texts) {
-                const std::array<QLineEdit*, 7> edits = {ui_->Edit1, ui_->Edit2, ui_->Edit3,
-                                                         ui_->Edit4, ui_->Edit5, ui_->Edit6,
-                                                         ui_->Edit7};
-                for (std::size_t i = 0; i < edits.size(); ++i) {
-                    edits[i]->setText(texts[i]);
-                }
-                ui_->PageControl1->setCurrentWidget(ui_->TabSheet1);
-            });
+            &TForm1::TakeFittedLevel);
 
     // A fit's outcome comes back to this thread as an event, and a Run lets events through for
     // its progress display: were both allowed at once, the fit's error box would open inside the
@@ -91,6 +83,33 @@ TForm1::TForm1(vorn::Dialogs& dialogs, QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::TakeFittedLevel(const vorn::CalculationTexts& texts) {
+    const std::array<QLineEdit*, vorn::FieldCount> edits = {ui_->Edit1, ui_->Edit2, ui_->Edit3,
+                                                            ui_->Edit4, ui_->Edit5, ui_->Edit6,
+                                                            ui_->Edit7, ui_->Edit8};
+    const std::array<QLabel*, vorn::FieldCount> captions = {ui_->Label1, ui_->Label2, ui_->Label3,
+                                                            ui_->Label4, ui_->Label5, ui_->Label6,
+                                                            ui_->Label7, ui_->Label8};
+    // The user's own values are not overwritten unseen: every field that changes, old and new.
+    QStringList changes;
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        if (edits[i]->text() != texts[i]) {
+            changes.append(QStringLiteral("%1:  %2  →  %3")
+                               .arg(captions[i]->text().simplified(), edits[i]->text(), texts[i]));
+        }
+    }
+    if (!changes.isEmpty() &&
+        !dialogs_.Confirm(this, applicationTitle_,
+                          QStringLiteral("計算ページの値を次のように置き換えます。\n\n") +
+                              changes.join(QLatin1Char('\n')))) {
+        return;
+    }
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        edits[i]->setText(texts[i]);
+    }
+    ui_->PageControl1->setCurrentWidget(ui_->TabSheet1);
+}
 
 void TForm1::Button1Click() {
     RunCommand([this] {

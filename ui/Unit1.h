@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calc/CalcState.h"
+#include "ui/analysis/AnalysisPage.h"
 #include "ui/common/RunProgress.h"
 
 #include <QString>
@@ -11,7 +12,6 @@
 #include <string>
 
 namespace vorn {
-class AnalysisPage;
 class Dialogs;
 } // namespace vorn
 
@@ -63,6 +63,9 @@ private:
     // of memory; what the command did before stays done.
     void RunCommand(const std::function<void()>& command);
     void FlushMemos();
+    // 計算ページへ: the fields take a fitted peak's level, after the user has seen each value
+    // that changes and agreed; nothing changes when the user declines.
+    void TakeFittedLevel(const vorn::CalculationTexts& texts);
     // One page busy at a time: while a fit runs, the calculation's commands are disabled; while
     // a Run runs, the analysis page holds its commands.
     void ApplyBusyRule();

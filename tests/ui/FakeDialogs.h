@@ -54,6 +54,17 @@ public:
         return Answer(exportAnswers, QStringLiteral("export dialog proposing ") + proposed);
     }
 
+    bool Confirm(QWidget*, const QString& caption, const QString& text) override {
+        confirmations.append(text);
+        if (confirmAnswers.empty()) {
+            unexpected.append(QStringLiteral("question nobody answered: ") + caption + u' ' + text);
+            return false;
+        }
+        const bool answer = confirmAnswers.front();
+        confirmAnswers.pop_front();
+        return answer;
+    }
+
     std::unique_ptr<vorn::TaskProgress> FitProgress(QWidget* owner,
                                                     std::function<void()> cancel) override {
         ++fitProgressOpened;
@@ -91,6 +102,9 @@ public:
     std::deque<std::optional<QString>> saveAnswers;
     std::deque<std::optional<QString>> openAnswers;
     std::deque<std::optional<QString>> exportAnswers;
+    // What the questions answer, in order (true for OK), and the texts they asked.
+    std::deque<bool> confirmAnswers;
+    QStringList confirmations;
     QStringList proposals;
     QStringList openFolders;
     QStringList exportProposals;

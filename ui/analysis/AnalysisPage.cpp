@@ -143,8 +143,14 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
     connect(ui_->valueColumnBox, &QSpinBox::valueChanged, this,
             [=, this] { pairColumns(ui_->valueColumnBox, ui_->temperatureColumnBox, -1); });
     connect(ui_->celsiusCheck, &QCheckBox::toggled, this, &AnalysisPage::ReadOptionsChanged);
-    connect(ui_->unitBox, &QComboBox::currentIndexChanged, this,
-            [this](int index) { ui_->fitChart->SetUnit(Units[static_cast<std::size_t>(index)]); });
+    // The chart's axis names the unit of what it shows: the box's for a curve alone, the fit's
+    // while a fit is shown, whose table (Im, Nt) was computed in that unit. The box's unit
+    // applies to the next fit.
+    connect(ui_->unitBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!Result()) {
+            ui_->fitChart->SetUnit(Units[static_cast<std::size_t>(index)]);
+        }
+    });
     // The held values belong to the table's peaks: another count of peaks lets them go, and a
     // first-order fit has no order to hold.
     connect(ui_->peakCountBox, &QComboBox::activated, this, [this](int index) {
@@ -229,20 +235,26 @@ void AnalysisPage::OpenFile(const QString& path) {
 void AnalysisPage::Load(const QString& path, const analysis::ReadOptions& options) {
     // Read first: a file that cannot be read changes nothing.
     analysis::MeasuredCurve curve = analysis::ReadMeasuredCurveFile(LocalPath(path), options);
+    // Reading options that give the same points (the automatic columns named as they are) keep
+    // the fit and the table: nothing the user sees has changed.
+    if (curve_ && path == curvePath_ && curve.temperatures == curve_->temperatures &&
+        curve.values == curve_->values) {
+        curveReadOptions_ = options;
+        return;
+    }
     DropTask();
     curve_ = std::move(curve);
     curvePath_ = path;
     curveReadOptions_ = options;
     openFolder_ = QFileInfo(path).absolutePath();
     ShowReadOptions(options);
-    // A results file saved by Vorn tells the heating rate and the area of its calculation.
-    if (curve_->heatingRate) {
-        ui_->heatingRateEdit->setText(TextOf(*curve_->heatingRate));
-    }
-    if (curve_->area) {
-        ui_->areaEdit->setText(TextOf(*curve_->area));
-    }
+    // A results file saved by Vorn tells the heating rate and the area of its calculation. They
+    // belong to that file: the next file without them gets back the user's own values, unless
+    // the user has typed others since.
+    TakeFileValue(ui_->heatingRateEdit, curve_->heatingRate, heatingRateFromFile_);
+    TakeFileValue(ui_->areaEdit, curve_->area, areaFromFile_);
     model_->Clear();
+    ui_->fitChart->SetUnit(Units[static_cast<std::size_t>(ui_->unitBox->currentIndex())]);
     ui_->fitChart->ShowCurve(curve_->temperatures, curve_->values);
     statisticsText_.clear();
     ui_->statisticsLabel->clear();
@@ -256,6 +268,21 @@ void AnalysisPage::Load(const QString& path, const analysis::ReadOptions& option
             .arg(TextOf(curve_->temperatures.front()), TextOf(curve_->temperatures.back())));
     ui_->fileLabel->setToolTip(path);
     UpdateCommands();
+}
+
+void AnalysisPage::TakeFileValue(QLineEdit* edit, std::optional<double> fromFile,
+                                 std::optional<FileValue>& taken) {
+    if (taken && edit->text() != taken->shown) {
+        taken.reset(); // typed over: the user's now
+    }
+    if (fromFile) {
+        const QString shown = TextOf(*fromFile);
+        taken = FileValue{taken ? taken->userText : edit->text(), shown};
+        edit->setText(shown);
+    } else if (taken) {
+        edit->setText(taken->userText);
+        taken.reset();
+    }
 }
 
 analysis::ReadOptions AnalysisPage::ReadOptionsOfControls() const {
@@ -409,6 +436,7 @@ void AnalysisPage::FitFinished(FitTask* task, const FitOutcome& outcome) {
         const int selected = SelectedPeak();
         const analysis::FitResult& result = *outcome.result;
         model_->SetResult(result);
+        ui_->fitChart->SetUnit(result.unit);
         ui_->fitChart->ShowFit(outcome.lineTemperatures, outcome.lines, curve_->temperatures,
                                outcome.residuals, result);
         ShowStatistics(result);
@@ -534,7 +562,7 @@ void AnalysisPage::SendToCalculation() {
     emit CalculationRequested({TextOf(level->trapDensity), TextOf(level->energy),
                                TextOf(level->escapeFrequency), TextOf(result->startTemperature),
                                TextOf(result->endTemperature), TextOf(result->heatingRate),
-                               TextOf(result->area)});
+                               TextOf(result->area), QString::fromLatin1(CalculationStep)});
 }
 
 QString AnalysisPage::ProposedExportPath(const QString& suffix) const {

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+class QLineEdit;
+
 namespace Ui {
 class AnalysisPage;
 } // namespace Ui
@@ -29,10 +31,16 @@ class PeakTableModel;
 class TaskProgress;
 struct FitOutcome;
 
-// What 計算ページへ puts into the calculation's fields Edit1 to Edit7, in their order: Nt, Et,
-// νt of the peak, T0 and Tend of the data, β and S of the fit. The integration step stays the
-// user's.
-using CalculationTexts = std::array<QString, 7>;
+// What 計算ページへ puts into the calculation's fields Edit1 to Edit8, in their order: Nt, Et,
+// νt of the peak, T0 and Tend of the data, β and S of the fit, and an integration step fine
+// enough that the calculation draws the fitted peak (CalculationStep).
+using CalculationTexts = std::array<QString, 8>;
+
+// The calculation sums the rate equation step by step and lags the exact integral by about one
+// step: at the default 0.1 K a fitted peak comes out 0.6 % high at its maximum and 4 % off on
+// its high side, at 0.01 K within 1e-7. A hundredth of a kelvin over a fit's few hundred kelvin
+// is some ten thousand points, a Run of a fraction of a second.
+inline constexpr const char* CalculationStep = "0.01";
 
 // The page 解析: a measured curve opened from a file (ファイルを開く or a drop), fitted on a
 // worker thread (解析実行), drawn with its peaks and residuals, its peaks in a table, exported to
@@ -109,6 +117,14 @@ private:
     analysis::ReadOptions ReadOptionsOfControls() const;
     void ShowReadOptions(const analysis::ReadOptions& options);
     void ReadOptionsChanged();
+    // A value a saved file gave a field: what the user had typed, and what the file put there.
+    struct FileValue {
+        QString userText;
+        QString shown;
+    };
+    // Shows a saved file's value in `edit`, or gives the user's value back after one.
+    static void TakeFileValue(QLineEdit* edit, std::optional<double> fromFile,
+                              std::optional<FileValue>& taken);
     analysis::FitSettings SettingsOfControls() const;
     void StartFit(analysis::FitSettings settings);
     void DropTask();
@@ -132,6 +148,8 @@ private:
     QString curvePath_;
     analysis::ReadOptions curveReadOptions_;
     QString openFolder_;
+    std::optional<FileValue> heatingRateFromFile_;
+    std::optional<FileValue> areaFromFile_;
     QString exportFolder_;
 
     bool commandsHeld_ = false;

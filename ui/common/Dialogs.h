@@ -58,6 +58,8 @@ public:
     // nothing when the user does not confirm.
     virtual std::optional<QString> ExportFileName(QWidget* owner, const QString& proposed,
                                                   const QString& filter) = 0;
+    // A question with OK and Cancel (question icon, OK the default); true for OK.
+    virtual bool Confirm(QWidget* owner, const QString& caption, const QString& text) = 0;
     // Opens the progress display of a fit; `cancel` runs when the user presses its Cancel.
     virtual std::unique_ptr<TaskProgress> FitProgress(QWidget* owner,
                                                       std::function<void()> cancel) = 0;

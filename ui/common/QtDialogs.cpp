@@ -155,6 +155,13 @@ std::optional<QString> QtDialogs::ExportFileName(QWidget* owner, const QString& 
     return Chosen(path);
 }
 
+bool QtDialogs::Confirm(QWidget* owner, const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                    owner);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
 std::unique_ptr<TaskProgress> QtDialogs::FitProgress(QWidget* owner, std::function<void()> cancel) {
     return std::make_unique<FitProgressDialog>(owner, std::move(cancel));
 }

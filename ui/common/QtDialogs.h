@@ -15,6 +15,7 @@ public:
     std::optional<QString> OpenFileName(QWidget* owner, const QString& folder) override;
     std::optional<QString> ExportFileName(QWidget* owner, const QString& proposed,
                                           const QString& filter) override;
+    bool Confirm(QWidget* owner, const QString& caption, const QString& text) override;
     std::unique_ptr<TaskProgress> FitProgress(QWidget* owner,
                                               std::function<void()> cancel) override;
 };

@@ -36,6 +36,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSvgRenderer>
@@ -326,8 +327,29 @@ private slots:
         QVERIFY(!calculationButton->isEnabled());
         page->SelectPeak(0);
         QVERIFY(calculationButton->isEnabled());
+        // The user sees each value that changes, old and new, and may keep the old ones.
+        const QStringList before = [this] {
+            QStringList texts;
+            for (int i = 1; i <= 8; ++i) {
+                texts.append(Edit(i)->text());
+            }
+            return texts;
+        }();
+        dialogs->confirmAnswers = {false};
         QTest::mouseClick(calculationButton, Qt::LeftButton);
+        QCOMPARE(dialogs->confirmations.size(), 1);
+        const QString question = dialogs->confirmations.front();
+        QVERIFY2(question.contains(u"積分精度:  0.1  →  0.01"_s), qPrintable(question));
+        // Only what changes: the listing's T0 and Tend were those of the saved Run.
+        QVERIFY(!question.contains(u"250  →"_s));
+        for (int i = 1; i <= 8; ++i) {
+            QCOMPARE(Edit(i)->text(), before[i - 1]);
+        }
+        QCOMPARE(PageControl1->currentWidget(), form->findChild<QWidget*>(u"TabSheet3"_s));
 
+        dialogs->confirmAnswers = {true};
+        QTest::mouseClick(calculationButton, Qt::LeftButton);
+        QCOMPARE(dialogs->confirmations.size(), 2);
         QCOMPARE(PageControl1->currentIndex(), 0);
         const auto text = [](double value) {
             return QString::fromStdString(vorn::NumberText(value));
@@ -344,16 +366,24 @@ private slots:
                                       u"450"_s,
                                       u"3"_s,
                                       u"2"_s,
-                                      u"0.1"_s};
+                                      u"0.01"_s};
         for (int i = 0; i < 8; ++i) {
             QCOMPARE(Edit(i + 1)->text(), expected[i]);
         }
         // Nothing ran: the listing is the one of the Run before.
         QCOMPARE(form->findChild<QPlainTextEdit*>(u"Memo1"_s)->toPlainText(), listing);
 
-        // The fitted level draws its curve with the peak at the same kelvin.
+        // The fitted level draws its curve with the peak where it was: the saved curve, summed
+        // at 0.1 K, lagged by about a step, the fitted level is drawn at 0.01 K.
         QTest::mouseClick(form->findChild<QPushButton*>(u"Button1"_s), Qt::LeftButton);
-        QCOMPARE(form->Calculation().PeakTemperature, peakTemperature);
+        QVERIFY2(std::abs(form->Calculation().PeakTemperature - peakTemperature) <= 0.15,
+                 qPrintable(QString::number(form->Calculation().PeakTemperature)));
+
+        // Handing the same level over again changes nothing, and asks nothing.
+        ShowPage();
+        page->SelectPeak(0);
+        QTest::mouseClick(calculationButton, Qt::LeftButton);
+        QCOMPARE(dialogs->confirmations.size(), 2);
     }
 
     // One level fitted with three peaks: the peaks the data cannot hold are marked in the table
@@ -459,6 +489,63 @@ private slots:
         QVERIFY(
             text.contains(u", b = %1 ± "_s.arg(vorn::PageNumber(background.coefficients[1], 4))));
         Choose(backgroundBox, backgroundBox->findText(u"なし"_s));
+    }
+
+    // What the user did not change stays: naming the columns the reader chose keeps the fit; a
+    // saved file's β and S go with that file; the table and the axis keep the unit of the fit
+    // shown until the next fit.
+    void NothingChangesBehindTheUsersBack() {
+        // The page's fields are shared by the tests: given back as they were.
+        const auto restore =
+            qScopeGuard([this, rate = heatingRateEdit->text(), area = areaEdit->text()] {
+                heatingRateEdit->setText(rate);
+                areaEdit->setText(area);
+            });
+        QTemporaryDir dir;
+        const QString saved = SaveCalculatedLevel(dir);
+        ShowPage();
+        heatingRateEdit->setText(u"60"_s);
+        areaEdit->setText(u"1.5"_s);
+        Open(saved);
+        QCOMPARE(heatingRateEdit->text(), u"3"_s);
+        QCOMPARE(areaEdit->text(), u"2"_s);
+        Open(DataFile(u"beo-2.csv"_s));
+        QCOMPARE(heatingRateEdit->text(), u"60"_s);
+        QCOMPARE(areaEdit->text(), u"1.5"_s);
+        // A value typed over the file's is the user's and stays.
+        Open(saved);
+        heatingRateEdit->setText(u"5"_s);
+        Open(DataFile(u"beo-2.csv"_s));
+        QCOMPARE(heatingRateEdit->text(), u"5"_s);
+        QCOMPARE(areaEdit->text(), u"1.5"_s);
+
+        SetCountsAt60KPerMinute();
+        Choose(peakCountBox, 2);
+        Fit();
+        const vorn::analysis::FitResult fitted = *page->Result();
+        // The automatic columns were the first two: naming them reads the same points.
+        temperatureColumnBox->setValue(1);
+        QCOMPARE(valueColumnBox->value(), 2);
+        QVERIFY(page->Result().has_value());
+        QCOMPARE(page->Result()->peaks.size(), fitted.peaks.size());
+        QCOMPARE(Model()->rowCount(), 2);
+
+        const auto axisTitle = [this] {
+            return fitChart->Plot()->chart()->axes(Qt::Vertical).front()->titleText();
+        };
+        QVERIFY(axisTitle().contains(u"カウント"_s));
+        Choose(unitBox, unitBox->findText(u"pA"_s));
+        QVERIFY(axisTitle().contains(u"カウント"_s));
+        QCOMPARE(Model()
+                     ->headerData(Model()->ColumnOf(Column{PeakField::Im}), Qt::Horizontal)
+                     .toString(),
+                 u"Im (カウント)"_s);
+        Fit();
+        QVERIFY(axisTitle().contains(u"pA"_s));
+        QCOMPARE(Model()
+                     ->headerData(Model()->ColumnOf(Column{PeakField::Im}), Qt::Horizontal)
+                     .toString(),
+                 u"Im (pA)"_s);
     }
 
     // The legend names every line, each peak with its kinetics and Tm; an exported picture

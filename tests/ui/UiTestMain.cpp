@@ -5,6 +5,8 @@
 #include "ui/Startup.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // What the window keeps between starts goes to a folder of the test's own, never into the
+    // user's settings, and starts empty.
+    const QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
     QApplication application(argc, argv);
     // As the program starts: Qt's own texts in Japanese, the IPA fonts for the form's.
     vorn::LoadQtJapanese(application);

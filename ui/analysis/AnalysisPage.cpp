@@ -9,6 +9,7 @@
 #include "results/ResultFile.h"
 #include "ui/analysis/FitChart.h"
 #include "ui/analysis/FitTask.h"
+#include "ui/analysis/PageSettings.h"
 #include "ui/analysis/PageTexts.h"
 #include "ui/analysis/PeakTableModel.h"
 #include "ui/common/ChartPicture.h"
@@ -102,6 +103,15 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
     ui_->peakTable->setModel(model_);
     ui_->statisticsLabel->setWordWrap(true);
 
+    // The files opened last, under ファイルを開く.
+    recentButton_ = new QPushButton(QStringLiteral("最近のファイル(&R)"), this);
+    recentButton_->setObjectName(QStringLiteral("recentButton"));
+    recentButton_->setToolTip(QStringLiteral("最近開いたファイルをもう一度開きます"));
+    recentButton_->setMenu(new QMenu(recentButton_));
+    ui_->settingsLayout->insertWidget(ui_->settingsLayout->indexOf(ui_->openButton) + 1,
+                                      recentButton_);
+    ApplySettings(LoadPageSettings());
+
     auto* exportMenu = new QMenu(ui_->exportButton);
     exportMenu->addActions({ui_->exportPeakCsvAction, ui_->exportPeakJsonAction,
                             ui_->exportComponentsAction, ui_->exportPngAction,
@@ -181,6 +191,7 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
 }
 
 AnalysisPage::~AnalysisPage() {
+    SavePageSettings(CurrentSettings());
     // Every fit still running, the current one and those it replaced, is told to stop before
     // their tasks, children of the page, wait for them one by one.
     for (FitTask* task : findChildren<FitTask*>()) {
@@ -219,6 +230,63 @@ void AnalysisPage::RunCommand(const std::function<void()>& command) {
     RunReportingErrors(dialogs_, window(), applicationTitle_, command);
 }
 
+void AnalysisPage::ApplySettings(const PageSettings& settings) {
+    openFolder_ = settings.openFolder;
+    exportFolder_ = settings.exportFolder;
+    recentFiles_ = settings.recentFiles;
+    if (!settings.heatingRate.isEmpty()) {
+        ui_->heatingRateEdit->setText(settings.heatingRate);
+    }
+    if (!settings.area.isEmpty()) {
+        ui_->areaEdit->setText(settings.area);
+    }
+    const auto choose = [](QComboBox* box, std::optional<int> index) {
+        if (index && *index < box->count()) {
+            box->setCurrentIndex(*index);
+        }
+    };
+    choose(ui_->unitBox, settings.unit);
+    choose(ui_->peakCountBox, settings.peakCount);
+    choose(ui_->backgroundBox, settings.background);
+    choose(ui_->kineticsBox, settings.kinetics);
+    ui_->robustCheck->setChecked(settings.robust);
+    {
+        // Not a change of the reading of a curve: there is none yet.
+        const QSignalBlocker block(ui_->celsiusCheck);
+        ui_->celsiusCheck->setChecked(settings.celsius);
+    }
+    ShowRecentFiles();
+}
+
+PageSettings AnalysisPage::CurrentSettings() const {
+    PageSettings settings;
+    settings.openFolder = openFolder_;
+    settings.exportFolder = exportFolder_;
+    settings.recentFiles = recentFiles_;
+    // A value a saved file put into a field is that file's, not the user's.
+    settings.heatingRate =
+        heatingRateFromFile_ ? heatingRateFromFile_->userText : ui_->heatingRateEdit->text();
+    settings.area = areaFromFile_ ? areaFromFile_->userText : ui_->areaEdit->text();
+    settings.unit = ui_->unitBox->currentIndex();
+    settings.peakCount = ui_->peakCountBox->currentIndex();
+    settings.background = ui_->backgroundBox->currentIndex();
+    settings.kinetics = ui_->kineticsBox->currentIndex();
+    settings.robust = ui_->robustCheck->isChecked();
+    settings.celsius = ui_->celsiusCheck->isChecked();
+    return settings;
+}
+
+void AnalysisPage::ShowRecentFiles() {
+    QMenu* menu = recentButton_->menu();
+    menu->clear();
+    for (const QString& path : recentFiles_) {
+        QAction* action = menu->addAction(QFileInfo(path).fileName());
+        action->setToolTip(path);
+        connect(action, &QAction::triggered, this, [this, path] { OpenFile(path); });
+    }
+    recentButton_->setEnabled(!recentFiles_.isEmpty() && !commandsHeld_);
+}
+
 void AnalysisPage::Open() {
     RunCommand([this] {
         const std::optional<QString> path = dialogs_.OpenFileName(this, openFolder_);
@@ -247,6 +315,9 @@ void AnalysisPage::Load(const QString& path, const analysis::ReadOptions& option
     curvePath_ = path;
     curveReadOptions_ = options;
     openFolder_ = QFileInfo(path).absolutePath();
+    recentFiles_ = WithRecentFile(recentFiles_, path);
+    ShowRecentFiles();
+    SavePageSettings(CurrentSettings());
     ShowReadOptions(options);
     // A results file saved by Vorn tells the heating rate and the area of its calculation. They
     // belong to that file: the next file without them gets back the user's own values, unless
@@ -528,6 +599,7 @@ void AnalysisPage::FixesChanged() {
 
 void AnalysisPage::UpdateCommands() {
     ui_->openButton->setEnabled(!commandsHeld_);
+    recentButton_->setEnabled(!recentFiles_.isEmpty() && !commandsHeld_);
     ui_->fitButton->setEnabled(curve_.has_value() && !commandsHeld_);
     const std::optional<analysis::FitResult>& result = Result();
     ui_->exportButton->setEnabled(result.has_value() && !commandsHeld_);

@@ -18,6 +18,7 @@
 #include <string>
 
 class QLineEdit;
+class QPushButton;
 
 namespace Ui {
 class AnalysisPage;
@@ -26,6 +27,7 @@ class AnalysisPage;
 namespace vorn {
 
 class Dialogs;
+struct PageSettings;
 class FitTask;
 class PeakTableModel;
 class TaskProgress;
@@ -117,6 +119,9 @@ private:
     analysis::ReadOptions ReadOptionsOfControls() const;
     void ShowReadOptions(const analysis::ReadOptions& options);
     void ReadOptionsChanged();
+    void ApplySettings(const PageSettings& settings);
+    PageSettings CurrentSettings() const;
+    void ShowRecentFiles();
     // A value a saved file gave a field: what the user had typed, and what the file put there.
     struct FileValue {
         QString userText;
@@ -148,6 +153,8 @@ private:
     QString curvePath_;
     analysis::ReadOptions curveReadOptions_;
     QString openFolder_;
+    QStringList recentFiles_;
+    QPushButton* recentButton_ = nullptr;
     std::optional<FileValue> heatingRateFromFile_;
     std::optional<FileValue> areaFromFile_;
     QString exportFolder_;

@@ -31,12 +31,14 @@
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSvgRenderer>
@@ -202,6 +204,8 @@ private:
 
 private slots:
     void init() {
+        // Each test starts as the program's first start does: nothing kept from before.
+        QSettings(u"vorn"_s, u"vorn"_s).clear();
         dialogs = std::make_unique<FakeDialogs>();
         form = std::make_unique<TForm1>(*dialogs);
         Find(page, "AnalysisPage");
@@ -546,6 +550,46 @@ private slots:
                      ->headerData(Model()->ColumnOf(Column{PeakField::Im}), Qt::Horizontal)
                      .toString(),
                  u"Im (pA)"_s);
+    }
+
+    // The next start finds the folder, the files and the settings of the last session; a
+    // recent file opens again from its menu.
+    void SettingsAndRecentFilesOutliveTheWindow() {
+        QTemporaryDir dir;
+        const QString first = dir.filePath(u"first.csv"_s);
+        const QString second = dir.filePath(u"second.csv"_s);
+        QVERIFY(QFile::copy(DataFile(u"beo-2.csv"_s), first));
+        QVERIFY(QFile::copy(DataFile(u"beo-2.csv"_s), second));
+        auto* recent = form->findChild<QPushButton*>(u"recentButton"_s);
+        QVERIFY(recent != nullptr);
+        QVERIFY(!recent->isEnabled());
+        Open(first);
+        Open(second);
+        heatingRateEdit->setText(u"7.5"_s);
+        Choose(unitBox, unitBox->findText(u"pA"_s));
+        Choose(kineticsBox, 1);
+        form.reset();
+
+        form = std::make_unique<TForm1>(*dialogs);
+        Find(page, "AnalysisPage");
+        recent = form->findChild<QPushButton*>(u"recentButton"_s);
+        QCOMPARE(form->findChild<QLineEdit*>(u"heatingRateEdit"_s)->text(), u"7.5"_s);
+        QCOMPARE(form->findChild<QComboBox*>(u"unitBox"_s)->currentText(), u"pA"_s);
+        QCOMPARE(form->findChild<QComboBox*>(u"kineticsBox"_s)->currentIndex(), 1);
+        QVERIFY(recent->isEnabled());
+        const QList<QAction*> actions = recent->menu()->actions();
+        QCOMPARE(actions.size(), 2);
+        QCOMPARE(actions[0]->text(), u"second.csv"_s);
+        QCOMPARE(actions[1]->text(), u"first.csv"_s);
+        dialogs->openAnswers.push_back(std::nullopt);
+        QTest::mouseClick(form->findChild<QPushButton*>(u"openButton"_s), Qt::LeftButton);
+        QCOMPARE(dialogs->openFolders.back(), dir.path());
+        actions[1]->trigger();
+        QVERIFY(page->Curve().has_value());
+        QCOMPARE(recent->menu()->actions().front()->text(), u"first.csv"_s);
+        // The fixture's pointers belong to the window made in init(); this test's window goes.
+        form.reset();
+        form = std::make_unique<TForm1>(*dialogs);
     }
 
     // The legend names every line, each peak with its kinetics and Tm; an exported picture

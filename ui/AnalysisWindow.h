@@ -17,7 +17,7 @@ class AnalysisWindow final : public QWidget {
 
 public:
     // Roomy enough for the whole table of a fit with several peaks; never more than the screen.
-    static constexpr int DefaultWidth = 1100;
+    static constexpr int DefaultWidth = 1280;
     static constexpr int DefaultHeight = 800;
 
     explicit AnalysisWindow(const QString& applicationTitle);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Takes the three screenshots shown in the documentation from a built vorn: the window after
-# Run, the details tab, and the analysis tab after fitting the measured NaCl glow curve of the
-# tests with five peaks. It drives the real program under its own Xvfb with synthetic mouse
+# Takes the screenshots shown in the documentation from a built vorn: the window after Run, the
+# details tab, the analysis tab after fitting the measured NaCl glow curve of the tests with five
+# peaks, and the same analysis in its own window at its default size. It drives the real program under its own Xvfb with synthetic mouse
 # clicks and keys, so the pictures show exactly what a user sees.
 #
 # usage: scripts/screenshots.sh PATH-TO-VORN [OUTPUT-DIR]   (OUTPUT-DIR defaults to docs/)
@@ -48,7 +48,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Larger than the analysis window's default size, which it then keeps.
+Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do
   xwininfo -root >/dev/null 2>&1 && break
@@ -79,7 +80,7 @@ click() {
   xdotool mousemove --sync $((win_x + $1)) $((win_y + $2)) click 1
   # Move the pointer off the control so that no hover highlight is in the picture, and
   # let the program compute and repaint before the picture is taken.
-  xdotool mousemove 1000 760
+  xdotool mousemove 1590 990
   sleep 1.5
 }
 
@@ -133,6 +134,9 @@ xdotool type 60
 xdotool key Tab Tab alt+f
 fitted=""
 for _ in $(seq 60); do
+  # Without a window manager the focus falls to the root window when the fit's progress
+  # display, which had it, goes away.
+  xdotool windowfocus "$window" 2>/dev/null || true
   xdotool key alt+e
   sleep 0.5
   if menu_is_up; then
@@ -142,9 +146,23 @@ for _ in $(seq 60); do
   fi
 done
 [ -n "$fitted" ] || { echo "screenshots: the fit did not end within 30 s" >&2; exit 1; }
-xdotool key Tab Tab Tab Down
-xdotool mousemove 1000 760
+xdotool key Tab Tab Tab Tab Down
+xdotool mousemove 1590 990
 sleep 1
 import -window "$window" "$out/screenshot-analysis.png"
 
-echo "wrote $out/screenshot-calculation.png, $out/screenshot-details.png and $out/screenshot-analysis.png"
+# 別ウィンドウで開く (Alt+W) moves the page with its fit into a window of its own.
+xdotool key alt+w
+own=""
+for _ in $(seq 50); do
+  own=$(xdotool search --onlyvisible --name "^$(basename "$curve") - " 2>/dev/null | head -n 1 || true)
+  [ -n "$own" ] && break
+  sleep 0.1
+done
+[ -n "$own" ] || { echo "screenshots: no analysis window appeared after Alt+W" >&2; exit 1; }
+xdotool mousemove 1590 990
+sleep 1.5
+echo "the analysis window is $(xwininfo -id "$own" | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }')"
+import -window "$own" "$out/screenshot-analysis-window.png"
+
+echo "wrote $out/screenshot-calculation.png, $out/screenshot-details.png, $out/screenshot-analysis.png and $out/screenshot-analysis-window.png"

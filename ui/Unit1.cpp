@@ -6,6 +6,7 @@
 #include "results/ResultTexts.h"
 #include "results/RunCalculation.h"
 #include "results/SaveResults.h"
+#include "ui/AnalysisWindow.h"
 #include "ui/analysis/AnalysisPage.h"
 #include "ui/calculation/MemoLineList.h"
 #include "ui/common/CommandErrors.h"
@@ -15,7 +16,10 @@
 #include "ui/common/ReturnKeyClick.h"
 #include "ui_Unit1.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QVBoxLayout>
 
 #include <array>
 #include <limits>
@@ -70,6 +74,44 @@ TForm1::TForm1(vorn::Dialogs& dialogs, QWidget* parent)
     connect(analysisPage_, &vorn::AnalysisPage::CalculationRequested, this,
             &TForm1::TakeFittedLevel);
 
+    // What the tab shows while the page is in its own window: a way to it and a way back.
+    analysisPlaceholder_ = new QWidget(ui_->TabSheet3);
+    analysisPlaceholder_->setObjectName(QStringLiteral("analysisPlaceholder"));
+    auto* placeholderLayout = new QVBoxLayout(analysisPlaceholder_);
+    auto* placeholderNote =
+        new QLabel(QStringLiteral("解析は別のウィンドウに表示しています。"), analysisPlaceholder_);
+    auto* showWindowButton =
+        new QPushButton(QStringLiteral("解析ウィンドウを表示(&S)"), analysisPlaceholder_);
+    showWindowButton->setObjectName(QStringLiteral("analysisShowButton"));
+    auto* returnButton = new QPushButton(QStringLiteral("タブに戻す(&W)"), analysisPlaceholder_);
+    returnButton->setObjectName(QStringLiteral("analysisReturnButton"));
+    placeholderLayout->addStretch();
+    placeholderLayout->addWidget(placeholderNote, 0, Qt::AlignHCenter);
+    placeholderLayout->addWidget(showWindowButton, 0, Qt::AlignHCenter);
+    placeholderLayout->addWidget(returnButton, 0, Qt::AlignHCenter);
+    placeholderLayout->addStretch();
+    ui_->TabSheet3Layout->addWidget(analysisPlaceholder_);
+    analysisPlaceholder_->hide();
+    connect(showWindowButton, &QPushButton::clicked, this, [this] {
+        if (analysisWindow_ != nullptr) {
+            analysisWindow_->raise();
+            analysisWindow_->activateWindow();
+        }
+    });
+    connect(returnButton, &QPushButton::clicked, this, &TForm1::PutAnalysisInTab);
+    connect(analysisPage_, &vorn::AnalysisPage::OwnWindowRequested, this, [this](bool own) {
+        if (own) {
+            PutAnalysisInOwnWindow();
+        } else {
+            PutAnalysisInTab();
+        }
+    });
+    connect(analysisPage_, &vorn::AnalysisPage::FileChanged, this, [this](const QString& path) {
+        if (analysisWindow_ != nullptr) {
+            analysisWindow_->ShowFile(path);
+        }
+    });
+
     // A fit's outcome comes back to this thread as an event, and a Run lets events through for
     // its progress display: were both allowed at once, the fit's error box would open inside the
     // Run, and a close of the window while that box is up never reaches the window.
@@ -82,7 +124,46 @@ TForm1::TForm1(vorn::Dialogs& dialogs, QWidget* parent)
     connect(ui_->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The page goes with the form, as it does from its tab.
+    if (analysisPage_->window() != this) {
+        analysisPage_->setParent(ui_->TabSheet3);
+    }
+}
+
+void TForm1::PutAnalysisInOwnWindow() {
+    if (analysisPage_->window() != this) {
+        return;
+    }
+    const bool firstTime = analysisWindow_ == nullptr;
+    if (firstTime) {
+        analysisWindow_ = std::make_unique<vorn::AnalysisWindow>(applicationTitle_);
+        analysisWindow_->setFont(font());
+        connect(analysisWindow_.get(), &vorn::AnalysisWindow::Closed, this,
+                &TForm1::PutAnalysisInTab);
+    }
+    analysisWindow_->ShowFile(analysisPage_->CurvePath());
+    analysisWindow_->Hold(*analysisPage_);
+    analysisPage_->SetInOwnWindow(true);
+    analysisPlaceholder_->show();
+    if (firstTime) {
+        analysisWindow_->PlaceNear(*this);
+    }
+    analysisWindow_->show();
+    analysisWindow_->raise();
+    analysisWindow_->activateWindow();
+}
+
+void TForm1::PutAnalysisInTab() {
+    if (analysisPage_->window() == this) {
+        return;
+    }
+    analysisPlaceholder_->hide();
+    ui_->TabSheet3Layout->addWidget(analysisPage_);
+    analysisPage_->show();
+    analysisPage_->SetInOwnWindow(false);
+    analysisWindow_->hide();
+}
 
 void TForm1::TakeFittedLevel(const vorn::CalculationTexts& texts) {
     const std::array<QLineEdit*, vorn::FieldCount> edits = {ui_->Edit1, ui_->Edit2, ui_->Edit3,
@@ -109,6 +190,11 @@ void TForm1::TakeFittedLevel(const vorn::CalculationTexts& texts) {
         edits[i]->setText(texts[i]);
     }
     ui_->PageControl1->setCurrentWidget(ui_->TabSheet1);
+    // From the analysis' own window the form may be hidden behind it.
+    if (analysisPage_->window() != this) {
+        raise();
+        activateWindow();
+    }
 }
 
 void TForm1::Button1Click() {
@@ -195,6 +281,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     analysisPage_->CancelFit();
+    // The analysis' own window is no child of the form's: left open, it would keep the program
+    // running after its main window has gone.
+    PutAnalysisInTab();
     QWidget::closeEvent(event);
 }
 

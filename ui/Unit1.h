@@ -12,6 +12,7 @@
 #include <string>
 
 namespace vorn {
+class AnalysisWindow;
 class Dialogs;
 } // namespace vorn
 
@@ -21,7 +22,8 @@ class TForm1;
 
 // The main window: the eight parameter fields, the four commands, the three result memos and the
 // chart on the page "計算", the analysis of measured curves (vorn::AnalysisPage) on the page
-// "解析", the program's details on the page "詳細". The controls are the ones of Unit1.ui, which
+// "解析" (or in a window of its own, AnalysisWindow, that can grow where the form cannot), the
+// program's details on the page "詳細". The controls are the ones of Unit1.ui, which
 // the window reaches through `ui_` and everything else by their object names:
 //   Edit1..Edit8   the eight parameter fields, top to bottom: trap density Nt, activation
 //                  energy Et, escape frequency νt, start and end temperature T0 and Tend,
@@ -69,6 +71,11 @@ private:
     // One page busy at a time: while a fit runs, the calculation's commands are disabled; while
     // a Run runs, the analysis page holds its commands.
     void ApplyBusyRule();
+    // Moves the analysis page into its own window, which opens at its default size the first
+    // time and where it was left after that, or back into its tab, leaving the window hidden.
+    // The page keeps everything it holds, a running fit included.
+    void PutAnalysisInOwnWindow();
+    void PutAnalysisInTab();
 
     // All zero until the first Run, which alone assigns it.
     vorn::CalcState State;
@@ -88,6 +95,9 @@ private:
     vorn::ProgressTiming progressTiming_;
     vorn::RunProgress* runningSweep_ = nullptr;
     vorn::AnalysisPage* analysisPage_;
+    // Made the first time the page leaves its tab; the tab shows analysisPlaceholder_ meanwhile.
+    std::unique_ptr<vorn::AnalysisWindow> analysisWindow_;
+    QWidget* analysisPlaceholder_;
     // A close that arrived while a Run let events through: carried out once the Run has ended.
     bool closeAfterCommand_ = false;
     // The form's controls, as Unit1.ui lays them out.

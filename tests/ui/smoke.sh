@@ -3,8 +3,9 @@
 # (not the offscreen one the QtTest suites use), maps its window at the form's size, ends
 # cleanly on SIGTERM and on the window manager's close in the middle of a long Run, fits a
 # measured curve on the analysis page and exports its peak table through the real dialogs, ends
-# cleanly on the window manager's close in the middle of a fit, and fails loudly rather than
-# crashing when there is no display.
+# cleanly on the window manager's close in the middle of a fit, moves the analysis page into a
+# window of its own that grows to the screen and still ends on the main window's close, and fails
+# loudly rather than crashing when there is no display.
 #
 # usage: smoke.sh PATH-TO-VORN [PATH-TO-vorn_send_window_close]
 # needs: xvfb-run (xvfb, xauth), xwininfo and xprop (x11-utils), xdotool, coreutils timeout;
@@ -272,6 +273,54 @@ check_close_during_fit() {
   expect_clean_exit "the window manager's close during a fit"
 }
 
+# 別ウィンドウで開く (Alt+W) puts the analysis page into a window of its own, titled with the open
+# file, that fits the screen; grown to the whole screen (no window manager here to maximise it, so
+# the window is sized as a maximise would), it keeps that size. The window manager's close on the
+# main window then ends vorn although the analysis window is still up. The offscreen tests check
+# that the page's table shows every column in a window that large.
+check_analysis_window() {
+  if [ -z "$closer" ]; then
+    echo "# skipped: the analysis window (no vorn_send_window_close given)"
+    return
+  fi
+  start_vorn || return
+  open_on_analysis_page "$curve" || { kill -KILL "$pid"; wait "$pid" 2>/dev/null; return; }
+  xdotool key alt+w
+  local own="" deadline=$((SECONDS + start_seconds))
+  while [ $SECONDS -lt $deadline ] && [ -z "$own" ]; do
+    own=$(timeout 5 xdotool search --onlyvisible --name "^$(basename "$curve") - vorn " 2>/dev/null | head -n 1)
+    [ -n "$own" ] || sleep 0.1
+  done
+  if [ -z "$own" ]; then
+    not_ok "no window \"$(basename "$curve") - vorn 解析\" after Alt+W on the analysis page"
+    kill -KILL "$pid"; wait "$pid" 2>/dev/null
+    return
+  fi
+  local screen_width screen_height width height info
+  read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+  info=$(xwininfo -id "$own")
+  width=$(awk '/^ *Width:/ { print $2 }' <<<"$info")
+  height=$(awk '/^ *Height:/ { print $2 }' <<<"$info")
+  if [ "$width" -gt "$expected_width" ] && [ "$height" -gt "$expected_height" ] &&
+     [ "$width" -le "$screen_width" ] && [ "$height" -le "$screen_height" ]; then
+    ok "the analysis window ($own) opens at ${width}x${height}, larger than the form, within the screen"
+  else
+    not_ok "the analysis window opens at ${width}x${height}; the form is ${expected_width}x${expected_height}, the screen ${screen_width}x${screen_height}"
+  fi
+  xdotool windowmove --sync "$own" 0 0
+  xdotool windowsize --sync "$own" "$screen_width" "$screen_height"
+  info=$(xwininfo -id "$own")
+  width=$(awk '/^ *Width:/ { print $2 }' <<<"$info")
+  height=$(awk '/^ *Height:/ { print $2 }' <<<"$info")
+  if [ "$width" -eq "$screen_width" ] && [ "$height" -eq "$screen_height" ]; then
+    ok "the analysis window grows to the screen, ${width}x${height}"
+  else
+    not_ok "the analysis window is ${width}x${height} after sizing it to the screen ${screen_width}x${screen_height}"
+  fi
+  "$closer" Form1 || { not_ok "could not send the close to Form1"; kill -KILL "$pid"; return; }
+  expect_clean_exit "the window manager's close on the main window with the analysis window up"
+}
+
 check_no_display() {
   # Unsetting the platform too makes Qt pick its default (xcb on Linux), which then
   # has no server to talk to; WAYLAND_DISPLAY would let it pick Wayland instead.
@@ -296,6 +345,7 @@ check_window
 check_close_during_run
 check_analysis_page
 check_close_during_fit
+check_analysis_window
 check_no_display
 
 echo "$passed passed, $failed failed"

@@ -104,7 +104,7 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
     ui_->statisticsLabel->setWordWrap(true);
 
     // The files opened last, under ファイルを開く.
-    recentButton_ = new QPushButton(QStringLiteral("最近のファイル(&R)"), this);
+    recentButton_ = new QPushButton(QStringLiteral("最近のファイル(&L)"), this);
     recentButton_->setObjectName(QStringLiteral("recentButton"));
     recentButton_->setToolTip(QStringLiteral("最近開いたファイルをもう一度開きます"));
     recentButton_->setMenu(new QMenu(recentButton_));
@@ -128,11 +128,14 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
         connect(action, &QAction::triggered, this, [this, kind = kind] { Export(kind); });
     }
 
-    new ReturnKeyClick({ui_->openButton, ui_->fitButton, ui_->calculationButton, ui_->exportButton},
+    new ReturnKeyClick({ui_->openButton, ui_->fitButton, ui_->calculationButton, ui_->exportButton,
+                        ui_->windowButton},
                        this);
     connect(ui_->openButton, &QPushButton::clicked, this, &AnalysisPage::Open);
     connect(ui_->fitButton, &QPushButton::clicked, this, &AnalysisPage::Fit);
     connect(ui_->calculationButton, &QPushButton::clicked, this, &AnalysisPage::SendToCalculation);
+    connect(ui_->windowButton, &QPushButton::clicked, this,
+            [this] { emit OwnWindowRequested(!inOwnWindow_); });
 
     // The two column choices go together: both automatic or both given; giving one gives the
     // other its neighbour.
@@ -223,6 +226,16 @@ void AnalysisPage::HoldCommands(bool held) {
     UpdateCommands();
 }
 
+void AnalysisPage::SetInOwnWindow(bool own) {
+    inOwnWindow_ = own;
+    ui_->windowButton->setText(own ? QStringLiteral("タブに戻す(&W)")
+                                   : QStringLiteral("別ウィンドウで開く(&W)"));
+    ui_->windowButton->setToolTip(
+        own ? QStringLiteral("このページを元のタブに戻します。ウィンドウを閉じても戻ります")
+            : QStringLiteral("このページを大きくできるウィンドウに移します。ウィンドウを閉じるとタ"
+                             "ブに戻ります"));
+}
+
 void AnalysisPage::RunCommand(const std::function<void()>& command) {
     if (commandsHeld_) {
         return;
@@ -284,7 +297,7 @@ void AnalysisPage::ShowRecentFiles() {
         action->setToolTip(path);
         connect(action, &QAction::triggered, this, [this, path] { OpenFile(path); });
     }
-    recentButton_->setEnabled(!recentFiles_.isEmpty() && !commandsHeld_);
+    recentButton_->setEnabled(!recentFiles_.isEmpty() && !commandsHeld_ && task_ == nullptr);
 }
 
 void AnalysisPage::Open() {
@@ -339,6 +352,7 @@ void AnalysisPage::Load(const QString& path, const analysis::ReadOptions& option
             .arg(TextOf(curve_->temperatures.front()), TextOf(curve_->temperatures.back())));
     ui_->fileLabel->setToolTip(path);
     UpdateCommands();
+    emit FileChanged(path);
 }
 
 void AnalysisPage::TakeFileValue(QLineEdit* edit, std::optional<double> fromFile,
@@ -598,11 +612,17 @@ void AnalysisPage::FixesChanged() {
 }
 
 void AnalysisPage::UpdateCommands() {
-    ui_->openButton->setEnabled(!commandsHeld_);
-    recentButton_->setEnabled(!recentFiles_.isEmpty() && !commandsHeld_);
+    // The window takes input during a fit. What would replace the file under the fit, or act on
+    // the result it is about to replace, waits for it; the fit's settings and 解析実行 stay, so
+    // that a fit with other settings can take the running one's place.
+    const bool idle = !commandsHeld_ && task_ == nullptr;
+    ui_->openButton->setEnabled(idle);
+    ui_->readingGroup->setEnabled(idle);
+    recentButton_->setEnabled(!recentFiles_.isEmpty() && idle);
     ui_->fitButton->setEnabled(curve_.has_value() && !commandsHeld_);
+    ui_->windowButton->setEnabled(!commandsHeld_);
     const std::optional<analysis::FitResult>& result = Result();
-    ui_->exportButton->setEnabled(result.has_value() && !commandsHeld_);
+    ui_->exportButton->setEnabled(result.has_value() && idle);
 
     const int peak = SelectedPeak();
     QString reason;
@@ -613,7 +633,7 @@ void AnalysisPage::UpdateCommands() {
     } else if (!result->peaks[static_cast<std::size_t>(peak)].trapDensity) {
         reason = QStringLiteral("カウント単位では Nt が求まりません");
     }
-    ui_->calculationButton->setEnabled(reason.isEmpty() && !commandsHeld_);
+    ui_->calculationButton->setEnabled(reason.isEmpty() && idle);
     ui_->calculationButton->setToolTip(
         QStringLiteral(
             "選んだピークの Nt、Et、νt と β、S、データの温度範囲を計算ページに入れます") +
@@ -690,7 +710,7 @@ void AnalysisPage::Export(ExportKind kind) {
 }
 
 void AnalysisPage::dragEnterEvent(QDragEnterEvent* event) {
-    if (!commandsHeld_ && DroppedFile(event->mimeData())) {
+    if (!commandsHeld_ && task_ == nullptr && DroppedFile(event->mimeData())) {
         event->acceptProposedAction();
     }
 }

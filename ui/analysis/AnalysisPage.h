@@ -47,7 +47,9 @@ inline constexpr const char* CalculationStep = "0.01";
 // The page 解析: a measured curve opened from a file (ファイルを開く or a drop), fitted on a
 // worker thread (解析実行), drawn with its peaks and residuals, its peaks in a table, exported to
 // files and handed to the calculation page. It talks to the window only through
-// CalculationRequested, BusyChanged and HoldCommands; its dialogs go through Dialogs.
+// CalculationRequested, BusyChanged, HoldCommands, OwnWindowRequested, SetInOwnWindow and
+// FileChanged; its dialogs go through Dialogs. The window may move it between its tab and a
+// window of its own at any time, a running fit included.
 //
 // Its controls are those of AnalysisPage.ui, reached through `ui_` (tests find them by name):
 //   openButton, fileLabel        ファイルを開く and the open file's name
@@ -58,6 +60,7 @@ inline constexpr const char* CalculationStep = "0.01";
 //                                the fit's settings: count (or 自動), background, kinetics, loss
 //   fitButton, exportButton, calculationButton
 //                                解析実行, the export menu (export*Action) and 計算ページへ
+//   windowButton                 別ウィンドウで開く, or タブに戻す while in a window of its own
 //   fitChart                     the fit's plot and its residual strip (FitChart)
 //   statisticsLabel, warningLabel
 //                                the statistics line and the warnings above the table
@@ -88,6 +91,12 @@ public:
     // reading option, OpenFile) is refused, so that no box of this page opens inside the other
     // command.
     void HoldCommands(bool held);
+    // Whether the window has put the page into a window of its own: windowButton offers the way
+    // back then.
+    void SetInOwnWindow(bool own);
+
+    // The path of the open file, empty before the first.
+    const QString& CurvePath() const { return curvePath_; }
 
     // What the page holds, for reading.
     const std::optional<analysis::MeasuredCurve>& Curve() const { return curve_; }
@@ -102,6 +111,10 @@ signals:
     void FitEnded();
     // IsFitting() has changed: a fit started, ended or was dropped for another one or a new file.
     void BusyChanged(bool busy);
+    // windowButton was pressed: the page asks to go into a window of its own, or back to its tab.
+    void OwnWindowRequested(bool own);
+    // Another file was opened.
+    void FileChanged(const QString& path);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -160,6 +173,7 @@ private:
     QString exportFolder_;
 
     bool commandsHeld_ = false;
+    bool inOwnWindow_ = false;
     FitTask* task_ = nullptr;
     QTimer progressTimer_;
     std::unique_ptr<TaskProgress> progress_;

@@ -19,6 +19,9 @@ PeakTableView::PeakTableView(QWidget* parent) : QTableView(parent) {
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setHighlightSections(false);
+    // Tab leaves the table for the next control, as it leaves every other one; the arrow keys
+    // move between the cells.
+    setTabKeyNavigation(false);
 }
 
 QString PeakTableView::SelectedText() const {

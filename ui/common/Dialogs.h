@@ -21,8 +21,8 @@ public:
 };
 
 // The progress display of a task that runs on another thread (a fit), open while it exists. The
-// window's event loop keeps running meanwhile; the display only shows where the task is, and its
-// Cancel calls the function it was opened with.
+// window's event loop keeps running meanwhile and the window keeps taking input; the display only
+// shows where the task is, and its Cancel calls the function it was opened with.
 class TaskProgress {
 public:
     virtual ~TaskProgress() = default;

@@ -29,12 +29,17 @@ void ShowMessageBox(QMessageBox::Icon icon, QWidget* owner, const QString& capti
     box.exec();
 }
 
-// Not modal: a modal display would keep the window manager's close from the main window. The
-// owner's window takes no input while it is up, as under a modal one.
+// Not modal: a modal display would keep the window manager's close from the main window. A Run's
+// owner window takes no input while it is up, as under a modal one, since the Run holds the
+// window's thread; a fit leaves its window free.
 class ProgressWindow {
 public:
-    explicit ProgressWindow(QWidget* owner)
-        : blocker_(owner != nullptr ? std::make_unique<InputBlocker>(*owner->window()) : nullptr),
+    enum class Input { Blocked, Free };
+
+    ProgressWindow(QWidget* owner, Input input)
+        : blocker_(owner != nullptr && input == Input::Blocked
+                       ? std::make_unique<InputBlocker>(*owner->window())
+                       : nullptr),
           dialog_(owner) {
         dialog_.setWindowTitle(ApplicationTitle(ExecutableFileName()));
         dialog_.setWindowModality(Qt::NonModal);
@@ -75,7 +80,7 @@ private:
 class SweepProgressDialog final : public SweepProgress {
 public:
     SweepProgressDialog(QWidget* owner, std::uint64_t totalPoints)
-        : window_(owner), totalPoints_(totalPoints) {
+        : window_(owner, ProgressWindow::Input::Blocked), totalPoints_(totalPoints) {
         Update(0);
     }
 
@@ -94,11 +99,14 @@ private:
     std::uint64_t totalPoints_;
 };
 
-// A fit's display: the fit runs on another thread, so the event loop needs no help here.
-// QProgressDialog also reports a close of the display and the Escape key as a cancel.
+// A fit's display: the fit runs on another thread, so the event loop needs no help here, and the
+// window stays usable meanwhile (it can be moved, the calculation page read; the analysis page
+// disables what must wait for the fit). QProgressDialog also reports a close of the display and
+// the Escape key as a cancel.
 class FitProgressDialog final : public TaskProgress {
 public:
-    FitProgressDialog(QWidget* owner, std::function<void()> cancel) : window_(owner) {
+    FitProgressDialog(QWidget* owner, std::function<void()> cancel)
+        : window_(owner, ProgressWindow::Input::Free) {
         QObject::connect(&window_.Dialog(), &QProgressDialog::canceled, std::move(cancel));
     }
 

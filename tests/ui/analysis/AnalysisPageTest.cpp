@@ -17,6 +17,7 @@
 #include "ui/analysis/PeakTableModel.h"
 #include "ui/analysis/PeakTableView.h"
 #include "ui/analysis/ResidualStrip.h"
+#include "ui/common/ErrorBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QHeaderView>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -38,10 +40,13 @@
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSvgRenderer>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -98,7 +103,7 @@ private:
     std::unique_ptr<TForm1> form;
     vorn::AnalysisPage* page = nullptr;
     QTabWidget* PageControl1 = nullptr;
-    QPushButton *openButton, *fitButton, *calculationButton, *exportButton;
+    QPushButton *openButton, *fitButton, *calculationButton, *exportButton, *windowButton;
     QComboBox *peakCountBox, *backgroundBox, *kineticsBox, *unitBox;
     QSpinBox *temperatureColumnBox, *valueColumnBox;
     QCheckBox *celsiusCheck, *robustCheck;
@@ -192,6 +197,20 @@ private:
         QTest::mouseClick(form->findChild<QPushButton*>(u"Button3"_s), Qt::LeftButton);
         return saved;
     }
+    // Clicks 別ウィンドウで開く and returns the page's own window.
+    QWidget* PutInOwnWindow() {
+        QTest::mouseClick(windowButton, Qt::LeftButton);
+        QWidget* own = page->window();
+        [&] {
+            QVERIFY(own != form.get());
+            QTRY_VERIFY(own->isVisible());
+        }();
+        return own;
+    }
+    // How many rows of the peak table fit its viewport.
+    int RowsShown() const {
+        return peakTable->viewport()->height() / peakTable->verticalHeader()->defaultSectionSize();
+    }
     // The viewport position of a value on the fit's plot.
     QPoint PlotPosition(double temperature, double value) const {
         vorn::FitPlot* plot = fitChart->Plot();
@@ -214,6 +233,7 @@ private slots:
         Find(fitButton, "fitButton");
         Find(calculationButton, "calculationButton");
         Find(exportButton, "exportButton");
+        Find(windowButton, "windowButton");
         Find(peakCountBox, "peakCountBox");
         Find(backgroundBox, "backgroundBox");
         Find(kineticsBox, "kineticsBox");
@@ -845,6 +865,215 @@ private slots:
         QCOMPARE(statisticsLabel->text(), QString());
     }
 
+    // 別ウィンドウで開く moves the page, its curve, fit and table as they are, into a window of its
+    // own that can grow where the form cannot: the settings keep their width, the chart and the
+    // table take the room, and at 1400 by 900 a table of three peaks shows every column. The
+    // form and its page control stay as they were.
+    void OwnWindowGivesTheAnalysisRoom() {
+        OpenAndFit(u"lbo.csv"_s, 3);
+        page->SelectPeak(1);
+        const vorn::analysis::FitResult result = *page->Result();
+        const QString statistics = statisticsLabel->text();
+        const std::size_t curvePoints = page->Curve()->temperatures.size();
+        const qsizetype points = fitChart->Plot()->MeasuredPoints().size();
+        auto* settings = form->findChild<QWidget*>(u"settingsPanel"_s);
+        const int settingsWidth = settings->width();
+        const int chartHeight = fitChart->height();
+        const int rowsInTab = RowsShown();
+        const QSize formSize = form->size();
+
+        QWidget* own = PutInOwnWindow();
+        QCOMPARE(own->windowTitle(),
+                 u"lbo.csv - %1 解析"_s.arg(vorn::ApplicationTitle(vorn::ExecutableFileName())));
+        QVERIFY(own->screen()->availableGeometry().contains(own->frameGeometry()));
+        QCOMPARE(windowButton->text(), u"タブに戻す(&W)"_s);
+        QCOMPARE(form->size(), formSize);
+        QCOMPARE(PageControl1->size(), QSize(681, 529));
+        QCOMPARE(PageControl1->count(), 3);
+        QCOMPARE(PageControl1->currentWidget()->objectName(), u"TabSheet3"_s);
+        QVERIFY(form->findChild<QWidget*>(u"analysisPlaceholder"_s)->isVisible());
+
+        QCOMPARE(page->Curve()->temperatures.size(), curvePoints);
+        QCOMPARE(fitChart->Plot()->MeasuredPoints().size(), points);
+        QCOMPARE(fitChart->Plot()->PeakSeries().size(), std::size_t{3});
+        QCOMPARE(Model()->rowCount(), 3);
+        for (std::size_t k = 0; k < 3; ++k) {
+            QCOMPARE(page->Result()->peaks[k].e, result.peaks[k].e);
+        }
+        QCOMPARE(statisticsLabel->text(), statistics);
+        QCOMPARE(page->SelectedPeak(), 1);
+
+        own->resize(1400, 900);
+        QTRY_COMPARE(own->size(), QSize(1400, 900));
+        QTRY_VERIFY(RowsShown() > rowsInTab);
+        QCOMPARE(settings->width(), settingsWidth);
+        QVERIFY(fitChart->height() > chartHeight);
+        int columnsWidth = 0;
+        for (int column = 0; column < Model()->columnCount(); ++column) {
+            columnsWidth += peakTable->columnWidth(column);
+        }
+        QVERIFY2(columnsWidth <= peakTable->viewport()->width(),
+                 qPrintable(u"%1 px of columns in %2 px"_s.arg(columnsWidth)
+                                .arg(peakTable->viewport()->width())));
+        QCOMPARE(peakTable->horizontalScrollBar()->maximum(), 0);
+    }
+
+    // Each way back puts the page into its tab with all it holds and hides the window; the next
+    // 別ウィンドウで開く brings the same window back at the size it was left with.
+    void EveryWayBackRestoresTheTab_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("タブに戻す on the page") << u"page"_s;
+        QTest::newRow("タブに戻す on the tab") << u"tab"_s;
+        QTest::newRow("the window manager's close") << u"close"_s;
+    }
+
+    void EveryWayBackRestoresTheTab() {
+        QFETCH(QString, way);
+        OpenAndFit(u"lbo.csv"_s, 2);
+        const double e = page->Result()->peaks[0].e;
+        QWidget* own = PutInOwnWindow();
+        own->resize(1000, 700);
+        auto* placeholder = form->findChild<QWidget*>(u"analysisPlaceholder"_s);
+        if (way == u"page"_s) {
+            QTest::mouseClick(windowButton, Qt::LeftButton);
+        } else if (way == u"tab"_s) {
+            QTest::mouseClick(form->findChild<QPushButton*>(u"analysisReturnButton"_s),
+                              Qt::LeftButton);
+        } else {
+            QWindowSystemInterface::handleCloseEvent(own->windowHandle());
+        }
+        QTRY_VERIFY(!own->isVisible());
+        QCOMPARE(page->window(), form.get());
+        QCOMPARE(page->parentWidget()->objectName(), u"TabSheet3"_s);
+        QVERIFY(page->isVisible());
+        QVERIFY(!placeholder->isVisible());
+        QCOMPARE(windowButton->text(), u"別ウィンドウで開く(&W)"_s);
+        QCOMPARE(PageControl1->size(), QSize(681, 529));
+        QCOMPARE(page->Result()->peaks[0].e, e);
+        QCOMPARE(fitChart->Plot()->PeakSeries().size(), std::size_t{2});
+
+        QCOMPARE(PutInOwnWindow(), own);
+        QCOMPARE(own->size(), QSize(1000, 700));
+    }
+
+    // Each label's letter takes the focus to its field, in the tab and in the page's own window.
+    void LabelLettersReachTheirFields_data() {
+        QTest::addColumn<bool>("ownWindow");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("field");
+        const std::pair<Qt::Key, const char*> letters[] = {
+            {Qt::Key_T, "temperatureColumnBox"},
+            {Qt::Key_V, "valueColumnBox"},
+            {Qt::Key_D, "celsiusCheck"},
+            {Qt::Key_U, "unitBox"},
+            {Qt::Key_N, "peakCountBox"},
+            {Qt::Key_B, "backgroundBox"},
+            {Qt::Key_K, "kineticsBox"},
+            {Qt::Key_H, "heatingRateEdit"},
+            {Qt::Key_A, "areaEdit"},
+            {Qt::Key_R, "robustCheck"},
+        };
+        for (const bool ownWindow : {false, true}) {
+            for (const auto& [key, field] : letters) {
+                QTest::addRow("%s, %s", ownWindow ? "own window" : "tab", field)
+                    << ownWindow << int(key) << QString::fromLatin1(field);
+            }
+        }
+    }
+
+    void LabelLettersReachTheirFields() {
+        QFETCH(bool, ownWindow);
+        QFETCH(int, key);
+        QFETCH(QString, field);
+        QWidget* window = ownWindow ? PutInOwnWindow() : form.get();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        openButton->setFocus();
+        QTest::keyClick(window, Qt::Key(key), Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), field);
+    }
+
+    // Within the page and within the export menu every letter is taken once, so that Alt and a
+    // letter acts at once instead of walking through the controls that share it.
+    void EveryLetterIsTakenOnce() {
+        QStringList pageTexts;
+        // The table's corner button has no text.
+        for (const QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+            if (!button->text().isEmpty()) {
+                pageTexts.append(button->text());
+            }
+        }
+        for (const QLabel* label : page->findChildren<QLabel*>()) {
+            if (label->buddy() != nullptr) {
+                pageTexts.append(label->text());
+            }
+        }
+        QStringList menuTexts;
+        for (const QAction* action : exportButton->menu()->actions()) {
+            menuTexts.append(action->text());
+        }
+        for (const QStringList& texts : {pageTexts, menuTexts}) {
+            QList<QKeySequence> letters;
+            for (const QString& text : texts) {
+                const QKeySequence letter = QKeySequence::mnemonic(text);
+                QVERIFY2(!letter.isEmpty(), qPrintable(text));
+                QVERIFY2(!letters.contains(letter), qPrintable(text));
+                letters.append(letter);
+            }
+        }
+    }
+
+    // Tab leaves the peak table as it leaves every other control, and Shift+Tab goes back to the
+    // control before it; the arrow keys move between the cells.
+    void TabLeavesThePeakTable() {
+        OpenAndFit(u"lbo.csv"_s, 2);
+        peakTable->setFocus();
+        peakTable->setCurrentIndex(Model()->index(0, 0));
+        QTest::keyClick(peakTable, Qt::Key_Right);
+        QCOMPARE(peakTable->currentIndex(), Model()->index(0, 1));
+        QCOMPARE(QApplication::focusWidget(), peakTable);
+        QTest::keyClick(peakTable, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != peakTable);
+        QCOMPARE(peakTable->currentIndex(), Model()->index(0, 1));
+        peakTable->setFocus();
+        QTest::keyClick(peakTable, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), windowButton);
+    }
+
+    // The fit runs on its own thread and its progress display leaves the window free: the tabs
+    // switch and the calculation's fields take keys. On the page, what would replace the file
+    // under the fit or act on the result it replaces waits for it.
+    void WindowTakesInputDuringAFit() {
+        OpenAndFit(u"lbo.csv"_s, 2);
+        page->SelectPeak(0);
+        QVERIFY(exportButton->isEnabled());
+        Choose(peakCountBox, 0);
+        Choose(kineticsBox, 1);
+        page->SetProgressTiming({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+        dialogs->realProgress = true;
+        QSignalSpy ended(page, &vorn::AnalysisPage::FitEnded);
+        QTest::mouseClick(fitButton, Qt::LeftButton);
+        QTRY_COMPARE(dialogs->fitProgressOpen, 1);
+
+        QVERIFY(fitButton->isEnabled());
+        QVERIFY(peakCountBox->isEnabled());
+        for (QWidget* waiting : std::initializer_list<QWidget*>{
+                 openButton, exportButton, temperatureColumnBox, celsiusCheck}) {
+            QVERIFY2(!waiting->isEnabled(), qPrintable(waiting->objectName()));
+        }
+        QTabBar* tabs = PageControl1->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QCOMPARE(PageControl1->currentIndex(), 0);
+        Edit(1)->clear();
+        QTest::keyClicks(Edit(1), u"2e13"_s);
+        QCOMPARE(Edit(1)->text(), u"2e13"_s);
+
+        page->CancelFit();
+        QVERIFY(ended.wait(10000));
+        QVERIFY(openButton->isEnabled());
+        QVERIFY(temperatureColumnBox->isEnabled());
+    }
+
     // A fit that takes a while shows where it is, and its Cancel leaves the page as it was.
     void CancelKeepsWhatThePageShowed() {
         OpenAndFit(u"lbo.csv"_s, 2);
@@ -891,14 +1120,21 @@ private slots:
     }
 
     // The window's close while a fit runs stops it; no thread outlives the window.
+    // With the page in its own window, that window closes too: no window is left to keep the
+    // program running.
     void ClosingTheWindowStopsTheFit_data() {
         QTest::addColumn<bool>("progressShown");
-        QTest::newRow("before the progress display") << false;
-        QTest::newRow("with the real progress display") << true;
+        QTest::addColumn<bool>("ownWindow");
+        QTest::newRow("before the progress display") << false << false;
+        QTest::newRow("with the real progress display") << true << false;
+        QTest::newRow("in its own window, before the progress display") << false << true;
+        QTest::newRow("in its own window, with the real progress display") << true << true;
     }
 
     void ClosingTheWindowStopsTheFit() {
         QFETCH(bool, progressShown);
+        QFETCH(bool, ownWindow);
+        QWidget* own = ownWindow ? PutInOwnWindow() : nullptr;
         Open(DataFile(u"al2o3c.csv"_s));
         SetCountsAt60KPerMinute();
         Choose(kineticsBox, 1);
@@ -917,6 +1153,12 @@ private slots:
         QVERIFY(ended.wait(10000));
         QVERIFY(!page->Result());
         QCOMPARE(dialogs->TakeBoxes().size(), 0);
+        if (own != nullptr) {
+            QCOMPARE(page->window(), form.get());
+        }
+        for (const QWidget* window : QApplication::topLevelWidgets()) {
+            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+        }
     }
 
     // Destroying the window in the middle of a fit waits for its thread.

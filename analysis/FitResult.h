@@ -91,6 +91,7 @@ enum class WarningCode {
     ImplausibleFrequency, // nu outside 1e4-1e20 Hz: no trap empties so; a shape made to fit
     PointsReordered,      // the file's temperatures stepped back and were sorted
     NotCounts,            // negative values: least squares instead of the Poisson likelihood
+    SignFlipped,          // the values were fitted negated: the results are of -I
 };
 
 struct FitWarning {
@@ -133,6 +134,9 @@ struct FitResult {
     CurrentUnit unit = CurrentUnit::Nanoampere;
     bool robust = false;
     Likelihood likelihood = Likelihood::LeastSquares;
+    // Keep or Flip: whether the values were fitted as read or negated. Every result (peaks,
+    // background, statistics, components) is of the curve fitted.
+    ValueSign sign = ValueSign::Keep;
     // The points read, and how many neighbours each fitted point averages (1: not binned).
     std::size_t pointsRead = 0;
     int binWidth = 1;

@@ -19,6 +19,12 @@ enum class Likelihood { LeastSquares, Poisson };
 // counts (arbitrary units, e.g. a thermoluminescence glow curve) give neither.
 enum class CurrentUnit { Nanoampere, Picoampere, Microampere, Ampere, Counts };
 
+// The sign of the values fitted. A depolarisation current comes out negative or positive as the
+// electrometer is wired; the peak models are positive. Automatic fits the values negated when
+// the curve's significant values are negative (analysis/fit/PrepareFit.h, ChooseSign), and never
+// negates counts; Keep fits the values as read; Flip fits them negated.
+enum class ValueSign { Automatic, Keep, Flip };
+
 // A peak parameter that --fix can hold: Tm (K), Im (the curve's unit), E (eV), b.
 enum class PeakQuantity { Tm, Im, E, Order };
 
@@ -50,6 +56,7 @@ struct FitSettings {
     std::optional<double> heatingRate;
     std::optional<double> area;
     CurrentUnit unit = CurrentUnit::Nanoampere;
+    ValueSign sign = ValueSign::Automatic;
 };
 
 inline constexpr double DefaultHeatingRate = 2; // K/min, as the form

@@ -100,6 +100,8 @@ inline constexpr const char* PointsReorderedWarning =
     "温度が前の行より低い行があったため、%s 点を温度の順に並べ替えました";
 inline constexpr const char* NotCountsWarning =
     "負の値があるため、ポアソン尤度ではなく最小二乗法でフィットしました";
+inline constexpr const char* SignFlippedWarning =
+    "測定値の符号を反転してフィットしました: ピークと成分は反転した曲線 (-I) のものです";
 
 // One way of filling a message for every layer.
 using text::FillAll;

@@ -177,6 +177,7 @@ std::string JsonReport(const FitResult& result) {
     j["area_mm2"] = result.area;
     j["unit"] = NameOf(result.unit);
     j["robust"] = result.robust;
+    j["sign"] = NameOf(result.sign);
     return j.dump(2) + "\n";
 }
 
@@ -216,8 +217,11 @@ std::string ComponentsCsv(const MeasuredCurve& curve, const FitResult& result) {
         out += ",background";
     }
     out += '\n';
+    // The measured column with the sign the fit saw, so that it lies under the model.
+    const bool flipped = result.sign == ValueSign::Flip;
     for (std::size_t i = 0; i < curve.temperatures.size(); ++i) {
-        out += CsvNumber(curve.temperatures[i]) + ',' + CsvNumber(curve.values[i]) + ',' +
+        const double measured = flipped ? 0.0 - curve.values[i] : curve.values[i];
+        out += CsvNumber(curve.temperatures[i]) + ',' + CsvNumber(measured) + ',' +
                CsvNumber(components.total[i]);
         for (const auto& peak : components.peaks) {
             out += ',' + CsvNumber(peak[i]);
@@ -243,7 +247,7 @@ std::string TextReport(const FitResult& result, const std::string& source) {
            "\n";
     out += "heating rate " + TextNumber(result.heatingRate) + " K/min, area " +
            TextNumber(result.area) + " mm2, unit " + NameOf(result.unit) + ", objective " +
-           ObjectiveText(result) + "\n";
+           ObjectiveText(result) + ", sign " + NameOf(result.sign) + "\n";
     for (const FitWarning& w : result.warnings) {
         out += messages::FillAll(messages::WarningLine, {w.message}) + "\n";
     }

@@ -16,7 +16,8 @@ const char* const FitSynopsisText =
     "usage: vorn-cli fit FILE [--peaks N|auto] [--max-peaks N] [--beta T] [--area T]\n"
     "                [--unit nA|pA|uA|A|counts] [--celsius] [--columns I,J]\n"
     "                [--background auto|none|constant|linear|exponential] [--order first|general]\n"
-    "                [--robust] [--weights none|poisson] [--start T1,T2,...] [--fix K:P=V,...]\n"
+    "                [--robust] [--weights none|poisson] [--sign auto|keep|flip]\n"
+    "                [--start T1,T2,...] [--fix K:P=V,...]\n"
     "                [--format text|json|csv] [--components FILE] [--strict] [-h]\n";
 
 const char* const FitHelpText =
@@ -38,6 +39,9 @@ const char* const FitHelpText =
     "  --robust            soft-L1 loss, for data with spikes\n"
     "  --weights W         poisson: Poisson maximum likelihood (the default for counts);\n"
     "                      none: least squares (the default for currents)\n"
+    "  --sign S            auto (default): fit -I when the curve is negative (its most negative\n"
+    "                      value over 3 times its largest positive one, and a negative sum;\n"
+    "                      never for counts); keep: fit the values as read; flip: fit -I\n"
     "  --start T1,T2,...   peak temperatures to start from, K\n"
     "  --fix K:P=V,...     hold parameter P (Tm, Im, E or b) of peak K at V, e.g. 2:E=1.48\n"
     "  --format F          text (default), json or csv (the peak table)\n"
@@ -258,6 +262,8 @@ const std::map<std::string, Reader>& Readers() {
          SettingReader<analysis::Kinetics>([](FitOptions & o) -> auto& { return o.fit.kinetics; })},
         {"--weights", SettingReader<analysis::Likelihood>(
                           [](FitOptions & o) -> auto& { return o.fit.likelihood; })},
+        {"--sign",
+         SettingReader<analysis::ValueSign>([](FitOptions & o) -> auto& { return o.fit.sign; })},
         {"--format", ReadFormat},
     };
     return readers;

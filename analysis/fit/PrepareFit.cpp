@@ -52,6 +52,22 @@ LikelihoodChoice ChooseLikelihood(const std::vector<double>& values, const FitSe
     return choice;
 }
 
+ValueSign ChooseSign(const std::vector<double>& values, const FitSettings& settings) {
+    if (settings.sign != ValueSign::Automatic) {
+        return settings.sign;
+    }
+    if (settings.unit == CurrentUnit::Counts) {
+        return ValueSign::Keep;
+    }
+    double largest = 0, smallest = 0, sum = 0;
+    for (const double y : values) {
+        largest = std::max(largest, y);
+        smallest = std::min(smallest, y);
+        sum += y;
+    }
+    return -smallest > SignDominance * largest && sum < 0 ? ValueSign::Flip : ValueSign::Keep;
+}
+
 double NoiseLevel(const std::vector<double>& y) {
     std::vector<double> differences;
     for (std::size_t i = 1; i + 1 < y.size(); ++i) {

@@ -34,6 +34,15 @@ struct LikelihoodChoice {
 };
 LikelihoodChoice ChooseLikelihood(const std::vector<double>& values, const FitSettings& settings);
 
+// The sign the values are fitted with: Keep or Flip. Automatic flips a curve whose significant
+// values are negative: its most negative value more than SignDominance times its largest positive
+// one, and its values summing below zero. Noise about a zero baseline is small against a peak and
+// of either sign, so a positive curve with a few slightly negative points is kept; a negative
+// peak with positive noise points is flipped. Counts are flipped only when Flip is asked: counts
+// below zero are a background taken away, fitted by least squares as they are.
+inline constexpr double SignDominance = 3;
+ValueSign ChooseSign(const std::vector<double>& values, const FitSettings& settings);
+
 // The curve as the solver sees it (analysis/fit/FitData.h). Throws EAnalysisError when no value is
 // positive.
 FitData MakeFitData(const FittedPoints& points, Kinetics kinetics, Background background,

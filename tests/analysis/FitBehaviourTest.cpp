@@ -348,11 +348,98 @@ TEST(FitCurve, RefusesSettingsItCannotFit) {
         (heatingRate ? settings.heatingRate : settings.area) = 3;
         EXPECT_NO_THROW(FitCurve(saved, settings));
     }
-    MeasuredCurve flat = TwoPeakCurve();
-    for (double& value : flat.values) {
+}
+
+MeasuredCurve Negated(MeasuredCurve curve) {
+    for (double& value : curve.values) {
         value = -value;
     }
-    EXPECT_THROW(FitCurve(flat, Peaks(1)), EAnalysisError);
+    return curve;
+}
+
+// A depolarisation current of either sign gives the same peaks: the negative copy of a noisy curve
+// is fitted negated, which gives the fit the very numbers of the positive one, and says so.
+TEST(FitCurve, ANegativeCurveGivesThePeaksOfItsPositiveCopy) {
+    MeasuredCurve positive = TwoPeakCurve();
+    std::mt19937 generator(11);
+    testing::AddNoise(positive, 0.01, generator);
+    const FitResult expected = FitCurve(positive, Peaks(2));
+    const FitResult flipped = FitCurve(Negated(positive), Peaks(2));
+    EXPECT_EQ(expected.sign, ValueSign::Keep);
+    EXPECT_EQ(flipped.sign, ValueSign::Flip);
+    ASSERT_EQ(flipped.peaks.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(flipped.peaks[k].tm, expected.peaks[k].tm);
+        EXPECT_EQ(flipped.peaks[k].e, expected.peaks[k].e);
+        EXPECT_EQ(flipped.peaks[k].im, expected.peaks[k].im);
+        EXPECT_EQ(flipped.peaks[k].eSigma, expected.peaks[k].eSigma);
+        EXPECT_NEAR(flipped.peaks[k].e, TwoPeaks[k].e, 0.02);
+    }
+    EXPECT_EQ(flipped.statistics.objective, expected.statistics.objective);
+    ASSERT_FALSE(flipped.warnings.empty());
+    EXPECT_EQ(flipped.warnings.front().code, WarningCode::SignFlipped);
+    EXPECT_FALSE(flipped.warnings.front().peak);
+    EXPECT_FALSE(Disqualifies(WarningCode::SignFlipped));
+    for (const FitWarning& w : expected.warnings) {
+        EXPECT_NE(w.code, WarningCode::SignFlipped);
+    }
+}
+
+TEST(FitCurve, TheSignFittedFollowsTheSettingAndTheCurve) {
+    struct Case {
+        const char* name;
+        bool negative; // the curve's peaks below zero
+        ValueSign asked;
+        CurrentUnit unit;
+        bool refused; // no positive value to fit
+        ValueSign fitted;
+    };
+    const Case cases[] = {
+        {"negative, automatic", true, ValueSign::Automatic, CurrentUnit::Nanoampere, false,
+         ValueSign::Flip},
+        {"positive, automatic", false, ValueSign::Automatic, CurrentUnit::Nanoampere, false,
+         ValueSign::Keep},
+        {"negative, kept", true, ValueSign::Keep, CurrentUnit::Nanoampere, true, ValueSign::Keep},
+        {"positive, flipped", false, ValueSign::Flip, CurrentUnit::Nanoampere, true,
+         ValueSign::Flip},
+        // Negative counts are a background taken away, never flipped unless asked.
+        {"negative counts, automatic", true, ValueSign::Automatic, CurrentUnit::Counts, true,
+         ValueSign::Keep},
+        {"negative counts, flipped", true, ValueSign::Flip, CurrentUnit::Counts, false,
+         ValueSign::Flip},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Counts of a few thousand, so that a Poisson fit of the flipped counts has its ground.
+        MeasuredCurve curve =
+            ModelCurve({{400, 5000, 1.0, 1}, {440, 3000, 1.2, 1}}, EvenTemperatures(300, 520, 221));
+        if (c.negative) {
+            curve = Negated(curve);
+        }
+        FitSettings settings = Peaks(2);
+        settings.sign = c.asked;
+        settings.unit = c.unit;
+        if (c.refused) {
+            try {
+                FitCurve(curve, settings);
+                ADD_FAILURE() << "fitted";
+            } catch (const EAnalysisError& e) {
+                EXPECT_EQ(e.Message(), messages::NoPositiveValues);
+            }
+            continue;
+        }
+        const FitResult result = FitCurve(curve, settings);
+        EXPECT_EQ(result.sign, c.fitted);
+        const bool said =
+            std::any_of(result.warnings.begin(), result.warnings.end(),
+                        [](const FitWarning& w) { return w.code == WarningCode::SignFlipped; });
+        EXPECT_EQ(said, c.fitted == ValueSign::Flip);
+        EXPECT_NEAR(result.peaks[0].tm, 400, 1e-3);
+        EXPECT_NEAR(result.peaks[1].im, 3000, 1e-2);
+        if (c.unit == CurrentUnit::Counts) {
+            EXPECT_EQ(result.likelihood, Likelihood::Poisson);
+        }
+    }
 }
 
 // A curve a caller built without the reader gets the reader's checks.

@@ -18,7 +18,7 @@ TEST(ParseFitOptions, EveryOption) {
                          "--weights",     "poisson",     "--start",
                          "420,460.5",     "--fix",       "2:E=1.48,1:Tm=400,3:b=1.5",
                          "--format",      "json",        "--components",
-                         "c.csv"});
+                         "c.csv",         "--sign",      "flip"});
     ASSERT_TRUE(r.options) << r.error;
     const FitOptions& o = *r.options;
     EXPECT_EQ(o.file, "data.csv");
@@ -44,6 +44,7 @@ TEST(ParseFitOptions, EveryOption) {
     EXPECT_EQ(o.fit.fixed[2].quantity, analysis::PeakQuantity::Order);
     EXPECT_EQ(o.format, ReportFormat::Json);
     EXPECT_EQ(o.componentsFile, "c.csv");
+    EXPECT_EQ(o.fit.sign, analysis::ValueSign::Flip);
 }
 
 TEST(ParseFitOptions, Defaults) {
@@ -55,6 +56,7 @@ TEST(ParseFitOptions, Defaults) {
     EXPECT_EQ(r.options->fit.unit, analysis::CurrentUnit::Nanoampere);
     EXPECT_EQ(r.options->format, ReportFormat::Text);
     EXPECT_FALSE(r.options->read.temperatureColumn);
+    EXPECT_EQ(r.options->fit.sign, analysis::ValueSign::Automatic);
 }
 
 TEST(ParseFitOptions, NumbersWithTheLocalesSeparator) {
@@ -114,6 +116,7 @@ TEST(ParseFitOptions, UsageErrors) {
          "option --background takes auto, none, constant, linear or exponential: cubic"},
         {{"a", "--order", "third"}, "option --order takes first or general: third"},
         {{"a", "--weights", "1/y"}, "option --weights takes none or poisson: 1/y"},
+        {{"a", "--sign", "negative"}, "option --sign takes auto, keep or flip: negative"},
         {{"a", "--format", "xml"}, "option --format takes text, json or csv: xml"},
         {{"a", "--components"}, "option --components needs a value"},
         {{"a", "--csv"}, "unknown argument: --csv"},

@@ -27,7 +27,7 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
     SharedObserver shared(observer);
     StopPoll stop(&shared);
     const CheckedFit checked = CheckFit(curve, settings, &stop);
-    FittedPoints points = BinnedPoints(curve, &stop);
+    FittedPoints points = BinnedPoints(curve, settings.fitRange, &stop);
     // Everything after this sees the curve with the sign it is fitted with.
     const ValueSign sign = ChooseSign(points.values, settings);
     if (sign == ValueSign::Flip) {
@@ -49,7 +49,8 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
         coarse.push_back(Coarsened(d, PeakSearch::SearchPoints));
     }
     // The places a peak may go depend only on the temperatures: one dictionary for all.
-    const PeakDictionary dictionary(coarse.front().temperatures, settings.kinetics);
+    const PeakDictionary dictionary(coarse.front().temperatures, points.heatingStart,
+                                    settings.kinetics);
 
     const CountFits fits{points,       settings, checked, dictionary, likelihood.likelihood,
                          largestValue, &shared,  total};
@@ -105,6 +106,8 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
         }
     }
     result.sign = sign;
+    result.endTemperature = curve.temperatures.back();
+    result.fitRange = settings.fitRange;
     if (sign == ValueSign::Flip) {
         result.warnings.push_back(
             {std::nullopt, WarningCode::SignFlipped, messages::SignFlippedWarning});

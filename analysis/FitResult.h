@@ -127,10 +127,19 @@ struct FitResult {
     std::vector<FitWarning> warnings;
     // What the model was built with; EvaluateFit needs these.
     Kinetics kinetics = Kinetics::FirstOrder;
-    double startTemperature = 0; // T0, K: the first temperature of the data
-    double endTemperature = 0;   // K
-    double heatingRate = 0;      // K/min
-    double area = 0;             // mm^2
+    // T0, K: the first temperature read, where the heating and every peak's integral start, and
+    // the last temperature read.
+    double startTemperature = 0;
+    double endTemperature = 0;
+    // K: the first and last temperatures of the points fitted, the span over which the
+    // background's coordinates are defined and the peaks' maxima bounded; without a fit range
+    // the first and last temperatures read.
+    double fitFrom = 0;
+    double fitTo = 0;
+    // The fit range asked, for the reports.
+    FitRange fitRange;
+    double heatingRate = 0; // K/min
+    double area = 0;        // mm^2
     CurrentUnit unit = CurrentUnit::Nanoampere;
     bool robust = false;
     Likelihood likelihood = Likelihood::LeastSquares;

@@ -36,6 +36,14 @@ struct FixedParameter {
 
 inline constexpr int MaxPeakCount = 13;
 
+// The temperatures (K) between which the points are fitted, each end included; an end not given
+// is the curve's. The heating starts at the first temperature read all the same: a range leaves
+// points out of the fit, never the traps' emptying below it out of the model.
+struct FitRange {
+    std::optional<double> lower;
+    std::optional<double> upper;
+};
+
 struct FitSettings {
     // The number of peaks, 1 to 13; none for automatic: every count from 1 to maxPeaks is fitted
     // and the one with the smallest BIC among those without a degenerate peak is kept.
@@ -57,6 +65,8 @@ struct FitSettings {
     std::optional<double> area;
     CurrentUnit unit = CurrentUnit::Nanoampere;
     ValueSign sign = ValueSign::Automatic;
+    // Only the points within it are fitted: a thermal rise at the high end can be left out.
+    FitRange fitRange;
 };
 
 inline constexpr double DefaultHeatingRate = 2; // K/min, as the form

@@ -14,7 +14,8 @@ namespace vorn::analysis {
 // counts_tried (automatic count only), peaks (sorted by Tm: tm_K, tm_sigma_K, im, im_sigma,
 // e_eV, e_sigma_eV, nu_Hz, nu_sigma_Hz, nt_cm2, charge_C, area, fwhm_K, mu_g,
 // initial_rise_e_eV, peak_shape_e_eV, bucci_fieschi_e_eV, bucci_fieschi_tau0_s, and b with its
-// sigma in general order), and the settings the fit used (sign: keep or flip). Missing values are
+// sigma in general order), and the settings the fit used (sign: keep or flip; fit_range_K: the
+// lower and upper temperature of the fit range, null for an end not given). Missing values are
 // null.
 std::string JsonReport(const FitResult& result);
 

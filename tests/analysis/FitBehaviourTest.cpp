@@ -317,6 +317,45 @@ TEST(FitCurve, RefusesSettingsItCannotFit) {
         {"heating rate zero", [](FitSettings& s) { s.heatingRate = 0; }, 221,
          "温度上昇率は正の値にして下さい"},
         {"negative area", [](FitSettings& s) { s.area = -1; }, 221, "断面積は正の値にして下さい"},
+        {"a fit range upside down",
+         [](FitSettings& s) {
+             s.fitRange = {480, 320};
+         },
+         221, "フィットの温度範囲 480–320 K の下限が上限より高くありません"},
+        {"a fit range of one temperature",
+         [](FitSettings& s) {
+             s.fitRange = {400, 400};
+         },
+         221, "フィットの温度範囲 400–400 K の下限が上限より高くありません"},
+        {"a fit range above the data",
+         [](FitSettings& s) {
+             s.fitRange = {600, 700};
+         },
+         221,
+         "フィットの温度範囲 600–700 K にデータ点がありません: データの温度範囲は 300–520 K "
+         "です"},
+        {"a fit range below the data",
+         [](FitSettings& s) {
+             s.fitRange = {200, 250};
+         },
+         221,
+         "フィットの温度範囲 200–250 K にデータ点がありません: データの温度範囲は 300–520 K "
+         "です"},
+        {"a fit range of six points for six parameters",
+         [](FitSettings& s) {
+             s.fitRange = {400, 405};
+         },
+         221,
+         "フィットの温度範囲 400–405 K のデータ点は 6 点です: ピーク 2 個のフィットのパラメータ 6 "
+         "個には 12 点以上が必要です"},
+        {"an open fit range of eight points", [](FitSettings& s) { s.fitRange.lower = 513; }, 221,
+         "フィットの温度範囲 513–520 K のデータ点は 8 点です: ピーク 2 個のフィットのパラメータ 6 "
+         "個には 12 点以上が必要です"},
+        {"a fit range below 0 K", [](FitSettings& s) { s.fitRange.lower = -5; }, 221,
+         "フィットの温度範囲の端 -5 K は正の有限な値にして下さい"},
+        {"a start below the fit range",
+         [](FitSettings& s) { s.fitRange.lower = 380, s.startTemperatures = {350}; }, 221,
+         "ピーク温度の開始値 350 K がデータの温度範囲 380–520 K の外にあります"},
     };
     for (const Case& c : cases) {
         FitSettings settings = Peaks(2);
@@ -382,6 +421,62 @@ TEST(FitCurve, ANegativeCurveGivesThePeaksOfItsPositiveCopy) {
     EXPECT_FALSE(Disqualifies(WarningCode::SignFlipped));
     for (const FitWarning& w : expected.warnings) {
         EXPECT_NE(w.code, WarningCode::SignFlipped);
+    }
+}
+
+// A black-body rise beyond the fit range is left out: the peaks below it come out as those of
+// the curve without the rise, which the exact model of noise-free data gives to the rounding.
+TEST(FitCurve, AFitRangeLeavesTheRiseAtTheHighEndOut) {
+    const std::vector<double> temperatures = EvenTemperatures(300, 560, 261);
+    const MeasuredCurve clean = ModelCurve(TwoPeaks, temperatures);
+    MeasuredCurve risen = clean;
+    for (std::size_t i = 0; i < temperatures.size(); ++i) {
+        if (temperatures[i] > 500) {
+            risen.values[i] += 0.2 * std::expm1((temperatures[i] - 500) / 8);
+        }
+    }
+    FitSettings settings = Peaks(2);
+    settings.fitRange.upper = 500;
+    const FitResult ranged = FitCurve(risen, settings);
+    const FitResult reference = FitCurve(clean, Peaks(2));
+    ASSERT_EQ(ranged.peaks.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_NEAR(ranged.peaks[k].e, TwoPeaks[k].e, 1e-6);
+        EXPECT_NEAR(ranged.peaks[k].tm, TwoPeaks[k].tm, 1e-6 * TwoPeaks[k].tm);
+        EXPECT_NEAR(ranged.peaks[k].e, reference.peaks[k].e, 1e-6);
+        EXPECT_NEAR(ranged.peaks[k].tm, reference.peaks[k].tm, 1e-6 * TwoPeaks[k].tm);
+    }
+    EXPECT_EQ(ranged.statistics.points, 201);
+    EXPECT_EQ(ranged.fitTo, 500);
+    // The fixture shows the fault the range mends: fitted whole, the rise pulls the peaks away.
+    const FitResult whole = FitCurve(risen, Peaks(2));
+    EXPECT_GT(std::abs(whole.peaks[1].e - TwoPeaks[1].e), 1e-3);
+}
+
+// A range that cuts the low end leaves the heating's start where it was: the traps empty from
+// the first temperature read. Taking T0 from the range would shift every peak's integral and
+// miss the truth of this noise-free curve by far more than 1e-6.
+TEST(FitCurve, AFitRangeCuttingTheLowEndKeepsTheHeatingsStart) {
+    const MeasuredCurve curve = TwoPeakCurve();
+    for (const double lower : {360.0, 385.0}) {
+        SCOPED_TRACE(lower);
+        FitSettings settings = Peaks(2);
+        settings.fitRange.lower = lower;
+        const FitResult result = FitCurve(curve, settings);
+        EXPECT_EQ(result.startTemperature, 300);
+        EXPECT_EQ(result.fitFrom, lower);
+        EXPECT_EQ(result.statistics.points, static_cast<int>(521 - lower));
+        ASSERT_EQ(result.peaks.size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            EXPECT_NEAR(result.peaks[k].e, TwoPeaks[k].e, 1e-6);
+            EXPECT_NEAR(result.peaks[k].tm, TwoPeaks[k].tm, 1e-6 * TwoPeaks[k].tm);
+            EXPECT_NEAR(result.peaks[k].im, TwoPeaks[k].im, 1e-6);
+        }
+        // The model is drawn at every point read, below the range too, and is the curve there.
+        const FitComponents drawn = EvaluateFit(result, curve.temperatures);
+        for (std::size_t i = 0; i < curve.temperatures.size(); ++i) {
+            EXPECT_NEAR(drawn.total[i], curve.values[i], 1e-6) << curve.temperatures[i];
+        }
     }
 }
 

@@ -26,6 +26,8 @@ FitResult TwoPeakResult(Background background, std::vector<double> modelParamete
     FitResult r;
     r.startTemperature = 300;
     r.endTemperature = 520;
+    r.fitFrom = 300;
+    r.fitTo = 520;
     r.pointsRead = 221;
     for (const PeakParameters& p : TwoPeaks) {
         PeakResult peak;
@@ -64,6 +66,8 @@ FitResult HandBuilt() {
     r.area = 1;
     r.startTemperature = 300;
     r.endTemperature = 520;
+    r.fitFrom = 300;
+    r.fitTo = 520;
     r.pointsRead = 221;
     PeakResult sound;
     sound.tm = 400;
@@ -282,7 +286,8 @@ TEST(Reports, ComponentsAddUpToTheFit) {
             double v[6];
             ASSERT_EQ(std::sscanf(components[i].c_str(), "%lf,%lf,%lf,%lf,%lf,%lf", &v[0], &v[1],
                                   &v[2], &v[3], &v[4], &v[5]),
-                      6);
+                      6)
+                << components[i];
             EXPECT_EQ(v[0], curve.temperatures[i - 1]);
             EXPECT_EQ(v[1], positive.values[i - 1]);
             EXPECT_NEAR(v[2], v[3] + v[4] + v[5], 1e-12);

@@ -23,8 +23,7 @@ FitComponents EvaluateFit(const FitResult& result, const std::vector<double>& te
         out.peaks.push_back(std::move(values));
     }
     if (result.background.kind != Background::None) {
-        const BackgroundModel model(result.background.kind, result.startTemperature,
-                                    result.endTemperature);
+        const BackgroundModel model(result.background.kind, result.fitFrom, result.fitTo);
         out.background.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             out.background[i] =

@@ -27,7 +27,14 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
     SharedObserver shared(observer);
     StopPoll stop(&shared);
     const CheckedFit checked = CheckFit(curve, settings, &stop);
-    const FittedPoints points = BinnedPoints(curve, &stop);
+    FittedPoints points = BinnedPoints(curve, settings.fitRange, &stop);
+    // Everything after this sees the curve with the sign it is fitted with.
+    const ValueSign sign = ChooseSign(points.values, settings);
+    if (sign == ValueSign::Flip) {
+        for (double& y : points.values) {
+            y = -y;
+        }
+    }
     const LikelihoodChoice likelihood = ChooseLikelihood(points.values, settings);
     const double largestValue = *std::max_element(points.values.begin(), points.values.end());
 
@@ -42,7 +49,8 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
         coarse.push_back(Coarsened(d, PeakSearch::SearchPoints));
     }
     // The places a peak may go depend only on the temperatures: one dictionary for all.
-    const PeakDictionary dictionary(coarse.front().temperatures, settings.kinetics);
+    const PeakDictionary dictionary(coarse.front().temperatures, points.heatingStart,
+                                    settings.kinetics);
 
     const CountFits fits{points,       settings, checked, dictionary, likelihood.likelihood,
                          largestValue, &shared,  total};
@@ -96,6 +104,13 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
             tried.selectionBic = bic[i];
             result.countsTried.push_back(std::move(tried));
         }
+    }
+    result.sign = sign;
+    result.endTemperature = curve.temperatures.back();
+    result.fitRange = settings.fitRange;
+    if (sign == ValueSign::Flip) {
+        result.warnings.push_back(
+            {std::nullopt, WarningCode::SignFlipped, messages::SignFlippedWarning});
     }
     if (curve.reorderedPoints > 0) {
         result.warnings.push_back({std::nullopt, WarningCode::PointsReordered,

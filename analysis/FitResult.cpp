@@ -26,6 +26,8 @@ const char* WarningCodeName(WarningCode code) {
         return "points_reordered";
     case WarningCode::NotCounts:
         return "not_counts";
+    case WarningCode::SignFlipped:
+        return "sign_flipped";
     }
     return "";
 }
@@ -42,6 +44,7 @@ bool Disqualifies(WarningCode code) {
         return true;
     case WarningCode::PointsReordered:
     case WarningCode::NotCounts:
+    case WarningCode::SignFlipped:
     case WarningCode::PartlyOutside:
     case WarningCode::ImplausibleFrequency:
         return false;

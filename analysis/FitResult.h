@@ -91,6 +91,7 @@ enum class WarningCode {
     ImplausibleFrequency, // nu outside 1e4-1e20 Hz: no trap empties so; a shape made to fit
     PointsReordered,      // the file's temperatures stepped back and were sorted
     NotCounts,            // negative values: least squares instead of the Poisson likelihood
+    SignFlipped,          // the values were fitted negated: the results are of -I
 };
 
 struct FitWarning {
@@ -126,13 +127,25 @@ struct FitResult {
     std::vector<FitWarning> warnings;
     // What the model was built with; EvaluateFit needs these.
     Kinetics kinetics = Kinetics::FirstOrder;
-    double startTemperature = 0; // T0, K: the first temperature of the data
-    double endTemperature = 0;   // K
-    double heatingRate = 0;      // K/min
-    double area = 0;             // mm^2
+    // T0, K: the first temperature read, where the heating and every peak's integral start, and
+    // the last temperature read.
+    double startTemperature = 0;
+    double endTemperature = 0;
+    // K: the first and last temperatures of the points fitted, the span over which the
+    // background's coordinates are defined and the peaks' maxima bounded; without a fit range
+    // the first and last temperatures read.
+    double fitFrom = 0;
+    double fitTo = 0;
+    // The fit range asked, for the reports.
+    FitRange fitRange;
+    double heatingRate = 0; // K/min
+    double area = 0;        // mm^2
     CurrentUnit unit = CurrentUnit::Nanoampere;
     bool robust = false;
     Likelihood likelihood = Likelihood::LeastSquares;
+    // Keep or Flip: whether the values were fitted as read or negated. Every result (peaks,
+    // background, statistics, components) is of the curve fitted.
+    ValueSign sign = ValueSign::Keep;
     // The points read, and how many neighbours each fitted point averages (1: not binned).
     std::size_t pointsRead = 0;
     int binWidth = 1;

@@ -19,6 +19,12 @@ enum class Likelihood { LeastSquares, Poisson };
 // counts (arbitrary units, e.g. a thermoluminescence glow curve) give neither.
 enum class CurrentUnit { Nanoampere, Picoampere, Microampere, Ampere, Counts };
 
+// The sign of the values fitted. A depolarisation current comes out negative or positive as the
+// electrometer is wired; the peak models are positive. Automatic fits the values negated when
+// the curve's significant values are negative (analysis/fit/PrepareFit.h, ChooseSign), and never
+// negates counts; Keep fits the values as read; Flip fits them negated.
+enum class ValueSign { Automatic, Keep, Flip };
+
 // A peak parameter that --fix can hold: Tm (K), Im (the curve's unit), E (eV), b.
 enum class PeakQuantity { Tm, Im, E, Order };
 
@@ -29,6 +35,14 @@ struct FixedParameter {
 };
 
 inline constexpr int MaxPeakCount = 13;
+
+// The temperatures (K) between which the points are fitted, each end included; an end not given
+// is the curve's. The heating starts at the first temperature read all the same: a range leaves
+// points out of the fit, never the traps' emptying below it out of the model.
+struct FitRange {
+    std::optional<double> lower;
+    std::optional<double> upper;
+};
 
 struct FitSettings {
     // The number of peaks, 1 to 13; none for automatic: every count from 1 to maxPeaks is fitted
@@ -50,6 +64,9 @@ struct FitSettings {
     std::optional<double> heatingRate;
     std::optional<double> area;
     CurrentUnit unit = CurrentUnit::Nanoampere;
+    ValueSign sign = ValueSign::Automatic;
+    // Only the points within it are fitted: a thermal rise at the high end can be left out.
+    FitRange fitRange;
 };
 
 inline constexpr double DefaultHeatingRate = 2; // K/min, as the form

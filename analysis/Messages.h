@@ -59,6 +59,16 @@ inline constexpr const char* FixedValueOutOfRange =
     "ピーク %s の %s=%s は範囲 %s–%s の外にあります";
 inline constexpr const char* OrderFixedInFirstOrder =
     "次数 b を固定できるのは一般次数 (--order general) のときだけです";
+// The fit range: its ends as given, an end not given shown as the data's.
+inline constexpr const char* FitRangeNotPositive =
+    "フィットの温度範囲の端 %s K は正の有限な値にして下さい";
+inline constexpr const char* FitRangeInverted =
+    "フィットの温度範囲 %s–%s K の下限が上限より高くありません";
+inline constexpr const char* FitRangeOutsideData =
+    "フィットの温度範囲 %s–%s K にデータ点がありません: データの温度範囲は %s–%s K です";
+inline constexpr const char* TooFewPointsInFitRange =
+    "フィットの温度範囲 %s–%s K のデータ点は %s 点です: ピーク %s 個のフィットのパラメータ %s "
+    "個には %s 点以上が必要です";
 inline constexpr const char* NoPositiveValues =
     "測定値に正の値がありません: ピークを求められません";
 // A library below the fit (the solver, Boost) gave up with an exception of its own, whose text
@@ -100,6 +110,8 @@ inline constexpr const char* PointsReorderedWarning =
     "温度が前の行より低い行があったため、%s 点を温度の順に並べ替えました";
 inline constexpr const char* NotCountsWarning =
     "負の値があるため、ポアソン尤度ではなく最小二乗法でフィットしました";
+inline constexpr const char* SignFlippedWarning =
+    "測定値の符号を反転してフィットしました: ピークと成分は反転した曲線 (-I) のものです";
 
 // One way of filling a message for every layer.
 using text::FillAll;

@@ -18,7 +18,6 @@ namespace vorn::analysis {
 
 namespace {
 
-constexpr double CelsiusZero = 273.15;
 constexpr std::size_t MinimumPoints = 3;
 
 // The labels of the header lines of Vorn's saved results that the analysis reads, the first

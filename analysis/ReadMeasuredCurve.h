@@ -10,6 +10,9 @@
 
 namespace vorn::analysis {
 
+// 0 °C in kelvin: a temperature given in degrees Celsius plus this.
+inline constexpr double CelsiusZero = 273.15;
+
 struct ReadOptions {
     // The temperature and value columns counted from 1, as a spreadsheet user counts them; by
     // default the first two columns that hold numbers on the first data line.

@@ -124,6 +124,20 @@ std::string ObjectiveText(const FitResult& result) {
     return result.robust ? text + " (soft-L1 loss)" : text;
 }
 
+// The fit range as given: "320–480 K", "T >= 320 K", "T <= 480 K"; empty without one.
+std::string RangeText(const FitRange& range) {
+    if (range.lower && range.upper) {
+        return TextNumber(*range.lower) + "–" + TextNumber(*range.upper) + " K";
+    }
+    if (range.lower) {
+        return "T >= " + TextNumber(*range.lower) + " K";
+    }
+    if (range.upper) {
+        return "T <= " + TextNumber(*range.upper) + " K";
+    }
+    return "";
+}
+
 } // namespace
 
 std::string JsonReport(const FitResult& result) {
@@ -177,6 +191,9 @@ std::string JsonReport(const FitResult& result) {
     j["area_mm2"] = result.area;
     j["unit"] = NameOf(result.unit);
     j["robust"] = result.robust;
+    j["sign"] = NameOf(result.sign);
+    j["fit_range_K"] =
+        Json::array({JsonNumber(result.fitRange.lower), JsonNumber(result.fitRange.upper)});
     return j.dump(2) + "\n";
 }
 
@@ -216,8 +233,11 @@ std::string ComponentsCsv(const MeasuredCurve& curve, const FitResult& result) {
         out += ",background";
     }
     out += '\n';
+    // The measured column with the sign the fit saw, so that it lies under the model.
+    const bool flipped = result.sign == ValueSign::Flip;
     for (std::size_t i = 0; i < curve.temperatures.size(); ++i) {
-        out += CsvNumber(curve.temperatures[i]) + ',' + CsvNumber(curve.values[i]) + ',' +
+        const double measured = flipped ? 0.0 - curve.values[i] : curve.values[i];
+        out += CsvNumber(curve.temperatures[i]) + ',' + CsvNumber(measured) + ',' +
                CsvNumber(components.total[i]);
         for (const auto& peak : components.peaks) {
             out += ',' + CsvNumber(peak[i]);
@@ -240,10 +260,13 @@ std::string TextReport(const FitResult& result, const std::string& source) {
            (result.binWidth > 1 ? " fitted as " + std::to_string(s.points) + " averages of " +
                                       std::to_string(result.binWidth)
                                 : "") +
+           (RangeText(result.fitRange).empty() ? ""
+                                               : ", fit range " + RangeText(result.fitRange) +
+                                                     " (" + std::to_string(s.points) + " fitted)") +
            "\n";
     out += "heating rate " + TextNumber(result.heatingRate) + " K/min, area " +
            TextNumber(result.area) + " mm2, unit " + NameOf(result.unit) + ", objective " +
-           ObjectiveText(result) + "\n";
+           ObjectiveText(result) + ", sign " + NameOf(result.sign) + "\n";
     for (const FitWarning& w : result.warnings) {
         out += messages::FillAll(messages::WarningLine, {w.message}) + "\n";
     }

@@ -46,6 +46,15 @@ std::span<const Named<Likelihood>> Table(Likelihood) {
     return table;
 }
 
+std::span<const Named<ValueSign>> Table(ValueSign) {
+    static const Named<ValueSign> table[] = {
+        {ValueSign::Automatic, "auto"},
+        {ValueSign::Keep, "keep"},
+        {ValueSign::Flip, "flip"},
+    };
+    return table;
+}
+
 } // namespace
 
 template <typename Setting> const char* NameOf(Setting value) {
@@ -87,6 +96,7 @@ VORN_SETTING_NAMES(Background)
 VORN_SETTING_NAMES(CurrentUnit)
 VORN_SETTING_NAMES(Kinetics)
 VORN_SETTING_NAMES(Likelihood)
+VORN_SETTING_NAMES(ValueSign)
 
 #undef VORN_SETTING_NAMES
 

@@ -9,8 +9,8 @@
 namespace vorn::analysis {
 
 // The names of the settings' values, as the command line takes them and the reports write them:
-// one table per setting, read both ways. Defined for Background, CurrentUnit, Kinetics and
-// Likelihood (the --weights names: none, poisson).
+// one table per setting, read both ways. Defined for Background, CurrentUnit, Kinetics,
+// Likelihood (the --weights names: none, poisson) and ValueSign (auto, keep, flip).
 template <typename Setting> const char* NameOf(Setting value);
 
 // The value of a name, exactly as spelled; none for a name the setting does not have.

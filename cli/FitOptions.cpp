@@ -16,7 +16,8 @@ const char* const FitSynopsisText =
     "usage: vorn-cli fit FILE [--peaks N|auto] [--max-peaks N] [--beta T] [--area T]\n"
     "                [--unit nA|pA|uA|A|counts] [--celsius] [--columns I,J]\n"
     "                [--background auto|none|constant|linear|exponential] [--order first|general]\n"
-    "                [--robust] [--weights none|poisson] [--start T1,T2,...] [--fix K:P=V,...]\n"
+    "                [--robust] [--weights none|poisson] [--sign auto|keep|flip]\n"
+    "                [--range T1,T2] [--start T1,T2,...] [--fix K:P=V,...]\n"
     "                [--format text|json|csv] [--components FILE] [--strict] [-h]\n";
 
 const char* const FitHelpText =
@@ -38,6 +39,12 @@ const char* const FitHelpText =
     "  --robust            soft-L1 loss, for data with spikes\n"
     "  --weights W         poisson: Poisson maximum likelihood (the default for counts);\n"
     "                      none: least squares (the default for currents)\n"
+    "  --sign S            auto (default): fit -I when the curve is negative (its most negative\n"
+    "                      value over 3 times its largest positive one, and a negative sum;\n"
+    "                      never for counts); keep: fit the values as read; flip: fit -I\n"
+    "  --range T1,T2       fit only the points from T1 to T2 (either may be left empty: ,480\n"
+    "                      or 320,), in K or with --celsius in degrees Celsius; the model still\n"
+    "                      starts at the first temperature of the file\n"
     "  --start T1,T2,...   peak temperatures to start from, K\n"
     "  --fix K:P=V,...     hold parameter P (Tm, Im, E or b) of peak K at V, e.g. 2:E=1.48\n"
     "  --format F          text (default), json or csv (the peak table)\n"
@@ -138,6 +145,28 @@ std::string ReadColumns(const std::string& value, FitOptions& o) {
     }
     o.read.temperatureColumn = *t;
     o.read.valueColumn = *v;
+    return "";
+}
+
+// Two ends, either of which may be empty; with --celsius converted after every option is read.
+std::string ReadRange(const std::string& value, FitOptions& o) {
+    const std::vector<std::string> parts = SplitAtCommas(value);
+    const char* usage = "takes two temperatures T1,T2, either of them empty";
+    if (parts.size() != 2 || (parts[0].empty() && parts[1].empty())) {
+        return usage;
+    }
+    analysis::FitRange range;
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (parts[i].empty()) {
+            continue;
+        }
+        const auto t = Number(parts[i]);
+        if (!t) {
+            return usage;
+        }
+        (i == 0 ? range.lower : range.upper) = *t;
+    }
+    o.fit.fitRange = range;
     return "";
 }
 
@@ -245,6 +274,7 @@ const std::map<std::string, Reader>& Readers() {
         {"--area", [](const std::string& v, FitOptions& o) { return ReadPositive(v, o.fit.area); }},
         {"--columns", ReadColumns},
         {"--start", ReadStarts},
+        {"--range", ReadRange},
         {"--fix", ReadFixed},
         {"--components",
          [](const std::string& v, FitOptions& o) {
@@ -258,6 +288,8 @@ const std::map<std::string, Reader>& Readers() {
          SettingReader<analysis::Kinetics>([](FitOptions & o) -> auto& { return o.fit.kinetics; })},
         {"--weights", SettingReader<analysis::Likelihood>(
                           [](FitOptions & o) -> auto& { return o.fit.likelihood; })},
+        {"--sign",
+         SettingReader<analysis::ValueSign>([](FitOptions & o) -> auto& { return o.fit.sign; })},
         {"--format", ReadFormat},
     };
     return readers;
@@ -321,6 +353,14 @@ FitParseResult ParseFitOptions(const std::vector<std::string>& arguments) {
     if (!options.backgroundGiven) {
         options.fit.background =
             options.fit.peakCount ? std::optional(analysis::Background::None) : std::nullopt;
+    }
+    if (options.read.celsius) {
+        for (std::optional<double>* end :
+             {&options.fit.fitRange.lower, &options.fit.fitRange.upper}) {
+            if (*end) {
+                **end += analysis::CelsiusZero;
+            }
+        }
     }
     options.file = file.value_or("");
     return {options, ""};

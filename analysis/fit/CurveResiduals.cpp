@@ -31,12 +31,12 @@ std::vector<double> ModelValues(const FitData& data, const ModelLayout& layout,
     const bool general = data.kinetics == Kinetics::GeneralOrder;
     std::vector<double> model(data.temperatures.size(), 0.0);
     for (int k = 0; k < layout.peakCount; ++k) {
-        const PeakModel peak(layout.Peak(parameters.data(), k), data.t0, general);
+        const PeakModel peak(layout.Peak(parameters.data(), k), data.heatingStart, general);
         for (std::size_t i = 0; i < model.size(); ++i) {
             model[i] += peak.Evaluate(data.temperatures[i], nullptr);
         }
     }
-    const BackgroundModel background(data.background, data.t0, data.t1);
+    const BackgroundModel background(data.background, data.fitFrom, data.fitTo);
     for (std::size_t i = 0; i < model.size(); ++i) {
         model[i] += background.Evaluate(parameters.data() + layout.BackgroundOffset(),
                                         data.temperatures[i], nullptr);
@@ -120,9 +120,9 @@ bool CurveResiduals::Compute(double const* const* parameters, double* residuals,
     std::vector<PeakModel> peaks;
     peaks.reserve(layout_.peakCount);
     for (int k = 0; k < layout_.peakCount; ++k) {
-        peaks.emplace_back(layout_.PeakFromBlock(parameters[k]), data_.t0, general);
+        peaks.emplace_back(layout_.PeakFromBlock(parameters[k]), data_.heatingStart, general);
     }
-    const BackgroundModel background(data_.background, data_.t0, data_.t1);
+    const BackgroundModel background(data_.background, data_.fitFrom, data_.fitTo);
     const double* backgroundParameters =
         layout_.backgroundSize > 0 ? parameters[layout_.peakCount] : nullptr;
 

@@ -11,7 +11,7 @@ BackgroundResult DescribeBackground(const double* parameters, const SolutionCont
                                     const std::optional<ParameterCovariance>& covariance) {
     const FitData& data = context.data;
     const ModelLayout& layout = context.layout;
-    const BackgroundModel background(data.background, data.t0, data.t1);
+    const BackgroundModel background(data.background, data.fitFrom, data.fitTo);
     BackgroundResult bg;
     bg.kind = data.background;
     bg.modelParameters.assign(parameters, parameters + layout.backgroundSize);

@@ -91,7 +91,7 @@ PeakResult DescribePeak(const double* block, int at, const SolutionContext& cont
     }
     DescribeFrequency(peak, block, at, context, covariance);
 
-    const PeakModel model({peak.tm, peak.im, peak.e, peak.order}, data.t0, general);
+    const PeakModel model({peak.tm, peak.im, peak.e, peak.order}, data.heatingStart, general);
     peak.area = peak.im * model.AreaOverHeight();
     if (const auto amperes = AmperesPer(context.unit)) {
         const double heatingRateSI = context.heatingRate / SecondsPerMinute;
@@ -101,8 +101,8 @@ PeakResult DescribePeak(const double* block, int at, const SolutionContext& cont
             (codata::ElementaryCharge * context.area * SquareMetresPerSquareMillimetre) /
             SquareCentimetresPerSquareMetre;
     }
-    const PeakModel unitHeight({peak.tm, 1, peak.e, peak.order}, data.t0, general);
-    if (const auto halves = HalfHeights(unitHeight, data.t0, peak.tm, peak.e)) {
+    const PeakModel unitHeight({peak.tm, 1, peak.e, peak.order}, data.heatingStart, general);
+    if (const auto halves = HalfHeights(unitHeight, data.heatingStart, peak.tm, peak.e)) {
         peak.fwhm = halves->second - halves->first;
         peak.symmetryFactor = (halves->second - peak.tm) / *peak.fwhm;
     }

@@ -26,8 +26,9 @@ FitResult DescribeSolution(const SolutionContext& context, const Solution& solut
 
     FitResult result;
     result.kinetics = data.kinetics;
-    result.startTemperature = data.t0;
-    result.endTemperature = data.t1;
+    result.startTemperature = data.heatingStart;
+    result.fitFrom = data.fitFrom;
+    result.fitTo = data.fitTo;
     result.heatingRate = context.heatingRate;
     result.area = context.area;
     result.unit = context.unit;

@@ -24,7 +24,7 @@ void DescribeFrequency(PeakResult& peak, const double* block, int at,
     auto logNu = [&](const std::vector<double>& q) {
         PeakParameters unitHeight = layout.PeakFromBlock(q.data());
         unitHeight.im = 1;
-        return PeakModel(unitHeight, data.t0, general).LogNuOverBeta();
+        return PeakModel(unitHeight, data.heatingStart, general).LogNuOverBeta();
     };
     const std::vector<double> p(block, block + layout.peakSize);
     peak.nu = std::exp(logNu(p)) * heatingRateSI;

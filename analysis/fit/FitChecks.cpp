@@ -3,6 +3,7 @@
 #include "analysis/AnalysisError.h"
 #include "analysis/Messages.h"
 #include "analysis/PeakFields.h"
+#include "analysis/fit/PrepareFit.h"
 #include "analysis/model/BackgroundModel.h"
 #include "text/ShortestNumber.h"
 
@@ -109,6 +110,29 @@ void CheckFixed(const std::vector<FixedParameter>& fixed, const FitSettings& set
     }
 }
 
+// The points within the fit range; refuses a range that is not one or holds no point.
+PointSpan CheckRange(const MeasuredCurve& curve, const FitRange& range) {
+    for (const std::optional<double>& end : {range.lower, range.upper}) {
+        if (end && !(*end > 0 && std::isfinite(*end))) {
+            RefuseSettings(
+                messages::FillAll(messages::FitRangeNotPositive, {text::ShortestText(*end)}));
+        }
+    }
+    const std::string lower = text::ShortestText(range.lower.value_or(curve.temperatures.front()));
+    const std::string upper = text::ShortestText(range.upper.value_or(curve.temperatures.back()));
+    if (range.lower && range.upper && !(*range.lower < *range.upper)) {
+        RefuseSettings(messages::FillAll(messages::FitRangeInverted, {lower, upper}));
+    }
+    const PointSpan span = PointsWithin(curve.temperatures, range);
+    if (span.Size() == 0) {
+        RefuseSettings(
+            messages::FillAll(messages::FitRangeOutsideData,
+                              {lower, upper, text::ShortestText(curve.temperatures.front()),
+                               text::ShortestText(curve.temperatures.back())}));
+    }
+    return span;
+}
+
 } // namespace
 
 int FreeParameters(int peaks, Kinetics kinetics, Background background, int held) {
@@ -130,10 +154,16 @@ CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings, Sto
     checked.area = Positive(settings.area, curve.area, curve.unreadableArea, curve.source,
                             DefaultArea, messages::AreaNotPositive, messages::UnreadableSavedArea);
 
-    const double t0 = curve.temperatures.front();
-    const double t1 = curve.temperatures.back();
+    // A held Tm and the starts lie among the points fitted, as the solver bounds Tm to them.
+    const PointSpan span = CheckRange(curve, settings.fitRange);
+    const bool ranged = settings.fitRange.lower || settings.fitRange.upper;
+    const double t0 = curve.temperatures[span.first];
+    const double t1 = curve.temperatures[span.last - 1];
+    if (ranged && !(t1 > t0)) {
+        RefuseSettings(messages::FillAll(messages::NoTemperatureSpan, {text::ShortestText(t0)}));
+    }
     const int held = static_cast<int>(settings.fixed.size());
-    const int points = static_cast<int>(std::min<std::size_t>(n, LargestFittedPoints));
+    const int points = static_cast<int>(std::min<std::size_t>(span.Size(), LargestFittedPoints));
     if (settings.peakCount && (*settings.peakCount < 1 || *settings.peakCount > MaxPeakCount)) {
         RefuseSettings(messages::PeakCountOutOfRange);
     }
@@ -175,6 +205,14 @@ CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings, Sto
                 RefuseSettings(messages::FillAll(
                     messages::FixedPeakMissing,
                     {std::to_string(counts.lowest), std::to_string(counts.highest)}));
+            }
+            if (ranged) {
+                RefuseSettings(
+                    messages::FillAll(messages::TooFewPointsInFitRange,
+                                      {text::ShortestText(settings.fitRange.lower.value_or(t0)),
+                                       text::ShortestText(settings.fitRange.upper.value_or(t1)),
+                                       std::to_string(points), std::to_string(counts.highest),
+                                       std::to_string(free), std::to_string(LeastPoints(free))}));
             }
             RefuseSettings(
                 messages::FillAll(messages::TooFewPointsForParameters,

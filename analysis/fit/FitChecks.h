@@ -31,7 +31,8 @@ inline int LeastPoints(int freeParameters) {
 }
 
 // Checks a curve (the reader's checks, for a curve a caller built: finite values, positive
-// temperatures in increasing order, a temperature span) and the settings against it. Throws
+// temperatures in increasing order, a temperature span) and the settings against it: the fit
+// range must hold the points the fit needs, and a held Tm and the starts lie within it. Throws
 // EAnalysisError for the curve, ESettingsError for settings it cannot be fitted with, and
 // EFitCancelled when `stop` sees a request during the checks of a long curve.
 CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings,

@@ -18,8 +18,19 @@ struct FitData {
     // (the Fisher information).
     std::vector<double> weights;
     double scale = 1;
-    double t0 = 0;
-    double t1 = 0;
+    // Two spans of temperature (K), each where it is meant:
+    // - heatingStart, T0: the first temperature read. The heating, and with it the traps'
+    //   emptying, starts there whatever part of the curve is fitted: every peak model integrates
+    //   the rate equation from T0 (analysis/model/PeakModel.h), even when a fit range leaves the
+    //   first points out.
+    // - fitFrom, fitTo: the first and last temperatures of the points fitted (of the points read
+    //   within the fit range, before any averaging). The peaks' maxima are bounded to it, the
+    //   search places peaks over it, the background's coordinates are its values at its ends
+    //   (analysis/model/BackgroundModel.h) and the points' spacing is taken over it.
+    // Without a fit range fitFrom is T0 and fitTo the last temperature read.
+    double heatingStart = 0;
+    double fitFrom = 0;
+    double fitTo = 0;
     Kinetics kinetics = Kinetics::FirstOrder;
     Background background = Background::None;
     Likelihood likelihood = Likelihood::LeastSquares;

@@ -77,14 +77,14 @@ void BuildProblem(ceres::Problem& problem, const FitData& data, const ModelLayou
 std::vector<std::array<double, 2>> ParameterBounds(const FitData& data, const ModelLayout& layout) {
     std::vector<std::array<double, 2>> bounds;
     for (int k = 0; k < layout.peakCount; ++k) {
-        bounds.push_back({data.t0, data.t1});
+        bounds.push_back({data.fitFrom, data.fitTo});
         bounds.push_back({0, Infinity});
         bounds.push_back({MinActivationEnergy, MaxActivationEnergy});
         if (layout.peakSize > 3) {
             bounds.push_back({MinGeneralOrder, MaxGeneralOrder});
         }
     }
-    for (const auto& b : BackgroundModel(data.background, data.t0, data.t1).Bounds()) {
+    for (const auto& b : BackgroundModel(data.background, data.fitFrom, data.fitTo).Bounds()) {
         bounds.push_back(b);
     }
     return bounds;

@@ -19,16 +19,18 @@ constexpr double NegligibleShape = 1e-9;
 
 } // namespace
 
-PeakDictionary::PeakDictionary(const std::vector<double>& temperatures, Kinetics kinetics) {
+PeakDictionary::PeakDictionary(const std::vector<double>& temperatures, double heatingStart,
+                               Kinetics kinetics) {
     const bool general = kinetics == Kinetics::GeneralOrder;
     const double order = general ? 1.5 : 1.0;
     const std::size_t n = temperatures.size();
-    const double t0 = temperatures.front();
-    const double span = temperatures.back() - t0;
+    // The places span the points fitted; the shapes start emptying at T0.
+    const double from = temperatures.front();
+    const double span = temperatures.back() - from;
     const int places =
         std::clamp(static_cast<int>(std::lround(span / PlaceSpacing)), FewestPlaces, MostPlaces);
     for (int j = 0; j < places; ++j) {
-        const double tm = t0 + span * j / (places - 1);
+        const double tm = from + span * j / (places - 1);
         const std::size_t top =
             std::min(static_cast<std::size_t>(
                          std::lower_bound(temperatures.begin(), temperatures.end(), tm) -
@@ -37,7 +39,7 @@ PeakDictionary::PeakDictionary(const std::vector<double>& temperatures, Kinetics
         for (const double x : Widths) {
             const double e = std::clamp(x * tm / KelvinPerElectronvolt, MinActivationEnergy,
                                         MaxActivationEnergy);
-            const PeakModel model({tm, 1, e, order}, t0, general);
+            const PeakModel model({tm, 1, e, order}, heatingStart, general);
             auto at = [&](std::size_t i) { return model.Evaluate(temperatures[i], nullptr); };
             // From the top down and up, as far as the shape is not negligible.
             std::size_t first = top;

@@ -7,7 +7,7 @@
 
 namespace vorn::analysis {
 
-// The places the search tries for a peak: unit-height peaks over the data's range, peak
+// The places the search tries for a peak: unit-height peaks over the temperatures fitted, peak
 // temperatures a few kelvin apart (16 to 64 of them), each at six widths from broad
 // (E/kTm = 12, a FWHM of a fifth of Tm) to narrow (64), each shape kept only where it is above
 // 1e-9 of its height. It depends only on the temperatures, so every background a fit tries
@@ -23,7 +23,8 @@ public:
         std::vector<double> shape;
     };
 
-    PeakDictionary(const std::vector<double>& temperatures, Kinetics kinetics);
+    // `temperatures` those fitted; `heatingStart` T0, where each shape's integral starts.
+    PeakDictionary(const std::vector<double>& temperatures, double heatingStart, Kinetics kinetics);
 
     const std::vector<Entry>& Entries() const { return entries_; }
 

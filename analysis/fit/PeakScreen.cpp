@@ -90,7 +90,7 @@ PeakScreen::Columns PeakScreen::FixedColumns(const std::vector<PeakParameters>& 
         const PeakParameters& p = peaks[k];
         const std::size_t owner = columns.kept.size();
         columns.kept.push_back(p);
-        const PeakModel model({p.tm, 1, p.e, p.order}, data_.t0, general);
+        const PeakModel model({p.tm, 1, p.e, p.order}, data_.heatingStart, general);
         std::vector<double> shape(n), shift(n), widen(n);
         double gradient[4] = {};
         for (std::size_t i = 0; i < n; ++i) {
@@ -110,7 +110,7 @@ PeakScreen::Columns PeakScreen::FixedColumns(const std::vector<PeakParameters>& 
             columns.nonNegative.insert(columns.nonNegative.end(), {0, 0});
         }
     }
-    const double span = data_.t1 - data_.t0;
+    const double span = data_.fitTo - data_.fitFrom;
     auto level = [&](std::vector<double> values, bool nonNegative) {
         columns.values.push_back(std::move(values));
         columns.roles.push_back(Role::Level);
@@ -126,7 +126,7 @@ PeakScreen::Columns PeakScreen::FixedColumns(const std::vector<PeakParameters>& 
     case Background::Linear: {
         std::vector<double> low(n), high(n);
         for (std::size_t i = 0; i < n; ++i) {
-            high[i] = (data_.temperatures[i] - data_.t0) / span;
+            high[i] = (data_.temperatures[i] - data_.fitFrom) / span;
             low[i] = 1 - high[i];
         }
         level(std::move(low), false);
@@ -137,7 +137,7 @@ PeakScreen::Columns PeakScreen::FixedColumns(const std::vector<PeakParameters>& 
         columns.scale = background.size() == 3 ? background[2] : span / 10;
         std::vector<double> rise(n);
         for (std::size_t i = 0; i < n; ++i) {
-            rise[i] = std::exp((data_.temperatures[i] - data_.t1) / columns.scale);
+            rise[i] = std::exp((data_.temperatures[i] - data_.fitTo) / columns.scale);
         }
         level(std::vector<double>(n, 1.0), false);
         level(std::move(rise), true);
@@ -194,7 +194,7 @@ ScreenedStart PeakScreen::Compose(const Columns& columns, const PeakDictionary::
             const double tm = p.tm + std::clamp(shift[k] / p.im, -reach, reach);
             const double e =
                 p.e + std::clamp(widen[k] / p.im, -LargestWidening * p.e, LargestWidening * p.e);
-            p.tm = std::clamp(tm, data_.t0, data_.t1);
+            p.tm = std::clamp(tm, data_.fitFrom, data_.fitTo);
             p.e = std::clamp(e, MinActivationEnergy, MaxActivationEnergy);
         }
         start.peaks.push_back(p);

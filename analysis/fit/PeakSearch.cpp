@@ -167,7 +167,7 @@ PeakSearch::Start PeakSearch::AddedThenDropped(const Start& present, int count,
 // 1.5, the heights and the background's levels solved for each: the solver moves c slowly, since
 // the rise is small against the peaks wherever they are.
 PeakSearch::Start PeakSearch::Rescaled(const Start& present) const {
-    const double span = coarse_.t1 - coarse_.t0;
+    const double span = coarse_.fitTo - coarse_.fitFrom;
     ScreenedStart best;
     best.value = std::numeric_limits<double>::infinity();
     for (double c = 0.01 * span; c <= 2 * span; c *= 1.5) {

@@ -95,8 +95,10 @@ std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>
     std::vector<FitWarning> warnings;
     PeakWarningSink sink{warnings, result};
     const bool general = result.kinetics == Kinetics::GeneralOrder;
-    const double t0 = result.startTemperature;
-    const double t1 = result.endTemperature;
+    // The ends of the points fitted: a maximum or a half height beyond them is not measured
+    // by the fit, though the model starts at the heating's start.
+    const double t0 = result.fitFrom;
+    const double t1 = result.fitTo;
     std::vector<double> peakTemperatures;
     for (const PeakResult& p : result.peaks) {
         peakTemperatures.push_back(p.tm);
@@ -130,8 +132,11 @@ std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>
         }
         if (!Held(p, PeakQuantity::Tm) && AtEither(p.tm, t0, t1)) {
             sink.Add(k, WarningCode::OutsideData, messages::OutsideDataWarning, Number(p.tm));
-        } else if (!p.fwhm || !p.symmetryFactor || p.tm + *p.symmetryFactor * *p.fwhm > t1) {
-            // Above half height at the first point, or not yet fallen to it at the last.
+        } else if (!p.fwhm || !p.symmetryFactor || p.tm + *p.symmetryFactor * *p.fwhm > t1 ||
+                   p.tm - (1 - *p.symmetryFactor) * *p.fwhm < t0) {
+            // Above half height at the heating's start, or not yet fallen to it at the last point
+            // fitted, or risen to it before the first (mu_g = delta / omega: the half height
+            // below Tm is omega - delta away).
             sink.Add(k, WarningCode::PartlyOutside, messages::HalfHeightOutsideWarning);
         }
         if (!(p.nu >= LowestFrequency && p.nu <= HighestFrequency)) {

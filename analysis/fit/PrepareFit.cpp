@@ -8,25 +8,46 @@
 
 namespace vorn::analysis {
 
-FittedPoints BinnedPoints(const MeasuredCurve& curve, StopPoll* stop) {
-    const std::size_t n = curve.temperatures.size();
+PointSpan PointsWithin(const std::vector<double>& temperatures, const FitRange& range) {
+    PointSpan span{0, temperatures.size()};
+    if (range.lower) {
+        span.first = static_cast<std::size_t>(
+            std::lower_bound(temperatures.begin(), temperatures.end(), *range.lower) -
+            temperatures.begin());
+    }
+    if (range.upper) {
+        span.last = static_cast<std::size_t>(
+            std::upper_bound(temperatures.begin(), temperatures.end(), *range.upper) -
+            temperatures.begin());
+    }
+    span.last = std::max(span.first, span.last);
+    return span;
+}
+
+FittedPoints BinnedPoints(const MeasuredCurve& curve, const FitRange& range, StopPoll* stop) {
+    const PointSpan span = PointsWithin(curve.temperatures, range);
+    const std::size_t n = span.Size();
+    const auto from = curve.temperatures.begin() + static_cast<std::ptrdiff_t>(span.first);
+    const auto to = curve.temperatures.begin() + static_cast<std::ptrdiff_t>(span.last);
     FittedPoints points;
-    points.firstTemperature = curve.temperatures.front();
-    points.lastTemperature = curve.temperatures.back();
+    points.heatingStart = curve.temperatures.front();
+    points.fitFrom = curve.temperatures[span.first];
+    points.fitTo = curve.temperatures[span.last - 1];
     points.binWidth = static_cast<int>((n + LargestFittedPoints - 1) / LargestFittedPoints);
     if (points.binWidth <= 1) {
         points.binWidth = 1;
-        points.temperatures = curve.temperatures;
-        points.values = curve.values;
+        points.temperatures.assign(from, to);
+        points.values.assign(curve.values.begin() + static_cast<std::ptrdiff_t>(span.first),
+                             curve.values.begin() + static_cast<std::ptrdiff_t>(span.last));
         points.multiplicity.assign(n, 1.0);
         return points;
     }
     const std::size_t width = static_cast<std::size_t>(points.binWidth);
-    for (std::size_t first = 0; first < n; first += width) {
+    for (std::size_t first = span.first; first < span.last; first += width) {
         if (stop != nullptr && stop->Requested()) {
             throw EFitCancelled();
         }
-        const std::size_t last = std::min(n, first + width);
+        const std::size_t last = std::min(span.last, first + width);
         double t = 0, y = 0;
         for (std::size_t i = first; i < last; ++i) {
             t += curve.temperatures[i];
@@ -50,6 +71,22 @@ LikelihoodChoice ChooseLikelihood(const std::vector<double>& values, const FitSe
         choice.notCounts = true;
     }
     return choice;
+}
+
+ValueSign ChooseSign(const std::vector<double>& values, const FitSettings& settings) {
+    if (settings.sign != ValueSign::Automatic) {
+        return settings.sign;
+    }
+    if (settings.unit == CurrentUnit::Counts) {
+        return ValueSign::Keep;
+    }
+    double largest = 0, smallest = 0, sum = 0;
+    for (const double y : values) {
+        largest = std::max(largest, y);
+        smallest = std::min(smallest, y);
+        sum += y;
+    }
+    return -smallest > SignDominance * largest && sum < 0 ? ValueSign::Flip : ValueSign::Keep;
 }
 
 double NoiseLevel(const std::vector<double>& y) {
@@ -88,8 +125,8 @@ FitData Coarsened(const FitData& data, int points) {
         coarse.values.push_back(y / m);
         coarse.weights.push_back(std::sqrt(m));
     }
-    coarse.temperatures.front() = data.t0;
-    coarse.temperatures.back() = data.t1;
+    coarse.temperatures.front() = data.fitFrom;
+    coarse.temperatures.back() = data.fitTo;
     return coarse;
 }
 
@@ -97,8 +134,9 @@ FitData MakeFitData(const FittedPoints& points, Kinetics kinetics, Background ba
                     Likelihood likelihood, bool robust) {
     FitData data;
     data.temperatures = points.temperatures;
-    data.t0 = points.firstTemperature;
-    data.t1 = points.lastTemperature;
+    data.heatingStart = points.heatingStart;
+    data.fitFrom = points.fitFrom;
+    data.fitTo = points.fitTo;
     data.kinetics = kinetics;
     data.background = background;
     data.likelihood = likelihood;

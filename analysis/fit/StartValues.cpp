@@ -44,7 +44,7 @@ std::vector<double> BackgroundStart(const FitData& data) {
         return {std::min(first, lowest + 0.05), std::min(last, lowest + 0.05)};
     case Background::Exponential:
         return {std::min(first, lowest + 0.05), std::max(last - std::max(lowest, 0.0), 0.0),
-                (data.t1 - data.t0) / 10};
+                (data.fitTo - data.fitFrom) / 10};
     }
     return {};
 }
@@ -150,7 +150,7 @@ CurveShape AnalyseShape(const FitData& data) {
     CurveShape shape;
     shape.backgroundParameters = BackgroundStart(data);
     const std::size_t n = data.values.size();
-    const double spacing = (data.t1 - data.t0) / static_cast<double>(n - 1);
+    const double spacing = (data.fitTo - data.fitFrom) / static_cast<double>(n - 1);
     const std::vector<double> noise = PointNoise(data);
     const double highest = *std::max_element(data.values.begin(), data.values.end());
 
@@ -236,7 +236,7 @@ CurveShape AnalyseShape(const FitData& data) {
 
 PeakParameters StartAtTemperature(const FitData& data, const CurveShape& shape, double tm) {
     const std::size_t n = data.values.size();
-    const double spacing = (data.t1 - data.t0) / static_cast<double>(n - 1);
+    const double spacing = (data.fitTo - data.fitFrom) / static_cast<double>(n - 1);
     const SmoothedCurve smoothed =
         SavitzkyGolay(data.values, std::max(2, static_cast<int>(n / 50)), spacing);
     const auto at = std::lower_bound(data.temperatures.begin(), data.temperatures.end(), tm);

@@ -7,8 +7,8 @@
 
 namespace vorn::analysis {
 
-// The background as the fit sees it, over the data's range [T0, T1], in coordinates that keep
-// the fit well conditioned:
+// The background as the fit sees it, over the span of the points fitted [T0, T1] (FitData's
+// fitFrom and fitTo, not the heating's start), in coordinates that keep the fit well conditioned:
 //   constant     (a)           a
 //   linear       (y0, y1)      the line's values at T0 and T1
 //   exponential  (a, y1, c)    a + y1 exp((T - T1) / c), y1 the exponential's value at T1

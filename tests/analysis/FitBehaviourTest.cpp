@@ -317,6 +317,45 @@ TEST(FitCurve, RefusesSettingsItCannotFit) {
         {"heating rate zero", [](FitSettings& s) { s.heatingRate = 0; }, 221,
          "温度上昇率は正の値にして下さい"},
         {"negative area", [](FitSettings& s) { s.area = -1; }, 221, "断面積は正の値にして下さい"},
+        {"a fit range upside down",
+         [](FitSettings& s) {
+             s.fitRange = {480, 320};
+         },
+         221, "フィットの温度範囲 480–320 K の下限が上限より高くありません"},
+        {"a fit range of one temperature",
+         [](FitSettings& s) {
+             s.fitRange = {400, 400};
+         },
+         221, "フィットの温度範囲 400–400 K の下限が上限より高くありません"},
+        {"a fit range above the data",
+         [](FitSettings& s) {
+             s.fitRange = {600, 700};
+         },
+         221,
+         "フィットの温度範囲 600–700 K にデータ点がありません: データの温度範囲は 300–520 K "
+         "です"},
+        {"a fit range below the data",
+         [](FitSettings& s) {
+             s.fitRange = {200, 250};
+         },
+         221,
+         "フィットの温度範囲 200–250 K にデータ点がありません: データの温度範囲は 300–520 K "
+         "です"},
+        {"a fit range of six points for six parameters",
+         [](FitSettings& s) {
+             s.fitRange = {400, 405};
+         },
+         221,
+         "フィットの温度範囲 400–405 K のデータ点は 6 点です: ピーク 2 個のフィットのパラメータ 6 "
+         "個には 12 点以上が必要です"},
+        {"an open fit range of eight points", [](FitSettings& s) { s.fitRange.lower = 513; }, 221,
+         "フィットの温度範囲 513–520 K のデータ点は 8 点です: ピーク 2 個のフィットのパラメータ 6 "
+         "個には 12 点以上が必要です"},
+        {"a fit range below 0 K", [](FitSettings& s) { s.fitRange.lower = -5; }, 221,
+         "フィットの温度範囲の端 -5 K は正の有限な値にして下さい"},
+        {"a start below the fit range",
+         [](FitSettings& s) { s.fitRange.lower = 380, s.startTemperatures = {350}; }, 221,
+         "ピーク温度の開始値 350 K がデータの温度範囲 380–520 K の外にあります"},
     };
     for (const Case& c : cases) {
         FitSettings settings = Peaks(2);
@@ -348,11 +387,154 @@ TEST(FitCurve, RefusesSettingsItCannotFit) {
         (heatingRate ? settings.heatingRate : settings.area) = 3;
         EXPECT_NO_THROW(FitCurve(saved, settings));
     }
-    MeasuredCurve flat = TwoPeakCurve();
-    for (double& value : flat.values) {
+}
+
+MeasuredCurve Negated(MeasuredCurve curve) {
+    for (double& value : curve.values) {
         value = -value;
     }
-    EXPECT_THROW(FitCurve(flat, Peaks(1)), EAnalysisError);
+    return curve;
+}
+
+// A depolarisation current of either sign gives the same peaks: the negative copy of a noisy curve
+// is fitted negated, which gives the fit the very numbers of the positive one, and says so.
+TEST(FitCurve, ANegativeCurveGivesThePeaksOfItsPositiveCopy) {
+    MeasuredCurve positive = TwoPeakCurve();
+    std::mt19937 generator(11);
+    testing::AddNoise(positive, 0.01, generator);
+    const FitResult expected = FitCurve(positive, Peaks(2));
+    const FitResult flipped = FitCurve(Negated(positive), Peaks(2));
+    EXPECT_EQ(expected.sign, ValueSign::Keep);
+    EXPECT_EQ(flipped.sign, ValueSign::Flip);
+    ASSERT_EQ(flipped.peaks.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(flipped.peaks[k].tm, expected.peaks[k].tm);
+        EXPECT_EQ(flipped.peaks[k].e, expected.peaks[k].e);
+        EXPECT_EQ(flipped.peaks[k].im, expected.peaks[k].im);
+        EXPECT_EQ(flipped.peaks[k].eSigma, expected.peaks[k].eSigma);
+        EXPECT_NEAR(flipped.peaks[k].e, TwoPeaks[k].e, 0.02);
+    }
+    EXPECT_EQ(flipped.statistics.objective, expected.statistics.objective);
+    ASSERT_FALSE(flipped.warnings.empty());
+    EXPECT_EQ(flipped.warnings.front().code, WarningCode::SignFlipped);
+    EXPECT_FALSE(flipped.warnings.front().peak);
+    EXPECT_FALSE(Disqualifies(WarningCode::SignFlipped));
+    for (const FitWarning& w : expected.warnings) {
+        EXPECT_NE(w.code, WarningCode::SignFlipped);
+    }
+}
+
+// A black-body rise beyond the fit range is left out: the peaks below it come out as those of
+// the curve without the rise, which the exact model of noise-free data gives to the rounding.
+TEST(FitCurve, AFitRangeLeavesTheRiseAtTheHighEndOut) {
+    const std::vector<double> temperatures = EvenTemperatures(300, 560, 261);
+    const MeasuredCurve clean = ModelCurve(TwoPeaks, temperatures);
+    MeasuredCurve risen = clean;
+    for (std::size_t i = 0; i < temperatures.size(); ++i) {
+        if (temperatures[i] > 500) {
+            risen.values[i] += 0.2 * std::expm1((temperatures[i] - 500) / 8);
+        }
+    }
+    FitSettings settings = Peaks(2);
+    settings.fitRange.upper = 500;
+    const FitResult ranged = FitCurve(risen, settings);
+    const FitResult reference = FitCurve(clean, Peaks(2));
+    ASSERT_EQ(ranged.peaks.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_NEAR(ranged.peaks[k].e, TwoPeaks[k].e, 1e-6);
+        EXPECT_NEAR(ranged.peaks[k].tm, TwoPeaks[k].tm, 1e-6 * TwoPeaks[k].tm);
+        EXPECT_NEAR(ranged.peaks[k].e, reference.peaks[k].e, 1e-6);
+        EXPECT_NEAR(ranged.peaks[k].tm, reference.peaks[k].tm, 1e-6 * TwoPeaks[k].tm);
+    }
+    EXPECT_EQ(ranged.statistics.points, 201);
+    EXPECT_EQ(ranged.fitTo, 500);
+    // The fixture shows the fault the range mends: fitted whole, the rise pulls the peaks away.
+    const FitResult whole = FitCurve(risen, Peaks(2));
+    EXPECT_GT(std::abs(whole.peaks[1].e - TwoPeaks[1].e), 1e-3);
+}
+
+// A range that cuts the low end leaves the heating's start where it was: the traps empty from
+// the first temperature read. Taking T0 from the range would shift every peak's integral and
+// miss the truth of this noise-free curve by far more than 1e-6.
+TEST(FitCurve, AFitRangeCuttingTheLowEndKeepsTheHeatingsStart) {
+    const MeasuredCurve curve = TwoPeakCurve();
+    for (const double lower : {360.0, 385.0}) {
+        SCOPED_TRACE(lower);
+        FitSettings settings = Peaks(2);
+        settings.fitRange.lower = lower;
+        const FitResult result = FitCurve(curve, settings);
+        EXPECT_EQ(result.startTemperature, 300);
+        EXPECT_EQ(result.fitFrom, lower);
+        EXPECT_EQ(result.statistics.points, static_cast<int>(521 - lower));
+        ASSERT_EQ(result.peaks.size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            EXPECT_NEAR(result.peaks[k].e, TwoPeaks[k].e, 1e-6);
+            EXPECT_NEAR(result.peaks[k].tm, TwoPeaks[k].tm, 1e-6 * TwoPeaks[k].tm);
+            EXPECT_NEAR(result.peaks[k].im, TwoPeaks[k].im, 1e-6);
+        }
+        // The model is drawn at every point read, below the range too, and is the curve there.
+        const FitComponents drawn = EvaluateFit(result, curve.temperatures);
+        for (std::size_t i = 0; i < curve.temperatures.size(); ++i) {
+            EXPECT_NEAR(drawn.total[i], curve.values[i], 1e-6) << curve.temperatures[i];
+        }
+    }
+}
+
+TEST(FitCurve, TheSignFittedFollowsTheSettingAndTheCurve) {
+    struct Case {
+        const char* name;
+        bool negative; // the curve's peaks below zero
+        ValueSign asked;
+        CurrentUnit unit;
+        bool refused; // no positive value to fit
+        ValueSign fitted;
+    };
+    const Case cases[] = {
+        {"negative, automatic", true, ValueSign::Automatic, CurrentUnit::Nanoampere, false,
+         ValueSign::Flip},
+        {"positive, automatic", false, ValueSign::Automatic, CurrentUnit::Nanoampere, false,
+         ValueSign::Keep},
+        {"negative, kept", true, ValueSign::Keep, CurrentUnit::Nanoampere, true, ValueSign::Keep},
+        {"positive, flipped", false, ValueSign::Flip, CurrentUnit::Nanoampere, true,
+         ValueSign::Flip},
+        // Negative counts are a background taken away, never flipped unless asked.
+        {"negative counts, automatic", true, ValueSign::Automatic, CurrentUnit::Counts, true,
+         ValueSign::Keep},
+        {"negative counts, flipped", true, ValueSign::Flip, CurrentUnit::Counts, false,
+         ValueSign::Flip},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Counts of a few thousand, so that a Poisson fit of the flipped counts has its ground.
+        MeasuredCurve curve =
+            ModelCurve({{400, 5000, 1.0, 1}, {440, 3000, 1.2, 1}}, EvenTemperatures(300, 520, 221));
+        if (c.negative) {
+            curve = Negated(curve);
+        }
+        FitSettings settings = Peaks(2);
+        settings.sign = c.asked;
+        settings.unit = c.unit;
+        if (c.refused) {
+            try {
+                FitCurve(curve, settings);
+                ADD_FAILURE() << "fitted";
+            } catch (const EAnalysisError& e) {
+                EXPECT_EQ(e.Message(), messages::NoPositiveValues);
+            }
+            continue;
+        }
+        const FitResult result = FitCurve(curve, settings);
+        EXPECT_EQ(result.sign, c.fitted);
+        const bool said =
+            std::any_of(result.warnings.begin(), result.warnings.end(),
+                        [](const FitWarning& w) { return w.code == WarningCode::SignFlipped; });
+        EXPECT_EQ(said, c.fitted == ValueSign::Flip);
+        EXPECT_NEAR(result.peaks[0].tm, 400, 1e-3);
+        EXPECT_NEAR(result.peaks[1].im, 3000, 1e-2);
+        if (c.unit == CurrentUnit::Counts) {
+            EXPECT_EQ(result.likelihood, Likelihood::Poisson);
+        }
+    }
 }
 
 // A curve a caller built without the reader gets the reader's checks.

@@ -49,7 +49,8 @@ template <typename Setting> void ExpectNamesReadBack(std::initializer_list<Setti
         EXPECT_FALSE(ValueNamed<Setting>(name + " ").has_value()) << name;
     }
     EXPECT_FALSE(ValueNamed<Setting>("").has_value());
-    EXPECT_FALSE(ValueNamed<Setting>("auto").has_value());
+    // "auto" is a name only where the automatic choice is a value of the setting.
+    EXPECT_EQ(ValueNamed<Setting>("auto").has_value(), names.contains("auto"));
 }
 
 TEST(SettingNames, EveryValueReadsBackFromItsName) {
@@ -59,12 +60,14 @@ TEST(SettingNames, EveryValueReadsBackFromItsName) {
                          CurrentUnit::Ampere, CurrentUnit::Counts});
     ExpectNamesReadBack({Kinetics::FirstOrder, Kinetics::GeneralOrder});
     ExpectNamesReadBack({Likelihood::LeastSquares, Likelihood::Poisson});
+    ExpectNamesReadBack({ValueSign::Automatic, ValueSign::Keep, ValueSign::Flip});
     EXPECT_FALSE(ValueNamed<CurrentUnit>("NA").has_value());
 }
 
 TEST(SettingNames, ChoicesAreListedAsAMessageListsThem) {
     EXPECT_EQ(NameChoices<Kinetics>(), "first or general");
     EXPECT_EQ(NameChoices<CurrentUnit>(), "nA, pA, uA, A or counts");
+    EXPECT_EQ(NameChoices<ValueSign>(), "auto, keep or flip");
 }
 
 } // namespace

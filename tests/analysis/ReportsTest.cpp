@@ -1,6 +1,7 @@
 #include "analysis/Reports.h"
 
 #include "analysis/EvaluateFit.h"
+#include "analysis/SettingNames.h"
 #include "tests/analysis/SyntheticCurves.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ FitResult TwoPeakResult(Background background, std::vector<double> modelParamete
     FitResult r;
     r.startTemperature = 300;
     r.endTemperature = 520;
+    r.fitFrom = 300;
+    r.fitTo = 520;
     r.pointsRead = 221;
     for (const PeakParameters& p : TwoPeaks) {
         PeakResult peak;
@@ -58,10 +61,13 @@ FitResult HandBuilt() {
     FitResult r;
     r.unit = CurrentUnit::Counts;
     r.likelihood = Likelihood::Poisson;
+    r.sign = ValueSign::Flip;
     r.heatingRate = 60;
     r.area = 1;
     r.startTemperature = 300;
     r.endTemperature = 520;
+    r.fitFrom = 300;
+    r.fitTo = 520;
     r.pointsRead = 221;
     PeakResult sound;
     sound.tm = 400;
@@ -139,12 +145,15 @@ const std::vector<std::string> PeakKeys = {"tm_K",
 
 TEST(Reports, JsonHoldsEveryKeyWithNullWhereAValueIsMissingOrNotFinite) {
     const auto json = nlohmann::json::parse(JsonReport(HandBuilt()));
-    for (const char* key : {"peak_count", "fom_percent", "r2", "chi2_reduced", "dispersion", "aic",
-                            "bic", "objective", "objective_value", "background", "peaks",
-                            "warnings", "counts_tried", "points", "points_read", "bin_width"}) {
+    for (const char* key :
+         {"peak_count", "fom_percent", "r2", "chi2_reduced", "dispersion", "aic", "bic",
+          "objective", "objective_value", "background", "peaks", "warnings", "counts_tried",
+          "points", "points_read", "bin_width", "sign"}) {
         EXPECT_TRUE(json.contains(key)) << key;
     }
     EXPECT_EQ(json["objective"], "poisson_deviance");
+    EXPECT_EQ(json["sign"], "flip");
+    EXPECT_EQ(nlohmann::json::parse(JsonReport(GeneralOrderOfCurrents()))["sign"], "keep");
     EXPECT_TRUE(json["fom_percent"].is_null());
     EXPECT_TRUE(json["aic"].is_null());
     EXPECT_EQ(json["bic"], 1234.5);
@@ -184,7 +193,7 @@ TEST(Reports, TextReportPrintsADashForWhatIsMissingAndTheWarnings) {
     ASSERT_GT(lines.size(), 10u);
     EXPECT_EQ(lines[0], "Fit of glow.csv: 2 first-order peaks, background none, 221 points");
     EXPECT_EQ(lines[1], "heating rate 60 K/min, area 1 mm2, unit counts, objective Poisson "
-                        "deviance");
+                        "deviance, sign flip");
     EXPECT_EQ(lines[2], "警告: ピーク 2: 高さが雑音の範囲内です");
     EXPECT_EQ(lines[3], "警告: 3 点を温度の順に並べ替えました");
     EXPECT_TRUE(lines[6].starts_with("1     400 ± 0.25 ")) << lines[6];
@@ -257,23 +266,35 @@ TEST(Reports, EachKindOfFitHasItsColumns) {
     EXPECT_EQ(general["peaks"][1]["nt_cm2"], 2.5e9);
 }
 
+// The measured column has the sign the fit saw, so that a negated curve lies under its model.
 TEST(Reports, ComponentsAddUpToTheFit) {
-    const FitResult result = TwoPeakResult(Background::Linear, {0.01, 0.03});
-    const MeasuredCurve curve = ModelCurve(TwoPeaks, EvenTemperatures(300, 520, 221));
-    const std::vector<std::string> components = Lines(ComponentsCsv(curve, result));
-    ASSERT_EQ(components.size(), curve.temperatures.size() + 1);
-    EXPECT_EQ(components[0], "temperature_K,measured,fit,peak1,peak2,background");
-    for (std::size_t i = 1; i < components.size(); ++i) {
-        double v[6];
-        ASSERT_EQ(std::sscanf(components[i].c_str(), "%lf,%lf,%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2],
-                              &v[3], &v[4], &v[5]),
-                  6);
-        EXPECT_EQ(v[0], curve.temperatures[i - 1]);
-        EXPECT_EQ(v[1], curve.values[i - 1]);
-        EXPECT_NEAR(v[2], v[3] + v[4] + v[5], 1e-12);
-        // The line through 0.01 at T0 and 0.03 at T1.
-        EXPECT_NEAR(v[5], 0.01 + 0.02 * (v[0] - 300) / 220, 1e-12);
-        EXPECT_NEAR(v[3] + v[4], curve.values[i - 1], 1e-12);
+    const MeasuredCurve positive = ModelCurve(TwoPeaks, EvenTemperatures(300, 520, 221));
+    for (const ValueSign sign : {ValueSign::Keep, ValueSign::Flip}) {
+        SCOPED_TRACE(NameOf(sign));
+        FitResult result = TwoPeakResult(Background::Linear, {0.01, 0.03});
+        result.sign = sign;
+        MeasuredCurve curve = positive;
+        if (sign == ValueSign::Flip) {
+            for (double& value : curve.values) {
+                value = -value;
+            }
+        }
+        const std::vector<std::string> components = Lines(ComponentsCsv(curve, result));
+        ASSERT_EQ(components.size(), curve.temperatures.size() + 1);
+        EXPECT_EQ(components[0], "temperature_K,measured,fit,peak1,peak2,background");
+        for (std::size_t i = 1; i < components.size(); ++i) {
+            double v[6];
+            ASSERT_EQ(std::sscanf(components[i].c_str(), "%lf,%lf,%lf,%lf,%lf,%lf", &v[0], &v[1],
+                                  &v[2], &v[3], &v[4], &v[5]),
+                      6)
+                << components[i];
+            EXPECT_EQ(v[0], curve.temperatures[i - 1]);
+            EXPECT_EQ(v[1], positive.values[i - 1]);
+            EXPECT_NEAR(v[2], v[3] + v[4] + v[5], 1e-12);
+            // The line through 0.01 at T0 and 0.03 at T1.
+            EXPECT_NEAR(v[5], 0.01 + 0.02 * (v[0] - 300) / 220, 1e-12);
+            EXPECT_NEAR(v[3] + v[4], positive.values[i - 1], 1e-12);
+        }
     }
 }
 

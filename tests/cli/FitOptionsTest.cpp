@@ -18,7 +18,7 @@ TEST(ParseFitOptions, EveryOption) {
                          "--weights",     "poisson",     "--start",
                          "420,460.5",     "--fix",       "2:E=1.48,1:Tm=400,3:b=1.5",
                          "--format",      "json",        "--components",
-                         "c.csv"});
+                         "c.csv",         "--sign",      "flip"});
     ASSERT_TRUE(r.options) << r.error;
     const FitOptions& o = *r.options;
     EXPECT_EQ(o.file, "data.csv");
@@ -44,6 +44,7 @@ TEST(ParseFitOptions, EveryOption) {
     EXPECT_EQ(o.fit.fixed[2].quantity, analysis::PeakQuantity::Order);
     EXPECT_EQ(o.format, ReportFormat::Json);
     EXPECT_EQ(o.componentsFile, "c.csv");
+    EXPECT_EQ(o.fit.sign, analysis::ValueSign::Flip);
 }
 
 TEST(ParseFitOptions, Defaults) {
@@ -55,6 +56,7 @@ TEST(ParseFitOptions, Defaults) {
     EXPECT_EQ(r.options->fit.unit, analysis::CurrentUnit::Nanoampere);
     EXPECT_EQ(r.options->format, ReportFormat::Text);
     EXPECT_FALSE(r.options->read.temperatureColumn);
+    EXPECT_EQ(r.options->fit.sign, analysis::ValueSign::Automatic);
 }
 
 TEST(ParseFitOptions, NumbersWithTheLocalesSeparator) {
@@ -86,6 +88,35 @@ TEST(ParseFitOptions, StandardStreams) {
     EXPECT_EQ(out.options->componentsFile, "-");
 }
 
+TEST(ParseFitOptions, FitRange) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<double> lower;
+        std::optional<double> upper;
+    };
+    const Case cases[] = {
+        {{"a", "--range", "320,480"}, 320, 480},
+        {{"a", "--range=,480"}, std::nullopt, 480},
+        {{"a", "--range", "320,"}, 320, std::nullopt},
+        // In degrees Celsius like the file, whichever option comes first.
+        {{"a", "--range", "20,150.5", "--celsius"},
+         20 + analysis::CelsiusZero,
+         150.5 + analysis::CelsiusZero},
+        {{"a", "--celsius", "--range", ",-20"}, std::nullopt, -20 + analysis::CelsiusZero},
+        // The library judges the ends against the data: here they are only read.
+        {{"a", "--range", "480,320"}, 480, 320},
+    };
+    for (const Case& c : cases) {
+        const FitParseResult r = ParseFitOptions(c.arguments);
+        ASSERT_TRUE(r.options) << r.error;
+        EXPECT_EQ(r.options->fit.fitRange.lower, c.lower) << c.arguments[2];
+        EXPECT_EQ(r.options->fit.fitRange.upper, c.upper) << c.arguments[2];
+    }
+    const FitParseResult none = ParseFitOptions({"a"});
+    ASSERT_TRUE(none.options);
+    EXPECT_FALSE(none.options->fit.fitRange.lower || none.options->fit.fitRange.upper);
+}
+
 TEST(ParseFitOptions, UsageErrors) {
     struct Case {
         std::vector<std::string> arguments;
@@ -114,6 +145,19 @@ TEST(ParseFitOptions, UsageErrors) {
          "option --background takes auto, none, constant, linear or exponential: cubic"},
         {{"a", "--order", "third"}, "option --order takes first or general: third"},
         {{"a", "--weights", "1/y"}, "option --weights takes none or poisson: 1/y"},
+        {{"a", "--range", "320"},
+         "option --range takes two temperatures T1,T2, either of them "
+         "empty: 320"},
+        {{"a", "--range", ","},
+         "option --range takes two temperatures T1,T2, either of them "
+         "empty: ,"},
+        {{"a", "--range", "320,400,480"},
+         "option --range takes two temperatures T1,T2, either "
+         "of them empty: 320,400,480"},
+        {{"a", "--range", "320,4x"},
+         "option --range takes two temperatures T1,T2, either of "
+         "them empty: 320,4x"},
+        {{"a", "--sign", "negative"}, "option --sign takes auto, keep or flip: negative"},
         {{"a", "--format", "xml"}, "option --format takes text, json or csv: xml"},
         {{"a", "--components"}, "option --components needs a value"},
         {{"a", "--csv"}, "unknown argument: --csv"},

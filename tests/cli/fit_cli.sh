@@ -190,6 +190,8 @@ iconv -f CP932 -t UTF-8 "$work/saved.txt" | sed 's|^温度上昇率＝.*|温度�
 for case in \
   "a start outside the data|fit $curve --start 100|ピーク温度の開始値 100 K がデータの温度範囲 273–772.5 K の外にあります" \
   "a held value of a peak not fitted|fit $curve --fix 2:E=1 --peaks 1|固定するピーク 2 がありません: ピークは 1 個です" \
+  "a fit range above the data|fit $curve --range 800,|フィットの温度範囲 800–772.5 K にデータ点がありません: データの温度範囲は 273–772.5 K です" \
+  "a fit range in Celsius upside down|fit $curve --celsius --range 200,100|フィットの温度範囲 473.15–373.15 K の下限が上限より高くありません" \
   "fewer than 2 points a parameter|fit $work/four.csv --peaks 2|データ点が 4 点しかありません: ピーク 2 個のフィットのパラメータ 6 個には 12 点以上が必要です" \
   "a saved heating rate that cannot be read|fit $work/unreadable-rate.txt --peaks 1|*"; do
   IFS='|' read -r name arguments message <<<"$case"
@@ -200,6 +202,14 @@ for case in \
     $err == *"usage: vorn-cli fit FILE"* && $(tail -1 "$work/err") == "Try 'vorn-cli fit --help' for more." ]]
   check "exit 2: $name" $?
 done
+# A fit range is stated in both reports; the components cover every point of the file.
+run fit "$curve" --peaks 2 --unit counts --beta 60 --range ,600 --format json --components "$work/ranged.csv"
+[[ $status == 0 ]] && grep -qzE '"fit_range_K": \[\s*null,\s*600(\.0)?\s*\]' "$work/out" &&
+  grep -q '"sign": "keep"' "$work/out" && [[ $(wc -l <"$work/ranged.csv") == 1001 ]]
+check "a fit range: in the JSON, components at every point" $?
+run fit "$curve" --peaks 2 --unit counts --beta 60 --range 300,600
+[[ $status == 0 && $(head -1 "$work/out") == *", fit range 300–600 K (601 fitted)" ]]
+check "a fit range: in the text report's first line" $?
 run fit "$work/unreadable-rate.txt" --peaks 1 --beta 5 --format csv
 [[ $status == 0 && -z $err ]]
 check "a saved heating rate that cannot be read, given by the user" $?

@@ -229,7 +229,7 @@ int Make(const std::string& folder) {
 std::vector<double> RandomStart(const FitData& data, int peaks, std::mt19937_64& g) {
     std::vector<double> tms;
     for (int k = 0; k < peaks; ++k) {
-        tms.push_back(Uniform(g, data.t0, data.t1));
+        tms.push_back(Uniform(g, data.fitFrom, data.fitTo));
     }
     std::sort(tms.begin(), tms.end());
     std::vector<double> p;
@@ -238,7 +238,7 @@ std::vector<double> RandomStart(const FitData& data, int peaks, std::mt19937_64&
         p.insert(p.end(), {tm, Uniform(g, 0.05, 1.0), e});
     }
     if (data.background == Background::Exponential) {
-        const double span = data.t1 - data.t0;
+        const double span = data.fitTo - data.fitFrom;
         p.insert(p.end(), {Uniform(g, 0, 0.05), Uniform(g, 0, 1) * data.values.back(),
                            Uniform(g, 0.03, 0.5) * span});
     }
@@ -252,7 +252,7 @@ std::vector<double> TruthStart(const FitData& data, const BenchmarkCurve& c) {
     }
     if (!c.trueBackground.empty()) {
         const double a = c.trueBackground[0], b = c.trueBackground[1], s = c.trueBackground[2];
-        p.insert(p.end(), {a / data.scale, b * std::exp(data.t1 / s) / data.scale, s});
+        p.insert(p.end(), {a / data.scale, b * std::exp(data.fitTo / s) / data.scale, s});
     }
     return p;
 }

@@ -28,8 +28,9 @@ FittedPoints MeasuredPoints(bool counts) {
     const PeakModel low({400, 0.6, 1.0, 1}, FirstTemperature, false);
     const PeakModel high({480, 0.9, 1.4, 1}, FirstTemperature, false);
     FittedPoints points;
-    points.firstTemperature = FirstTemperature;
-    points.lastTemperature = LastTemperature;
+    points.heatingStart = FirstTemperature;
+    points.fitFrom = FirstTemperature;
+    points.fitTo = LastTemperature;
     for (int i = 0; i <= 60; ++i) {
         const double t = FirstTemperature + 5 * i;
         const double background = 0.03 + 0.1 * std::exp((t - LastTemperature) / 40);

@@ -18,6 +18,8 @@ FitResult TwoSoundPeaks() {
     FitResult result;
     result.startTemperature = 300;
     result.endTemperature = 600;
+    result.fitFrom = 300;
+    result.fitTo = 600;
     result.heatingRate = 60;
     result.unit = CurrentUnit::Nanoampere;
     result.likelihood = Likelihood::LeastSquares;
@@ -118,6 +120,17 @@ TEST(AssessPeaks, EachKindOfDegeneratePeakIsMarkedAndSaid) {
          [](FitResult& r) { r.peaks[1].tm = 590; },
          WarningCode::PartlyOutside,
          2,
+         {false, false}},
+        // A fit range's ends bound what the fit measured, though the model starts at T0 = 300 K.
+        {"Tm at the first point of a fit range",
+         [](FitResult& r) { r.fitFrom = 400; },
+         WarningCode::OutsideData,
+         1,
+         {true, false}},
+        {"the lower half height below a fit range",
+         [](FitResult& r) { r.fitFrom = 385; },
+         WarningCode::PartlyOutside,
+         1,
          {false, false}},
         {"an escape frequency no trap has",
          [](FitResult& r) { r.peaks[1].nu = 1e3; },

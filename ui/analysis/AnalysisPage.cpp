@@ -45,6 +45,9 @@ constexpr std::optional<Background> Backgrounds[] = {std::nullopt, Background::N
                                                      Background::Constant, Background::Linear,
                                                      Background::Exponential};
 constexpr Kinetics KineticsChoices[] = {Kinetics::FirstOrder, Kinetics::GeneralOrder};
+// The sign box's choices, in its order: 自動, そのまま, 反転.
+constexpr analysis::ValueSign Signs[] = {analysis::ValueSign::Automatic, analysis::ValueSign::Keep,
+                                         analysis::ValueSign::Flip};
 
 struct ExportFormat {
     // What the proposed file name adds to the data file's name, and the file type.
@@ -340,6 +343,7 @@ void AnalysisPage::Load(const QString& path, const analysis::ReadOptions& option
     model_->Clear();
     ui_->fitChart->SetUnit(Units[static_cast<std::size_t>(ui_->unitBox->currentIndex())]);
     ui_->fitChart->ShowCurve(curve_->temperatures, curve_->values);
+    curveShownFlipped_ = false;
     statisticsText_.clear();
     ui_->statisticsLabel->clear();
     ui_->statisticsLabel->setToolTip(QString());
@@ -427,6 +431,17 @@ analysis::FitSettings AnalysisPage::SettingsOfControls() const {
     settings.kinetics = KineticsChoices[static_cast<std::size_t>(ui_->kineticsBox->currentIndex())];
     settings.robust = ui_->robustCheck->isChecked();
     settings.unit = Units[static_cast<std::size_t>(ui_->unitBox->currentIndex())];
+    settings.sign = Signs[static_cast<std::size_t>(ui_->signBox->currentIndex())];
+    // The range in the file's temperatures, read as the other fields are; empty is open.
+    const double offset = ui_->celsiusCheck->isChecked() ? analysis::CelsiusZero : 0;
+    const auto end = [offset](const QLineEdit* edit) -> std::optional<double> {
+        const QString text = edit->text().trimmed();
+        if (text.isEmpty()) {
+            return std::nullopt;
+        }
+        return TextToNumber(text.toStdString()) + offset;
+    };
+    settings.fitRange = {end(ui_->rangeFromEdit), end(ui_->rangeToEdit)};
     // Held values name the table's peaks by their place, so the fit starts from the table's
     // peaks, in the table's order.
     if (model_->HasFixes()) {
@@ -522,6 +537,18 @@ void AnalysisPage::FitFinished(FitTask* task, const FitOutcome& outcome) {
         const analysis::FitResult& result = *outcome.result;
         model_->SetResult(result);
         ui_->fitChart->SetUnit(result.unit);
+        // The fit describes the curve with its sign turned: so is the curve drawn under it.
+        const bool flipped = result.sign == analysis::ValueSign::Flip;
+        if (flipped != curveShownFlipped_) {
+            std::vector<double> values = curve_->values;
+            if (flipped) {
+                for (double& value : values) {
+                    value = -value;
+                }
+            }
+            ui_->fitChart->ShowCurve(curve_->temperatures, values);
+            curveShownFlipped_ = flipped;
+        }
         ui_->fitChart->ShowFit(outcome.lineTemperatures, outcome.lines, curve_->temperatures,
                                outcome.residuals, result);
         ShowStatistics(result);

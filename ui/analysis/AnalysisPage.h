@@ -56,6 +56,8 @@ inline constexpr const char* CalculationStep = "0.01";
 //   temperatureColumnBox, valueColumnBox, celsiusCheck, unitBox
 //                                how the file is read: its columns, °C, the values' unit
 //   heatingRateEdit, areaEdit    β (K/min) and the electrode area S (mm²) of the fit
+//   signBox                      the values' sign: 自動, そのまま or 反転 (negative currents)
+//   rangeFromEdit, rangeToEdit   the temperatures fitted (empty: the data's end)
 //   peakCountBox, backgroundBox, kineticsBox, robustCheck
 //                                the fit's settings: count (or 自動), background, kinetics, loss
 //   fitButton, exportButton, calculationButton
@@ -173,6 +175,9 @@ private:
     QString exportFolder_;
 
     bool commandsHeld_ = false;
+    // Whether the chart shows the curve's values with their sign turned, as a flipped fit sees
+    // them.
+    bool curveShownFlipped_ = false;
     bool inOwnWindow_ = false;
     FitTask* task_ = nullptr;
     QTimer progressTimer_;

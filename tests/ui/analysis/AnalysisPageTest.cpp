@@ -612,6 +612,63 @@ private slots:
         form = std::make_unique<TForm1>(*dialogs);
     }
 
+    // A depolarisation current of negative sign is fitted with its sign turned, says so, and is
+    // drawn as fitted; the range leaves the points outside it out of the fit.
+    void NegativeCurrentsAndAFitRange() {
+        QTemporaryDir dir;
+        const QString negative = dir.filePath(u"negative.csv"_s);
+        {
+            QFile in(DataFile(u"beo-2.csv"_s));
+            QFile out(negative);
+            QVERIFY(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+            in.readLine(); // the heading line
+            while (!in.atEnd()) {
+                const QList<QByteArray> fields = in.readLine().trimmed().split(',');
+                out.write(fields[0] + ",-" + fields[1] + "\n");
+            }
+        }
+        Open(negative);
+        heatingRateEdit->setText(u"60"_s);
+        Choose(unitBox, unitBox->findText(u"nA"_s));
+        Choose(peakCountBox, 2);
+        Fit();
+        const vorn::analysis::FitResult& flipped = *page->Result();
+        QCOMPARE(flipped.sign, vorn::analysis::ValueSign::Flip);
+        QVERIFY(std::any_of(flipped.warnings.begin(), flipped.warnings.end(), [](const auto& w) {
+            return w.code == vorn::analysis::WarningCode::SignFlipped;
+        }));
+        QVERIFY(!form->findChild<QLabel*>(u"warningLabel"_s)->isHidden());
+        const QList<QPointF>& drawn = fitChart->Plot()->MeasuredPoints();
+        QCOMPARE(drawn.front().y(), -page->Curve()->values.front());
+        QVERIFY(std::all_of(flipped.peaks.begin(), flipped.peaks.end(),
+                            [](const auto& peak) { return peak.im > 0; }));
+
+        // The sign kept as it is: no positive values, the analysis' message.
+        auto* signBox = form->findChild<QComboBox*>(u"signBox"_s);
+        Choose(signBox, 1);
+        QTest::mouseClick(fitButton, Qt::LeftButton);
+        QTRY_VERIFY(!page->IsFitting());
+        ExpectErrorBox(u"測定値に正の値がありません: ピークを求められません."_s);
+        Choose(signBox, 0);
+
+        auto* from = form->findChild<QLineEdit*>(u"rangeFromEdit"_s);
+        auto* to = form->findChild<QLineEdit*>(u"rangeToEdit"_s);
+        to->setText(u"600"_s);
+        Fit();
+        QCOMPARE(page->Result()->fitRange.upper, std::optional(600.0));
+        QVERIFY(page->Result()->fitTo <= 600);
+        QVERIFY(!page->Result()->fitRange.lower);
+        // Under the range's lower end lies no point: refused with the analysis' message.
+        from->setText(u"900"_s);
+        to->clear();
+        QTest::mouseClick(fitButton, Qt::LeftButton);
+        QTRY_VERIFY(!page->IsFitting());
+        const QList<FakeDialogs::Box> boxes = dialogs->TakeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].kind, u"error"_s);
+        from->clear();
+    }
+
     // The legend names every line, each peak with its kinetics and Tm; an exported picture
     // draws every peak alike whatever the table's selection, which stays.
     void LegendNamesThePeaksAndPicturesShowNoSelection() {

@@ -24,9 +24,12 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QMimeData>
+#include <QShortcut>
 #include <QSignalBlocker>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -106,13 +109,26 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
     ui_->peakTable->setModel(model_);
     ui_->statisticsLabel->setWordWrap(true);
 
-    // The files opened last, under ファイルを開く.
-    recentButton_ = new QPushButton(QStringLiteral("最近のファイル(&L)"), this);
+    // The files opened last, in a menu beside ファイルを開く (Alt+L opens it).
+    recentButton_ = new QToolButton(this);
     recentButton_->setObjectName(QStringLiteral("recentButton"));
-    recentButton_->setToolTip(QStringLiteral("最近開いたファイルをもう一度開きます"));
+    recentButton_->setArrowType(Qt::DownArrow);
+    recentButton_->setPopupMode(QToolButton::InstantPopup);
+    recentButton_->setToolTip(QStringLiteral("最近開いたファイル (Alt+L)"));
     recentButton_->setMenu(new QMenu(recentButton_));
-    ui_->settingsLayout->insertWidget(ui_->settingsLayout->indexOf(ui_->openButton) + 1,
-                                      recentButton_);
+    auto* openRow = new QHBoxLayout;
+    openRow->setSpacing(2);
+    const int openAt = ui_->settingsLayout->indexOf(ui_->openButton);
+    ui_->settingsLayout->removeWidget(ui_->openButton);
+    openRow->addWidget(ui_->openButton, 1);
+    openRow->addWidget(recentButton_);
+    ui_->settingsLayout->insertLayout(openAt, openRow);
+    connect(new QShortcut(QKeySequence(QStringLiteral("Alt+L")), this), &QShortcut::activated,
+            recentButton_, [this] {
+                if (recentButton_->isEnabled()) {
+                    recentButton_->showMenu();
+                }
+            });
     ApplySettings(LoadPageSettings());
 
     auto* exportMenu = new QMenu(ui_->exportButton);

@@ -18,7 +18,7 @@
 #include <string>
 
 class QLineEdit;
-class QPushButton;
+class QToolButton;
 
 namespace Ui {
 class AnalysisPage;
@@ -169,7 +169,7 @@ private:
     analysis::ReadOptions curveReadOptions_;
     QString openFolder_;
     QStringList recentFiles_;
-    QPushButton* recentButton_ = nullptr;
+    QToolButton* recentButton_ = nullptr;
     std::optional<FileValue> heatingRateFromFile_;
     std::optional<FileValue> areaFromFile_;
     QString exportFolder_;

@@ -69,7 +69,7 @@ void FitChart::ShowFit(const std::vector<double>& lineTemperatures,
                        const std::vector<double>& residuals, const analysis::FitResult& result) {
     std::vector<QString> names;
     for (std::size_t k = 0; k < result.peaks.size(); ++k) {
-        names.push_back(QStringLiteral("ピーク %1  %2  Tm %3 K")
+        names.push_back(QStringLiteral("%1: %2 %3 K")
                             .arg(k + 1)
                             .arg(KineticsText(result.kinetics))
                             .arg(PageNumber(result.peaks[k].tm, 1, true)));

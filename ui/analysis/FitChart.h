@@ -30,7 +30,7 @@ public:
     // A new curve without a fit.
     void ShowCurve(const std::vector<double>& temperatures, const std::vector<double>& values);
     // The fit's lines at `lineTemperatures` and its residuals at the measured temperatures; the
-    // legend names each peak with its kinetics and Tm from `result`.
+    // legend names each peak by its number, kinetics and Tm from `result` ("2: 一次 353.8 K").
     void ShowFit(const std::vector<double>& lineTemperatures, const analysis::FitComponents& lines,
                  const std::vector<double>& temperatures, const std::vector<double>& residuals,
                  const analysis::FitResult& result);

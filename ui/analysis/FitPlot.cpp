@@ -5,6 +5,7 @@
 
 #include <QCategoryAxis>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
 
@@ -84,6 +85,13 @@ FitPlot::FitPlot(QWidget* parent)
     legend->setFont(chart()->axes().front()->labelsFont());
     legend->setMarkerShape(QLegend::MarkerShapeFromSeries);
     legend->show();
+    // The measured points, the fit and the background are told by their look; the legend's room
+    // goes to the peaks.
+    for (QXYSeries* series : {measured_.series, background_.series, total_.series}) {
+        for (QLegendMarker* marker : legend->markers(series)) {
+            marker->setVisible(false);
+        }
+    }
     ApplyScale();
 }
 

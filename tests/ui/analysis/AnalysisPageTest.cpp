@@ -49,6 +49,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 #include <qpa/qplatformdrag.h>
 #include <qpa/qwindowsysteminterface.h>
@@ -580,7 +581,7 @@ private slots:
         const QString second = dir.filePath(u"second.csv"_s);
         QVERIFY(QFile::copy(DataFile(u"beo-2.csv"_s), first));
         QVERIFY(QFile::copy(DataFile(u"beo-2.csv"_s), second));
-        auto* recent = form->findChild<QPushButton*>(u"recentButton"_s);
+        auto* recent = form->findChild<QToolButton*>(u"recentButton"_s);
         QVERIFY(recent != nullptr);
         QVERIFY(!recent->isEnabled());
         Open(first);
@@ -592,7 +593,7 @@ private slots:
 
         form = std::make_unique<TForm1>(*dialogs);
         Find(page, "AnalysisPage");
-        recent = form->findChild<QPushButton*>(u"recentButton"_s);
+        recent = form->findChild<QToolButton*>(u"recentButton"_s);
         QCOMPARE(form->findChild<QLineEdit*>(u"heatingRateEdit"_s)->text(), u"7.5"_s);
         QCOMPARE(form->findChild<QComboBox*>(u"unitBox"_s)->currentText(), u"pA"_s);
         QCOMPARE(form->findChild<QComboBox*>(u"kineticsBox"_s)->currentIndex(), 1);
@@ -682,11 +683,16 @@ private slots:
         }
         const vorn::analysis::FitResult& result = *page->Result();
         for (int k = 0; k < 2; ++k) {
-            QVERIFY2(names.contains(u"ピーク %1  一次  Tm %2 K"_s.arg(k + 1).arg(
+            QVERIFY2(names.contains(u"%1: 一次 %2 K"_s.arg(k + 1).arg(
                          vorn::PageNumber(result.peaks[k].tm, 1, true))),
                      qPrintable(names.join(u" | "_s)));
         }
-        QVERIFY(names.contains(u"測定値"_s) && names.contains(u"フィット"_s));
+        // The measured points, the fit and the background leave the room to the peaks.
+        for (const QLegendMarker* marker : legend->markers()) {
+            if (!marker->label().contains(u" K"_s)) {
+                QVERIFY2(!marker->isVisible(), qPrintable(marker->label()));
+            }
+        }
         // The highest point stands below the frame, with room above it.
         double highest = 0;
         for (const QPointF& p : fitChart->Plot()->MeasuredPoints()) {

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgGenerator>
 #include <QWidget>
 
@@ -11,6 +12,29 @@ namespace vorn {
 namespace {
 
 constexpr qreal PngScale = 2;
+
+// The chart's fonts carry the names of the Windows fonts the form was laid out with, which this
+// system maps to its own (RegisterFontSubstitutions); a file read elsewhere names them as they
+// are. Each family gets the fonts that stand in for it and a generic family after it, so that
+// any renderer finds a Japanese font of the same kind: mincho for 明朝, gothic for the rest.
+QByteArray WithFallbackFonts(const QByteArray& svg) {
+    static const QRegularExpression family(QStringLiteral("font-family=\"([^\"]*)\""));
+    QString text = QString::fromUtf8(svg);
+    QString out;
+    qsizetype last = 0;
+    for (const QRegularExpressionMatch& match : family.globalMatch(text)) {
+        const QString name = match.captured(1);
+        const QString fallback =
+            name.contains(QStringLiteral("明朝"))
+                ? QStringLiteral("IPAPMincho, IPAMincho, &apos;Noto Serif CJK JP&apos;, serif")
+                : QStringLiteral("IPAPGothic, IPAGothic, &apos;Noto Sans CJK JP&apos;, sans-serif");
+        out += QStringView(text).mid(last, match.capturedStart() - last);
+        out += QStringLiteral("font-family=\"%1, %2\"").arg(name, fallback);
+        last = match.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out.toUtf8();
+}
 
 } // namespace
 
@@ -41,7 +65,7 @@ QByteArray SvgPicture(QWidget& widget, const QString& title) {
         QPainter painter(&generator);
         widget.render(&painter);
     }
-    return bytes;
+    return WithFallbackFonts(bytes);
 }
 
 } // namespace vorn

@@ -11,7 +11,8 @@ namespace vorn {
 // (a picture as sharp as on a high-density screen, for documents and slides).
 QByteArray PngPicture(QWidget& widget);
 
-// The same as an SVG file, lines and texts as vectors, titled `title`.
+// The same as an SVG file, lines and texts as vectors, titled `title`. Each font family is
+// followed by fonts that stand in for it and a generic family, for renderers without it.
 QByteArray SvgPicture(QWidget& widget, const QString& title);
 
 } // namespace vorn

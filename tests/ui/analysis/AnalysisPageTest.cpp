@@ -38,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScatterSeries>
 #include <QScopeGuard>
 #include <QScreen>
@@ -776,7 +777,18 @@ private slots:
             QVERIFY(bytes.startsWith("<?xml"));
             QVERIFY(QSvgRenderer(bytes).isValid());
             // Texts stay texts (in runs of one script each): the chart's title is in the file.
-            QVERIFY(QString::fromUtf8(bytes).contains(u">測定曲線</text>"_s));
+            const QString svg = QString::fromUtf8(bytes);
+            QVERIFY(svg.contains(u">測定曲線</text>"_s));
+            // Every font named ends in a generic family that any renderer has.
+            static const QRegularExpression family(u"font-family=\"([^\"]*)\""_s);
+            int families = 0;
+            for (const QRegularExpressionMatch& match : family.globalMatch(svg)) {
+                ++families;
+                const QString list = match.captured(1);
+                QVERIFY2(list.endsWith(u", serif"_s) || list.endsWith(u", sans-serif"_s),
+                         qPrintable(list));
+            }
+            QVERIFY(families > 0);
         }
 
         // The next export proposes the folder of the last; a cancelled one writes nothing.

@@ -351,8 +351,13 @@ void ZoomableChart::UpdateMargins() {
     // hold half of it, or a long one such as "100,000" is cut at the chart's edge.
     const double labelWidth = bottomAxis_->labelsVisible() ? labelWidthX_ : 0;
     const int right = std::max(qRound(size.width() * 0.03), qCeil(labelWidth / 2) + 2);
-    const QMargins margins(qRound(size.width() * 0.05) + extraLeft_, qRound(size.height() * 0.04),
-                           right + extraRight_, qRound(size.height() * 0.04));
+    // Likewise the top left label stands centred on the top of the axis: in a low chart (the
+    // residual strip) 4 % of the height holds less than its upper half, which a picture of the
+    // chart, clipped at its edge, would cut.
+    const double labelHeight = QFontMetricsF(leftAxis_->labelsFont()).height();
+    const int top = std::max(qRound(size.height() * 0.04), qCeil(labelHeight / 2) + 2);
+    const QMargins margins(qRound(size.width() * 0.05) + extraLeft_, top, right + extraRight_,
+                           qRound(size.height() * 0.04));
     if (chart_->margins() != margins) {
         chart_->setMargins(margins);
     }

@@ -1467,6 +1467,10 @@ private slots:
         QCOMPARE(strip->Points().size(), 1000);
         QCOMPARE(strip->LeftAxisTicks().size(), std::size_t{3});
         QCOMPARE(strip->LeftAxisTicks()[1], 0.0);
+        // The top label, centred on the axis' top, lies wholly within the strip: a picture of
+        // the chart, clipped at the strip's edge, keeps it.
+        const QFont labels = strip->chart()->axes(Qt::Vertical).front()->labelsFont();
+        QVERIFY(strip->PlotAreaInViewport().top() >= QFontMetricsF(labels).height() / 2);
 
         const QRectF area = plot->PlotAreaInViewport();
         QWidget* viewport = plot->viewport();

@@ -250,26 +250,41 @@ check_analysis_page() {
   expect_clean_exit "SIGTERM after a fit"
 }
 
-# A fit of 20,000 points takes seconds and brings up its progress display; the window manager's
-# close on the main window then stops the fit and ends vorn.
+# A fit of a million points takes many seconds and brings up its progress display; the window
+# manager's close on the main window then stops the fit where it is and ends vorn within two
+# seconds, as a user expects of a close.
 check_close_during_fit() {
   if [ -z "$closer" ]; then
     echo "# skipped: the window manager's close during a fit (no vorn_send_window_close given)"
     return
   fi
-  awk 'BEGIN { print "T,I"; for (i = 0; i < 20000; i++) { t = 300 + i * 0.02;
-         printf "%.2f,%.6g\n", t, 1e4 * exp(-((t - 400) / 12) ^ 2) + 4e3 * exp(-((t - 470) / 15) ^ 2) } }' \
+  awk 'BEGIN { print "T,I"; for (i = 0; i < 1000000; i++) { t = 300 + i * 0.0004;
+         printf "%.4f,%.6g\n", t, 1e4 * exp(-((t - 400) / 12) ^ 2) + 4e3 * exp(-((t - 470) / 15) ^ 2) } }' \
     >"$work/long.csv"
   start_vorn || return
   open_on_analysis_page "$work/long.csv" || { kill -KILL "$pid"; wait "$pid" 2>/dev/null; return; }
   xdotool key alt+f
   if ! wait_for_window dialog vorn "$start_seconds"; then
-    not_ok "no progress display appeared during the fit of 20,000 points"
+    not_ok "no progress display appeared during the fit of 1,000,000 points"
     kill -KILL "$pid"; wait "$pid" 2>/dev/null
     return
   fi
   ok "the fit's progress display ($found) is up"
+  local closed_at=$(date +%s.%N)
   "$closer" Form1 || { not_ok "could not send the close to Form1"; kill -KILL "$pid"; return; }
+  local deadline=$((SECONDS + 2 + 1))
+  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+    sleep 0.05
+  done
+  local took
+  took=$(awk -v from="$closed_at" -v to="$(date +%s.%N)" 'BEGIN { printf "%.2f", to - from }')
+  if kill -0 "$pid" 2>/dev/null; then
+    not_ok "vorn still runs ${took} s after the close during a fit of 1,000,000 points"
+  elif awk -v t="$took" 'BEGIN { exit !(t <= 2) }'; then
+    ok "the close during a fit of 1,000,000 points ended vorn in ${took} s"
+  else
+    not_ok "the close during a fit of 1,000,000 points took ${took} s, more than 2 s"
+  fi
   expect_clean_exit "the window manager's close during a fit"
 }
 

@@ -734,12 +734,12 @@ void AnalysisPage::Export(ExportKind kind) {
             bytes = analysis::ComponentsCsv(*curve_, *result);
             break;
         case ExportKind::ChartPng:
-            bytes = ui_->fitChart->WithoutHighlight([&] { return PngPicture(*ui_->fitChart); })
-                        .toStdString();
+            bytes =
+                ui_->fitChart->AsPicture([&] { return PngPicture(*ui_->fitChart); }).toStdString();
             break;
         case ExportKind::ChartSvg:
             bytes = ui_->fitChart
-                        ->WithoutHighlight([&] {
+                        ->AsPicture([&] {
                             return SvgPicture(*ui_->fitChart, QFileInfo(curvePath_).fileName());
                         })
                         .toStdString();

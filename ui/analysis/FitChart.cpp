@@ -4,6 +4,7 @@
 #include "ui/analysis/PageTexts.h"
 #include "ui/analysis/ResidualStrip.h"
 
+#include <QCheckBox>
 #include <QLinearGradient>
 #include <QVBoxLayout>
 
@@ -43,6 +44,14 @@ FitChart::FitChart(QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(plot_, 2);
     layout->addWidget(strip_, 1);
+
+    // The value axis in decades, for peaks of very different heights: a box in the plot's
+    // corner, which takes no room from the page.
+    logScaleCheck_ = new QCheckBox(QStringLiteral("対数目盛(&Y)"), plot_);
+    logScaleCheck_->setObjectName(QStringLiteral("logScaleCheck"));
+    logScaleCheck_->setToolTip(QStringLiteral("電流 (強度) 軸を対数目盛にします"));
+    logScaleCheck_->move(6, 4);
+    connect(logScaleCheck_, &QCheckBox::toggled, plot_, &FitPlot::SetLogScale);
 
     connect(plot_, &FitPlot::PeakClicked, this, &FitChart::PeakClicked);
     connect(plot_, &FitPlot::BottomRangeChanged, this,

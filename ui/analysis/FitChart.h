@@ -4,6 +4,7 @@
 #include "analysis/FitResult.h"
 #include "analysis/FitSettings.h"
 
+#include <QCheckBox>
 #include <QFrame>
 
 #include <vector>
@@ -37,12 +38,15 @@ public:
     void HighlightPeak(int peak);
     int HighlightedPeak() const;
 
-    // Runs `draw` (a picture of the chart for a file) with no peak highlighted: an exported
-    // figure shows every peak alike, whatever the table's selection.
-    template <typename Draw> auto WithoutHighlight(Draw draw) {
+    // Runs `draw` (a picture of the chart for a file) with the chart as a figure shows it: no
+    // peak highlighted, whatever the table's selection, and without the log-scale box.
+    template <typename Draw> auto AsPicture(Draw draw) {
         const int highlighted = HighlightedPeak();
         HighlightPeak(-1);
+        const bool boxShown = logScaleCheck_->isVisible();
+        logScaleCheck_->hide();
         auto picture = draw();
+        logScaleCheck_->setVisible(boxShown);
         HighlightPeak(highlighted);
         return picture;
     }
@@ -59,6 +63,7 @@ private:
 
     FitPlot* plot_;
     ResidualStrip* strip_;
+    QCheckBox* logScaleCheck_;
 };
 
 } // namespace vorn

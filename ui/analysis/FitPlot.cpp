@@ -103,29 +103,28 @@ void FitPlot::SetUnit(analysis::CurrentUnit unit) {
 
 void FitPlot::ShowCurve(const std::vector<double>& temperatures,
                         const std::vector<double>& values) {
-    measured_.SetPoints(PointsOf(temperatures, values));
+    given_ = {PointsOf(temperatures, values), {}, {}, {}};
     ClearFit();
     ResetZoom();
-    UpdateExtent();
-    ApplyScale();
+    ShowValues();
 }
 
 void FitPlot::ShowFit(const std::vector<double>& temperatures, const analysis::FitComponents& lines,
                       const std::vector<QString>& peakNames) {
     ClearFit();
-    total_.SetPoints(PointsOf(temperatures, lines.total));
-    background_.SetPoints(PointsOf(temperatures, lines.background));
+    given_.total = PointsOf(temperatures, lines.total);
+    given_.background = PointsOf(temperatures, lines.background);
     for (std::size_t k = 0; k < lines.peaks.size(); ++k) {
         auto* series = new QLineSeries;
         series->setObjectName(QStringLiteral("PeakSeries%1").arg(k + 1));
         series->setName(k < peakNames.size() ? peakNames[k]
                                              : QStringLiteral("ピーク %1").arg(k + 1));
         AddSeries(series);
-        peaks_.emplace_back(series, PointsOf(temperatures, lines.peaks[k]));
+        peaks_.emplace_back(series);
+        given_.peaks.push_back(PointsOf(temperatures, lines.peaks[k]));
     }
     StylePeaks();
-    UpdateExtent();
-    ApplyScale();
+    ShowValues();
 }
 
 void FitPlot::ClearFit() {
@@ -135,10 +134,72 @@ void FitPlot::ClearFit() {
     }
     peaks_.clear();
     highlighted_ = -1;
-    total_.SetPoints({});
-    background_.SetPoints({});
+    given_.total.clear();
+    given_.background.clear();
+    given_.peaks.clear();
+    ShowValues();
+}
+
+void FitPlot::SetLogScale(bool logScale) {
+    if (logScale == logScale_) {
+        return;
+    }
+    logScale_ = logScale;
+    ResetZoom();
+    ShowValues();
+}
+
+QList<QPointF> FitPlot::OnScale(const QList<QPointF>& points) const {
+    if (!logScale_) {
+        return points;
+    }
+    QList<QPointF> scaled;
+    scaled.reserve(points.size());
+    for (const QPointF& p : points) {
+        scaled.append(
+            QPointF(p.x(), p.y() > 0 ? std::max(std::log10(p.y()), logFloor_) : logFloor_));
+    }
+    return scaled;
+}
+
+void FitPlot::ShowValues() {
+    double smallest = 0;
+    for (const QPointF& p : given_.measured) {
+        if (p.y() > 0 && (smallest == 0 || p.y() < smallest)) {
+            smallest = p.y();
+        }
+    }
+    logFloor_ = std::log10(smallest > 0 ? smallest / 2 : 1e-3);
+    measured_.SetPoints(OnScale(given_.measured));
+    total_.SetPoints(OnScale(given_.total));
+    background_.SetPoints(OnScale(given_.background));
+    for (std::size_t k = 0; k < peaks_.size() && k < given_.peaks.size(); ++k) {
+        peaks_[k].SetPoints(OnScale(given_.peaks[k]));
+    }
     UpdateExtent();
     ApplyScale();
+}
+
+std::vector<double> FitPlot::LeftTicks(double min, double max, int limit) const {
+    if (!logScale_) {
+        return ZoomableChart::LeftTicks(min, max, limit);
+    }
+    // Whole decades, every second or more where they crowd; within one decade round values.
+    const double first = std::ceil(min - 1e-9);
+    const double last = std::floor(max + 1e-9);
+    if (last - first < 1) {
+        return ZoomableChart::LeftTicks(min, max, limit);
+    }
+    const double step = std::ceil((last - first + 1) / std::max(limit, 2));
+    std::vector<double> ticks;
+    for (double decade = first; decade <= last; decade += step) {
+        ticks.push_back(decade);
+    }
+    return ticks;
+}
+
+QString FitPlot::LeftLabel(double tick) const {
+    return ZoomableChart::LeftLabel(logScale_ ? std::pow(10.0, tick) : tick);
 }
 
 void FitPlot::HighlightPeak(int peak) {
@@ -159,8 +220,10 @@ void FitPlot::UpdateExtent() {
         extent_ = {NoData, NoData};
         return;
     }
-    // The baseline stays in view: the peaks rise from zero.
-    AxisRange y{0, 0};
+    // The baseline stays in view: the peaks rise from zero, or from the lowest value of a log
+    // scale.
+    const double base = logScale_ ? logFloor_ : 0;
+    AxisRange y{base, base};
     Include(y, points);
     Include(y, total_.points);
     Include(y, background_.points);
@@ -257,7 +320,7 @@ QLineSeries* FitPlot::BackgroundSeries() const {
 }
 
 const QList<QPointF>& FitPlot::PeakPoints(int peak) const {
-    return peaks_[static_cast<std::size_t>(peak)].points;
+    return given_.peaks[static_cast<std::size_t>(peak)];
 }
 
 } // namespace vorn

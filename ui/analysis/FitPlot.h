@@ -35,6 +35,11 @@ public:
                  const std::vector<QString>& peakNames);
     void ClearFit();
 
+    // The value axis in decades (each value drawn at its log10, the labels the values), for
+    // peaks of very different heights; values at or below zero lie on the axis' lower edge.
+    void SetLogScale(bool logScale);
+    bool IsLogScale() const { return logScale_; }
+
     // The peak drawn thicker, from 0; none with -1.
     void HighlightPeak(int peak);
     int HighlightedPeak() const { return highlighted_; }
@@ -48,8 +53,9 @@ public:
     QLineSeries* TotalSeries() const;
     std::vector<QLineSeries*> PeakSeries() const;
     QLineSeries* BackgroundSeries() const;
-    // The measured points and the fit's lines as given, before any thinning for the screen.
-    const QList<QPointF>& MeasuredPoints() const { return measured_.points; }
+    // The measured points and the fit's lines as given, before any thinning for the screen or
+    // the logarithm of a log scale.
+    const QList<QPointF>& MeasuredPoints() const { return given_.measured; }
     const QList<QPointF>& PeakPoints(int peak) const;
 
 signals:
@@ -60,12 +66,29 @@ signals:
 protected:
     DataExtent DataExtents() const override { return extent_; }
     void UpdateSeries() override;
+    std::vector<double> LeftTicks(double min, double max, int limit) const override;
+    QString LeftLabel(double tick) const override;
     void PlotAreaSettled() override;
     void Clicked(QPoint position) override;
 
 private:
     void UpdateExtent();
     void StylePeaks();
+    // The series' points from the given ones, on the value scale chosen.
+    void ShowValues();
+    QList<QPointF> OnScale(const QList<QPointF>& points) const;
+
+    // The values as given, which the series show on the chosen scale.
+    struct GivenLines {
+        QList<QPointF> measured;
+        QList<QPointF> total;
+        QList<QPointF> background;
+        std::vector<QList<QPointF>> peaks;
+    };
+    GivenLines given_;
+    bool logScale_ = false;
+    // On a log scale: log10 of the lowest value shown, half the smallest positive measured one.
+    double logFloor_ = 0;
 
     ThinnedSeries measured_;
     ThinnedSeries total_;

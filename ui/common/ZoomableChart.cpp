@@ -283,13 +283,21 @@ void ZoomableChart::SetLeftAxis(AxisRange range) {
     tickLimitY_ = LeftAxisTickLimit();
     const bool single = !(range.min < range.max);
     ticksY_ =
-        single ? std::vector<double>{range.min} : NiceTicks(range.min, range.max, tickLimitY_);
+        single ? std::vector<double>{range.min} : LeftTicks(range.min, range.max, tickLimitY_);
     shownY_ = single ? AroundValue(range.min) : range;
     QStringList labels;
     for (double tick : ticksY_) {
-        labels.append(ScientificAxisLabel(tick));
+        labels.append(LeftLabel(tick));
     }
     SetCategories(leftAxis_, shownY_, ticksY_, labels);
+}
+
+std::vector<double> ZoomableChart::LeftTicks(double min, double max, int limit) const {
+    return NiceTicks(min, max, limit);
+}
+
+QString ZoomableChart::LeftLabel(double tick) const {
+    return ScientificAxisLabel(tick);
 }
 
 void ZoomableChart::SetBottomAxis(AxisRange range) {

@@ -102,6 +102,11 @@ protected:
     virtual int MostLeftTicks() const { return std::numeric_limits<int>::max(); }
     // Called after the axes have been set: the series follow the new ranges here.
     virtual void UpdateSeries() {}
+    // Where the left axis puts its ticks between `min` and `max`, at most `limit`, and the label
+    // of each: round values with ScientificAxisLabel's labels, unless a chart of another scale
+    // says otherwise.
+    virtual std::vector<double> LeftTicks(double min, double max, int limit) const;
+    virtual QString LeftLabel(double tick) const;
     // Called when the plot area changed without changing how many ticks fit.
     virtual void PlotAreaSettled() {}
     // A left click (a press and release too close together to zoom) at a viewport position.

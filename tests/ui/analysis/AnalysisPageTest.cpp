@@ -17,6 +17,7 @@
 #include "ui/analysis/PeakTableModel.h"
 #include "ui/analysis/PeakTableView.h"
 #include "ui/analysis/ResidualStrip.h"
+#include "ui/common/AxisLabels.h"
 #include "ui/common/ErrorBox.h"
 
 #include <QApplication>
@@ -669,6 +670,37 @@ private slots:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].kind, u"error"_s);
         from->clear();
+    }
+
+    // The value axis in decades: ticks at powers of ten labelled with the values, the points
+    // drawn at their logarithm, the given values kept; a click still picks a peak; and back.
+    void LogScaleShowsDecades() {
+        OpenAndFit(u"beo-2.csv"_s, 2);
+        vorn::FitPlot* plot = fitChart->Plot();
+        const QStringList linear = plot->LeftAxisLabels();
+        auto* box = form->findChild<QCheckBox*>(u"logScaleCheck"_s);
+        QVERIFY(box != nullptr);
+        box->setChecked(true);
+        QVERIFY(plot->IsLogScale());
+        const std::vector<double> ticks = plot->LeftAxisTicks();
+        QVERIFY(ticks.size() >= 2);
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            QCOMPARE(ticks[i], std::round(ticks[i]));
+            QCOMPARE(plot->LeftAxisLabels()[static_cast<qsizetype>(i)],
+                     vorn::ScientificAxisLabel(std::pow(10.0, ticks[i])));
+        }
+        double highest = 0;
+        for (const QPointF& p : plot->MeasuredPoints()) {
+            highest = std::max(highest, p.y());
+        }
+        QVERIFY(plot->LeftAxisRange().max >= std::log10(highest));
+        QVERIFY(plot->LeftAxisRange().max < std::log10(highest) + 1);
+        const vorn::analysis::PeakResult& second = page->Result()->peaks[1];
+        QTest::mouseClick(plot->viewport(), Qt::LeftButton, {},
+                          PlotPosition(second.tm, std::log10(second.im) - 0.3));
+        QCOMPARE(page->SelectedPeak(), 1);
+        box->setChecked(false);
+        QCOMPARE(plot->LeftAxisLabels(), linear);
     }
 
     // The legend names every line, each peak with its kinetics and Tm; an exported picture

@@ -45,38 +45,7 @@ for _ in $(seq "$busy_loops"); do
   busy+=($!)
 done
 
-mapped_window() {
-  local id
-  id=$(xwininfo -root -children 2>/dev/null | awk '$2 == "\"Form1\":" { print $1; exit }')
-  if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
-    echo "$id"
-  fi
-}
-
-now() { date +%s.%N; }
-# Seconds from $1 to now, to the hundredth.
-since() { awk -v from="$1" -v to="$(now)" 'BEGIN { printf "%.2f", to - from }'; }
-
-# Starts vorn and waits for its mapped window; sets pid and id.
-start_vorn() {
-  QT_QPA_PLATFORM=xcb "$vorn" 2>"$work/stderr" &
-  pid=$!
-  id=""
-  local began deadline
-  began=$(now)
-  deadline=$((SECONDS + start_seconds))
-  while [ -z "$id" ] && [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do
-    sleep 0.05
-    id=$(mapped_window)
-  done
-  if [ -z "$id" ]; then
-    not_ok "no mapped window Form1 within ${start_seconds} s"
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    return 1
-  fi
-  echo "# window mapped $(since "$began") s after the start"
-}
+source "$(dirname "$0")/x11_common.sh"
 
 # Sends the close and checks that vorn ends with status 0 within exit_seconds.
 close_and_expect_exit() {
@@ -88,25 +57,7 @@ close_and_expect_exit() {
     return
   fi
   sent=$(now)
-  deadline=$((SECONDS + exit_seconds))
-  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -le $deadline ]; do
-    sleep 0.05
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    not_ok "vorn still runs ${exit_seconds} s after the close $what"
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    return
-  fi
-  wait "$pid"
-  local status=$? took
-  took=$(since "$sent")
-  if [ $status -eq 0 ]; then
-    ok "vorn ends ${took} s after the close $what"
-  else
-    not_ok "vorn exits with status $status after the close $what; stderr:"
-    sed 's/^/    /' "$work/stderr" >&2
-  fi
+  expect_exit_within "the close $what" "$exit_seconds" "$sent"
 }
 
 # Into 開始温度 (Edit4) with the mouse; the Tab key then walks through the fields to 実行.

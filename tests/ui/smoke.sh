@@ -45,61 +45,11 @@ size_slack=60
 start_seconds=15
 exit_seconds=10
 
-# The id of the mapped top-level window with this name, or nothing. Without a window manager
-# every top-level window is a direct child of the root.
-mapped_window() {
-  local id
-  id=$(xwininfo -root -children 2>/dev/null | awk -v name="\"$1\":" '$2 == name { print $1; exit }')
-  if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
-    echo "$id"
-  fi
-}
-
-# Starts vorn and waits for its window; sets pid and id, or fails and returns 1.
-start_vorn() {
-  QT_QPA_PLATFORM=xcb "$vorn" 2>"$work/stderr" &
-  pid=$!
-  id=""
-  local deadline=$((SECONDS + start_seconds))
-  while [ $SECONDS -lt $deadline ]; do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"
-      not_ok "vorn ended with status $? before its window appeared; stderr:"
-      sed 's/^/    /' "$work/stderr" >&2
-      return 1
-    fi
-    id=$(mapped_window Form1)
-    [ -n "$id" ] && return 0
-    sleep 0.2
-  done
-  not_ok "no mapped top-level window named Form1 after ${start_seconds} s; top-level windows:"
-  xwininfo -root -children 2>&1 | sed 's/^/    /' >&2
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  return 1
-}
+source "$(dirname "$0")/x11_common.sh"
 
 # Waits for vorn to end; checks that it ends within exit_seconds with status 0.
 expect_clean_exit() {
-  local what=$1
-  local deadline=$((SECONDS + exit_seconds))
-  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    not_ok "vorn still runs ${exit_seconds} s after $what"
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    return
-  fi
-  wait "$pid"
-  local status=$?
-  if [ $status -eq 0 ]; then
-    ok "vorn exits with status 0 after $what"
-  else
-    not_ok "vorn exits with status $status after $what, expected 0; stderr:"
-    sed 's/^/    /' "$work/stderr" >&2
-  fi
+  expect_exit_within "$1" "$exit_seconds" "$(now)"
 }
 
 check_window() {
@@ -270,22 +220,10 @@ check_close_during_fit() {
     return
   fi
   ok "the fit's progress display ($found) is up"
-  local closed_at=$(date +%s.%N)
+  local closed_at
+  closed_at=$(now)
   "$closer" Form1 || { not_ok "could not send the close to Form1"; kill -KILL "$pid"; return; }
-  local deadline=$((SECONDS + 2 + 1))
-  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-    sleep 0.05
-  done
-  local took
-  took=$(awk -v from="$closed_at" -v to="$(date +%s.%N)" 'BEGIN { printf "%.2f", to - from }')
-  if kill -0 "$pid" 2>/dev/null; then
-    not_ok "vorn still runs ${took} s after the close during a fit of 1,000,000 points"
-  elif awk -v t="$took" 'BEGIN { exit !(t <= 2) }'; then
-    ok "the close during a fit of 1,000,000 points ended vorn in ${took} s"
-  else
-    not_ok "the close during a fit of 1,000,000 points took ${took} s, more than 2 s"
-  fi
-  expect_clean_exit "the window manager's close during a fit"
+  expect_exit_within "the window manager's close during a fit of 1,000,000 points" 2 "$closed_at"
 }
 
 # 別ウィンドウで開く (Alt+W) puts the analysis page into a window of its own, titled with the open

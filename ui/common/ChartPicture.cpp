@@ -38,6 +38,71 @@ QByteArray WithFallbackFonts(const QByteArray& svg) {
 
 } // namespace
 
+QByteArray CompactSvg(const QByteArray& svg) {
+    // The generator writes each thing it draws in a group of its own that repeats the whole
+    // painter state: for a chart of a thousand points, thousands of groups, many of them empty
+    // (the pen moved), each dot a circle at the origin of its own translation.
+    QString text = QString::fromUtf8(svg);
+    static const QRegularExpression group(
+        // Possessive, so that a group of a thousand line segments needs no backtracking stack.
+        QStringLiteral("<g ([^>]*)\n>\n((?:[^<]++|<(?!/?g[ >]))*+)</g>\n*"));
+    static const QRegularExpression font(
+        QStringLiteral("\\s*font-(?:family|size|weight|style)=\"[^\"]*\""));
+    static const QRegularExpression translation(
+        QStringLiteral("\\s*transform=\"matrix\\(1,0,0,1,([-0-9.e]+),([-0-9.e]+)\\)\""));
+    static const QRegularExpression circle(
+        QStringLiteral("<circle cx=\"([-0-9.e]+)\" cy=\"([-0-9.e]+)\" r=\"([-0-9.e]+)\"/>"));
+    QString out;
+    out.reserve(text.size() / 4);
+    QString openAttributes; // of the group left open for the next with the same state
+    qsizetype last = 0;
+    const auto closeOpen = [&] {
+        if (!openAttributes.isNull()) {
+            out += QStringLiteral("</g>\n");
+            openAttributes = QString();
+        }
+    };
+    for (const QRegularExpressionMatch& match : group.globalMatch(text)) {
+        const QStringView between = QStringView(text).mid(last, match.capturedStart() - last);
+        last = match.capturedEnd();
+        if (!between.trimmed().isEmpty()) {
+            closeOpen();
+            out += between;
+        }
+        QString attributes = match.captured(1);
+        QString body = match.captured(2);
+        if (body.trimmed().isEmpty()) {
+            continue; // a state change that drew nothing
+        }
+        if (!body.contains(QStringLiteral("<text"))) {
+            attributes.remove(font);
+        }
+        // Dots: the circle moved by the translation, so that dots of one colour share a group.
+        const QRegularExpressionMatch moved = translation.match(attributes);
+        if (moved.hasMatch()) {
+            const QRegularExpressionMatch dot = circle.match(body);
+            if (dot.hasMatch() && body.trimmed() == dot.captured(0)) {
+                const double x = moved.captured(1).toDouble() + dot.captured(1).toDouble();
+                const double y = moved.captured(2).toDouble() + dot.captured(2).toDouble();
+                body = QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\"/>\n")
+                           .arg(x, 0, 'g', 7)
+                           .arg(y, 0, 'g', 7)
+                           .arg(dot.captured(3));
+                attributes.remove(translation);
+            }
+        }
+        if (attributes != openAttributes) {
+            closeOpen();
+            out += QStringLiteral("<g ") + attributes + QStringLiteral("\n>\n");
+            openAttributes = attributes;
+        }
+        out += body;
+    }
+    closeOpen();
+    out += QStringView(text).mid(last);
+    return out.toUtf8();
+}
+
 QByteArray PngPicture(QWidget& widget) {
     QImage image(widget.size() * PngScale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(PngScale);
@@ -65,7 +130,7 @@ QByteArray SvgPicture(QWidget& widget, const QString& title) {
         QPainter painter(&generator);
         widget.render(&painter);
     }
-    return WithFallbackFonts(bytes);
+    return WithFallbackFonts(CompactSvg(bytes));
 }
 
 } // namespace vorn

@@ -18,9 +18,11 @@
 #include "ui/analysis/PeakTableView.h"
 #include "ui/analysis/ResidualStrip.h"
 #include "ui/common/AxisLabels.h"
+#include "ui/common/ChartPicture.h"
 #include "ui/common/ErrorBox.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -36,6 +38,7 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -47,6 +50,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSvgGenerator>
 #include <QSvgRenderer>
 #include <QTabBar>
 #include <QTabWidget>
@@ -701,6 +705,46 @@ private slots:
         QCOMPARE(page->SelectedPeak(), 1);
         box->setChecked(false);
         QCOMPARE(plot->LeftAxisLabels(), linear);
+    }
+
+    // The exported SVG draws what the generator drew, in far fewer bytes: a thousand dots and
+    // their lines no longer make two megabytes.
+    void CompactSvgDrawsTheSame() {
+        OpenAndFit(u"lbo.csv"_s, 2);
+        QByteArray raw;
+        {
+            QBuffer buffer(&raw);
+            QSvgGenerator generator;
+            generator.setOutputDevice(&buffer);
+            generator.setSize(fitChart->size());
+            generator.setViewBox(QRect(QPoint(0, 0), fitChart->size()));
+            QPainter painter(&generator);
+            fitChart->render(&painter);
+        }
+        const QByteArray compact = vorn::CompactSvg(raw);
+        QVERIFY2(compact.size() * 4 < raw.size(),
+                 qPrintable(u"%1 of %2 bytes"_s.arg(compact.size()).arg(raw.size())));
+        const auto drawn = [this](const QByteArray& svg) {
+            QImage image(fitChart->size(), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            QSvgRenderer(svg).render(&painter);
+            return image;
+        };
+        const QImage before = drawn(raw);
+        const QImage after = drawn(compact);
+        qsizetype differing = 0;
+        for (int y = 0; y < before.height(); ++y) {
+            for (int x = 0; x < before.width(); ++x) {
+                const QColor a = before.pixelColor(x, y), b = after.pixelColor(x, y);
+                differing += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                                 std::abs(a.blue() - b.blue()) >
+                             48;
+            }
+        }
+        // Dots moved to where their translation put them may round a hair differently.
+        QVERIFY2(differing * 1000 < before.width() * before.height(),
+                 qPrintable(QString::number(differing)));
     }
 
     // The legend names every line, each peak with its kinetics and Tm; an exported picture

@@ -100,6 +100,18 @@ QByteArray CompactSvg(const QByteArray& svg) {
     }
     closeOpen();
     out += QStringView(text).mid(last);
+    // One text drawn as runs of one script each (kanji, kana, Latin), each placed by Qt's own
+    // metrics: another renderer, with other fonts, leaves gaps or overlaps between them
+    // ("測定曲線 の ピーク 分離"). Runs of one state on one line become one text, placed at the
+    // first run's start, which every renderer lays out whole.
+    static const QRegularExpression runs(
+        QStringLiteral("(<text ([^>]*?) x=\"[^\"]*\" y=\"([^\"]*)\"([^>]*)>)([^<]*)</text>\\s*"
+                       "<text \\2 x=\"[^\"]*\" y=\"\\3\"\\4>([^<]*)</text>"));
+    // Each pass joins pairs; a join always shortens the file.
+    for (qsizetype before = -1; out.size() != before;) {
+        before = out.size();
+        out.replace(runs, QStringLiteral("\\1\\5\\6</text>"));
+    }
     return out.toUtf8();
 }
 

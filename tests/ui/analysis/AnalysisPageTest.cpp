@@ -742,8 +742,10 @@ private slots:
                              48;
             }
         }
-        // Dots moved to where their translation put them may round a hair differently.
-        QVERIFY2(differing * 1000 < before.width() * before.height(),
+        // Dots moved to where their translation put them may round a hair differently, and a
+        // text joined from its runs is laid out whole; a line or a series lost would differ by
+        // thousands of pixels.
+        QVERIFY2(differing * 200 < before.width() * before.height(),
                  qPrintable(QString::number(differing)));
     }
 
@@ -852,9 +854,12 @@ private slots:
         } else {
             QVERIFY(bytes.startsWith("<?xml"));
             QVERIFY(QSvgRenderer(bytes).isValid());
-            // Texts stay texts (in runs of one script each): the chart's title is in the file.
+            // Texts stay texts, each whole (not in runs of one script each, which another
+            // renderer would space apart): the chart's title is in the file.
             const QString svg = QString::fromUtf8(bytes);
-            QVERIFY(svg.contains(u">測定曲線</text>"_s));
+            QVERIFY(svg.contains(u">測定曲線のピーク分離</text>"_s));
+            // (The axis titles keep their double space as a no-break space and a space.)
+            QVERIFY(svg.contains(u">温度\u00a0 T (K)</text>"_s));
             // Every font named ends in a generic family that any renderer has.
             static const QRegularExpression family(u"font-family=\"([^\"]*)\""_s);
             int families = 0;

@@ -1561,6 +1561,10 @@ private slots:
         QTest::mouseMove(viewport, to);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
         QVERIFY(!plot->IsAutoScaled());
+        // Zoomed in, the curves leave the plot at its top: a frame closes it there.
+        QVERIFY(plot->chart()->isPlotAreaBackgroundVisible());
+        QCOMPARE(plot->chart()->plotAreaBackgroundPen().color(), QColor(Qt::black));
+        QCOMPARE(plot->chart()->plotAreaBackgroundBrush().style(), Qt::NoBrush);
         const auto zoomed = plot->BottomAxisRange();
         QVERIFY(zoomed.max - zoomed.min < 300);
         QCOMPARE(strip->BottomAxisRange().min, zoomed.min);

@@ -34,4 +34,13 @@ FitComponents EvaluateFit(const FitResult& result, const std::vector<double>& te
     return out;
 }
 
+std::vector<double> AsFitted(const FitResult& result, std::vector<double> values) {
+    if (result.sign == ValueSign::Flip) {
+        for (double& value : values) {
+            value = 0.0 - value;
+        }
+    }
+    return values;
+}
+
 } // namespace vorn::analysis

@@ -17,4 +17,9 @@ struct FitComponents {
 
 FitComponents EvaluateFit(const FitResult& result, const std::vector<double>& temperatures);
 
+// Measured values with the sign the fit saw them with (FitResult::sign), so that they lie under
+// the model: turned for a fit of a curve of negative currents, as they are otherwise. A turned
+// zero stays +0, which reads as 0 in the reports.
+std::vector<double> AsFitted(const FitResult& result, std::vector<double> values);
+
 } // namespace vorn::analysis

@@ -234,10 +234,9 @@ std::string ComponentsCsv(const MeasuredCurve& curve, const FitResult& result) {
     }
     out += '\n';
     // The measured column with the sign the fit saw, so that it lies under the model.
-    const bool flipped = result.sign == ValueSign::Flip;
+    const std::vector<double> measured = AsFitted(result, curve.values);
     for (std::size_t i = 0; i < curve.temperatures.size(); ++i) {
-        const double measured = flipped ? 0.0 - curve.values[i] : curve.values[i];
-        out += CsvNumber(curve.temperatures[i]) + ',' + CsvNumber(measured) + ',' +
+        out += CsvNumber(curve.temperatures[i]) + ',' + CsvNumber(measured[i]) + ',' +
                CsvNumber(components.total[i]);
         for (const auto& peak : components.peaks) {
             out += ',' + CsvNumber(peak[i]);

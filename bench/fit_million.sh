@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 
 # A first-order peak in Randall-Wilkins form with the usual asymptotic integral,
 # int[T0..T] exp(-E/kT') dT' ~ (k T^2 / E) exp(-E/kT) (1 - 2kT/E), which is close enough for a
-# timing; the noise from a fixed seed.
+# timing; the noise the same on every run (srand with a fixed number).
 awk 'BEGIN {
   srand(7); k = 8.617333e-5; beta = 1;
   n = split("1.0 1.2 1.4", E, " "); split("1e11 1e12 1e13", s, " "); split("1 0.6 0.8", a, " ");

@@ -6,7 +6,7 @@
 # changes, then check it with the search's accuracy test.
 #
 # usage: scripts/make-benchmark-set.sh [FOLDER] [STARTS]
-#   FOLDER defaults to tests/analysis/benchmark/set; VORN_BENCHMARK_SEED=K makes another set of
+#   FOLDER defaults to tests/analysis/benchmark/set; VORN_BENCHMARK_SET=K makes another set of
 #   the same design (to check that the search was not tuned to this one); BUILD_DIR as make's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisError.h"
 #include "analysis/CalculationLevel.h"
+#include "analysis/EvaluateFit.h"
 #include "analysis/Reports.h"
 #include "calc/DecimalSeparator.h"
 #include "calc/TextToNumber.h"
@@ -316,7 +317,7 @@ void AnalysisPage::ShowRecentFiles() {
         action->setToolTip(path);
         connect(action, &QAction::triggered, this, [this, path] { OpenFile(path); });
     }
-    recentButton_->setEnabled(!recentFiles_.isEmpty() && !commandsHeld_ && task_ == nullptr);
+    UpdateCommands();
 }
 
 void AnalysisPage::Open() {
@@ -556,13 +557,8 @@ void AnalysisPage::FitFinished(FitTask* task, const FitOutcome& outcome) {
         // The fit describes the curve with its sign turned: so is the curve drawn under it.
         const bool flipped = result.sign == analysis::ValueSign::Flip;
         if (flipped != curveShownFlipped_) {
-            std::vector<double> values = curve_->values;
-            if (flipped) {
-                for (double& value : values) {
-                    value = -value;
-                }
-            }
-            ui_->fitChart->ShowCurve(curve_->temperatures, values);
+            ui_->fitChart->ShowCurve(curve_->temperatures,
+                                     analysis::AsFitted(result, curve_->values));
             curveShownFlipped_ = flipped;
         }
         ui_->fitChart->ShowFit(outcome.lineTemperatures, outcome.lines, curve_->temperatures,

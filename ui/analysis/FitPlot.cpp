@@ -108,15 +108,15 @@ void FitPlot::SetUnit(analysis::CurrentUnit unit) {
 
 void FitPlot::ShowCurve(const std::vector<double>& temperatures,
                         const std::vector<double>& values) {
-    given_ = {PointsOf(temperatures, values), {}, {}, {}};
-    ClearFit();
+    RemoveFit();
+    given_.measured = PointsOf(temperatures, values);
     ResetZoom();
     ShowValues();
 }
 
 void FitPlot::ShowFit(const std::vector<double>& temperatures, const analysis::FitComponents& lines,
                       const std::vector<QString>& peakNames) {
-    ClearFit();
+    RemoveFit();
     given_.total = PointsOf(temperatures, lines.total);
     given_.background = PointsOf(temperatures, lines.background);
     for (std::size_t k = 0; k < lines.peaks.size(); ++k) {
@@ -133,6 +133,11 @@ void FitPlot::ShowFit(const std::vector<double>& temperatures, const analysis::F
 }
 
 void FitPlot::ClearFit() {
+    RemoveFit();
+    ShowValues();
+}
+
+void FitPlot::RemoveFit() {
     for (ThinnedSeries& peak : peaks_) {
         chart()->removeSeries(peak.series);
         delete peak.series;
@@ -142,7 +147,6 @@ void FitPlot::ClearFit() {
     given_.total.clear();
     given_.background.clear();
     given_.peaks.clear();
-    ShowValues();
 }
 
 void FitPlot::SetLogScale(bool logScale) {

@@ -74,6 +74,8 @@ protected:
 private:
     void UpdateExtent();
     void StylePeaks();
+    // Drops the fit's lines, given and shown, without redrawing.
+    void RemoveFit();
     // The series' points from the given ones, on the value scale chosen.
     void ShowValues();
     QList<QPointF> OnScale(const QList<QPointF>& points) const;

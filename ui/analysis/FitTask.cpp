@@ -83,10 +83,10 @@ FitOutcome FitTask::Run(const analysis::MeasuredCurve& curve, const analysis::Fi
                 ? outcome.lines.total
                 : analysis::EvaluateFit(result, curve.temperatures).total;
         // A fit of a curve of negative currents describes the curve with its sign turned.
-        const double sign = result.sign == analysis::ValueSign::Flip ? -1 : 1;
-        outcome.residuals.resize(curve.values.size());
-        for (std::size_t i = 0; i < curve.values.size(); ++i) {
-            outcome.residuals[i] = sign * curve.values[i] - atPoints[i];
+        const std::vector<double> measured = analysis::AsFitted(result, curve.values);
+        outcome.residuals.resize(measured.size());
+        for (std::size_t i = 0; i < measured.size(); ++i) {
+            outcome.residuals[i] = measured[i] - atPoints[i];
         }
         outcome.result = std::move(result);
     } catch (const EAbort&) {

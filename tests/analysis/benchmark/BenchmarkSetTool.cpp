@@ -162,10 +162,10 @@ void WriteCurve(const std::string& path, const std::vector<double>& t, const std
     }
 }
 
-// Another seed makes another set of the same design, to check that the search was not tuned to
-// this one.
-unsigned SeedOffset() {
-    const char* offset = std::getenv("VORN_BENCHMARK_SEED");
+// Another set number makes another set of the same design (other random draws), to check that
+// the search was not tuned to this one.
+unsigned SetNumber() {
+    const char* offset = std::getenv("VORN_BENCHMARK_SET");
     return offset != nullptr ? static_cast<unsigned>(std::atoi(offset)) : 0;
 }
 
@@ -173,7 +173,7 @@ int Make(const std::string& folder) {
     std::vector<BenchmarkCurve> set;
     for (int peaks = 1; peaks <= 9; ++peaks) {
         for (std::size_t v = 0; v < std::size(Variants); ++v) {
-            std::mt19937_64 g(1000 * peaks + v + SeedOffset());
+            std::mt19937_64 g(1000 * peaks + v + SetNumber());
             set.push_back(Design(peaks, Variants[v], g));
         }
     }
@@ -194,7 +194,7 @@ int Make(const std::string& folder) {
         set.push_back(c);
     }
     for (BenchmarkCurve& c : set) {
-        std::mt19937_64 g(std::hash<std::string>{}(c.name) % 100000 + SeedOffset());
+        std::mt19937_64 g(std::hash<std::string>{}(c.name) % 100000 + SetNumber());
         const std::vector<double> t = Temperatures(c, g);
         std::vector<double> y = ExactGlowCurve(c.truth, t, c.heatingRate / 60);
         if (c.background != Background::None) {

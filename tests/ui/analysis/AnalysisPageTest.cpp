@@ -1273,6 +1273,13 @@ private slots:
                  qPrintable(dialogs->fitProgressTexts.back()));
         QVERIFY(statisticsLabel->text().contains(u"(自動)"_s));
         QVERIFY(statisticsLabel->toolTip().contains(u"ピーク数  背景  BIC  FOM"_s));
+        // Each count tried gives its FOM in per cent: one sign, not a format's doubled one.
+        const QRegularExpression countLine(u"^\\d+ 個  \\S+  [-0-9.]+  [0-9.]+ %( |$)"_s);
+        const QStringList lines = statisticsLabel->toolTip().split(u'\n');
+        QVERIFY(lines.size() > 2);
+        for (qsizetype i = 2; i < lines.size(); ++i) {
+            QVERIFY2(countLine.match(lines[i]).hasMatch(), qPrintable(lines[i]));
+        }
     }
 
     // The window's close while a fit runs stops it; no thread outlives the window.
@@ -1569,6 +1576,14 @@ private slots:
         QVERIFY(zoomed.max - zoomed.min < 300);
         QCOMPARE(strip->BottomAxisRange().min, zoomed.min);
         QCOMPARE(strip->BottomAxisRange().max, zoomed.max);
+        // The zoom's lower edge lies far above zero: the temperatures under the strip are still
+        // labelled, each label within the zoomed range.
+        QVERIFY(plot->LeftAxisRange().min > 0);
+        const QStringList temperatures = strip->BottomAxisLabels();
+        QVERIFY(temperatures.size() >= 2);
+        for (const QString& label : temperatures) {
+            QVERIFY(label.toDouble() >= zoomed.min && label.toDouble() <= zoomed.max);
+        }
 
         QTest::mousePress(viewport, Qt::RightButton, {}, to);
         QTest::mouseMove(viewport, to + QPoint(30, 0));

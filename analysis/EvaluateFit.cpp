@@ -6,13 +6,11 @@
 namespace vorn::analysis {
 
 FitComponents EvaluateFit(const FitResult& result, const std::vector<double>& temperatures) {
-    const bool general = result.kinetics == Kinetics::GeneralOrder;
     const std::size_t n = temperatures.size();
     FitComponents out;
     out.total.assign(n, 0.0);
     for (const PeakResult& peak : result.peaks) {
-        const PeakModel model({peak.tm, peak.im, peak.e, peak.order}, result.startTemperature,
-                              general);
+        const PeakModel model(ParametersOf(peak), result.startTemperature);
         std::vector<double> values(n, 0.0);
         for (std::size_t i = 0; i < n; ++i) {
             if (temperatures[i] >= result.startTemperature) {

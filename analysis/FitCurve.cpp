@@ -5,6 +5,7 @@
 #include "analysis/fit/CountFits.h"
 #include "analysis/fit/FitChecks.h"
 #include "analysis/fit/FitStatistics.h"
+#include "analysis/fit/KineticsRefinement.h"
 #include "analysis/fit/ModelFreeEstimates.h"
 #include "analysis/fit/PeakDictionary.h"
 #include "analysis/fit/PeakSearch.h"
@@ -41,7 +42,7 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
     std::vector<FitData> data, coarse;
     int total = 0;
     for (const CheckedFit::Counts& counts : checked.counts) {
-        data.push_back(MakeFitData(points, settings.kinetics, counts.background,
+        data.push_back(MakeFitData(points, SearchKinetics(settings), counts.background,
                                    likelihood.likelihood, settings.robust));
         total += counts.highest - counts.lowest + 1;
     }
@@ -50,7 +51,7 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
     }
     // The places a peak may go depend only on the temperatures: one dictionary for all.
     const PeakDictionary dictionary(coarse.front().temperatures, points.heatingStart,
-                                    settings.kinetics);
+                                    SearchKinetics(settings));
 
     const CountFits fits{points,       settings, checked, dictionary, likelihood.likelihood,
                          largestValue, &shared,  total};

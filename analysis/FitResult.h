@@ -29,10 +29,13 @@ struct PeakResult {
     std::optional<double> imSigma;
     double e = 0; // eV
     std::optional<double> eSigma;
-    double nu = 0; // Hz; s' of general-order kinetics
+    double nu = 0; // Hz: the frequency factor of the peak's kinetics (PeakModel::LogNuOverBeta)
     std::optional<double> nuSigma;
-    double order = 1; // b; 1 for first order
-    std::optional<double> orderSigma;
+    Kinetics kinetics = Kinetics::FirstOrder;
+    // The kinetics' own parameter (analysis/KineticParameters.h): b, alpha, R, sigma_E or w;
+    // none in first order.
+    std::optional<double> parameter;
+    std::optional<double> parameterSigma;
     // From the released charge of the whole peak, Q = q Nt S; none for counts.
     std::optional<double> trapDensity;    // cm^-2
     std::optional<double> charge;         // C
@@ -125,8 +128,6 @@ struct FitResult {
     FitStatistics statistics;
     std::vector<CountTried> countsTried; // filled for an automatic peak count or background
     std::vector<FitWarning> warnings;
-    // What the model was built with; EvaluateFit needs these.
-    Kinetics kinetics = Kinetics::FirstOrder;
     // T0, K: the first temperature read, where the heating and every peak's integral start, and
     // the last temperature read.
     double startTemperature = 0;

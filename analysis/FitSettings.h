@@ -5,7 +5,23 @@
 
 namespace vorn::analysis {
 
-enum class Kinetics { FirstOrder, GeneralOrder };
+// The kinetics of one peak: how its trap empties (analysis/model/PeakModel.h).
+// - FirstOrder: no retrapping, dn/dt = -nu n exp(-E/kT).
+// - GeneralOrder: dn/dt = -s' n^b exp(-E/kT), order b in (1, 3].
+// - MixedOrder: dn/dt = -s' n (n + m) exp(-E/kT), alpha = n0 / (n0 + m) in (0, 1): first order
+//   as alpha -> 0, second as alpha -> 1.
+// - OneTrapOneCentre: one trap and one recombination centre, retrapping over recombination
+//   R = An/Am; first order as R -> 0, second at R = 1.
+// - GaussianEnergies, ExponentialEnergies: first-order traps sharing one nu whose activation
+//   energies spread normally about E (width sigma_E) or exponentially above E (scale w).
+enum class Kinetics {
+    FirstOrder,
+    GeneralOrder,
+    MixedOrder,
+    OneTrapOneCentre,
+    GaussianEnergies,
+    ExponentialEnergies
+};
 
 // The background under the peaks: none, a constant a, a line a + b T, or a + b exp(T / c) for
 // the thermal (black-body) rise of glow curves at high temperature.
@@ -25,8 +41,10 @@ enum class CurrentUnit { Nanoampere, Picoampere, Microampere, Ampere, Counts };
 // negates counts; Keep fits the values as read; Flip fits them negated.
 enum class ValueSign { Automatic, Keep, Flip };
 
-// A peak parameter that --fix can hold: Tm (K), Im (the curve's unit), E (eV), b.
-enum class PeakQuantity { Tm, Im, E, Order };
+// A peak parameter that --fix can hold: Tm (K), Im (the curve's unit), E (eV), and the
+// kinetics' own parameter: b (general order), alpha (mixed order), R (one trap, one centre),
+// sigma_E or w in eV (distributed energies).
+enum class PeakQuantity { Tm, Im, E, Order, Alpha, RetrappingRatio, EnergyWidth };
 
 struct FixedParameter {
     int peak = 1; // counted from 1 in the order of the starting temperatures
@@ -49,7 +67,13 @@ struct FitSettings {
     // and the one with the smallest BIC among those without a degenerate peak is kept.
     std::optional<int> peakCount;
     int maxPeaks = 8;
+    // The kinetics of every peak; `peakKinetics`, when given, of each peak in the order of their
+    // temperatures instead (its length is then the peak count).
     Kinetics kinetics = Kinetics::FirstOrder;
+    std::vector<Kinetics> peakKinetics;
+    // Each peak's kinetics chosen by BIC: every kinetics tried on each peak in turn, the one
+    // that lowers BIC most kept (FitResult::kineticsTried says what each gave).
+    bool automaticKinetics = false;
     // None: automatic, no background or an exponential one, whichever BIC prefers.
     std::optional<Background> background = Background::None;
     // A soft-L1 loss, for data with spikes.
@@ -69,14 +93,19 @@ struct FitSettings {
     FitRange fitRange;
 };
 
+// The kinetics of peak `peak` (from 0, in the order of temperature) before an automatic choice.
+inline Kinetics KineticsOfPeak(const FitSettings& settings, int peak) {
+    const auto at = static_cast<std::size_t>(peak);
+    return at < settings.peakKinetics.size() ? settings.peakKinetics[at] : settings.kinetics;
+}
+
 inline constexpr double DefaultHeatingRate = 2; // K/min, as the form
 inline constexpr double DefaultArea = 1;        // mm^2, as the form
 
-// The bounds of the fit: E in eV, b in (1, 2].
+// The bounds of the fit: E in eV; those of each kinetics' own parameter are in
+// analysis/KineticParameters.h.
 inline constexpr double MinActivationEnergy = 0.1;
 inline constexpr double MaxActivationEnergy = 5;
-inline constexpr double MinGeneralOrder = 1.001;
-inline constexpr double MaxGeneralOrder = 2;
 
 // A curve of more points is fitted on averages of neighbouring points, about this many: the fit's
 // time then stays linear in the points read, and a peak many points wide loses nothing.

@@ -57,8 +57,12 @@ inline constexpr const char* FixedTmOutsideData =
     "ピーク %s の固定したピーク温度 Tm=%s K がデータの温度範囲 %s–%s K の外にあります";
 inline constexpr const char* FixedValueOutOfRange =
     "ピーク %s の %s=%s は範囲 %s–%s の外にあります";
-inline constexpr const char* OrderFixedInFirstOrder =
-    "次数 b を固定できるのは一般次数 (--order general) のときだけです";
+// A held parameter of another kinetics: the peak, the parameter, the peak's kinetics and the
+// kinetics that has the parameter, by their names of --kinetics.
+inline constexpr const char* FixedParameterOfOtherKinetics =
+    "ピーク %s の %s を固定できません: ピークの反応速度論は %s です (%s は %s のパラメータです)";
+inline constexpr const char* PeakKineticsCountMismatch =
+    "ピークごとの反応速度論が %s 個あります: ピーク数 %s と合いません";
 // The fit range: its ends as given, an end not given shown as the data's.
 inline constexpr const char* FitRangeNotPositive =
     "フィットの温度範囲の端 %s K は正の有限な値にして下さい";
@@ -86,8 +90,9 @@ inline constexpr const char* NotSignificantWarning =
     "ピーク %s: 高さ %s がその標準誤差の 2 倍に達しません";
 inline constexpr const char* EnergyAtBoundWarning =
     "ピーク %s: E が範囲 0.1–5 eV の端 (%s eV) にあります";
-inline constexpr const char* OrderAtBoundWarning =
-    "ピーク %s: b が範囲 1.001–2 の端 (%s) にあります";
+// The kinetics' parameter at the upper end of its range: its name, the range and its value.
+inline constexpr const char* KineticParameterAtBoundWarning =
+    "ピーク %s: %s が範囲 %s–%s の端 (%s) にあります";
 inline constexpr const char* OutsideDataWarning =
     "ピーク %s: 極大 %s K がデータの端にあります: 極大はデータの外かもしれません";
 inline constexpr const char* HalfHeightOutsideWarning =

@@ -1,5 +1,7 @@
 #include "analysis/PeakFields.h"
 
+#include "analysis/KineticParameters.h"
+
 #include <algorithm>
 
 namespace vorn::analysis {
@@ -7,6 +9,11 @@ namespace vorn::analysis {
 namespace {
 
 using Value = std::optional<double>;
+
+// A kinetics' parameter (or its sigma) where the peak's kinetics has it.
+Value Own(const PeakResult& peak, PeakQuantity quantity, Value value) {
+    return HasParameter(peak.kinetics, quantity) ? value : std::nullopt;
+}
 
 // clang-format off
 const PeakFieldInfo Fields[] = {
@@ -22,9 +29,22 @@ const PeakFieldInfo Fields[] = {
     {PeakField::Nu, "nu_Hz", "nu_sigma_Hz", "nu", "nu (Hz)", "Hz",
      [](const PeakResult& p) { return Value(p.nu); },
      [](const PeakResult& p) { return p.nuSigma; }, std::nullopt, FieldScope::Always},
-    {PeakField::Order, "b", "b_sigma", "b", "b", "",
-     [](const PeakResult& p) { return Value(p.order); },
-     [](const PeakResult& p) { return p.orderSigma; }, PeakQuantity::Order, FieldScope::GeneralOrder},
+    {PeakField::Order, "order_b", "order_b_sigma", "b", "b", "",
+     [](const PeakResult& p) { return Own(p, PeakQuantity::Order, p.parameter); },
+     [](const PeakResult& p) { return Own(p, PeakQuantity::Order, p.parameterSigma); },
+     PeakQuantity::Order, FieldScope::KineticParameter},
+    {PeakField::Alpha, "alpha", "alpha_sigma", "alpha", "alpha", "",
+     [](const PeakResult& p) { return Own(p, PeakQuantity::Alpha, p.parameter); },
+     [](const PeakResult& p) { return Own(p, PeakQuantity::Alpha, p.parameterSigma); },
+     PeakQuantity::Alpha, FieldScope::KineticParameter},
+    {PeakField::RetrappingRatio, "r_ratio", "r_ratio_sigma", "R", "R", "",
+     [](const PeakResult& p) { return Own(p, PeakQuantity::RetrappingRatio, p.parameter); },
+     [](const PeakResult& p) { return Own(p, PeakQuantity::RetrappingRatio, p.parameterSigma); },
+     PeakQuantity::RetrappingRatio, FieldScope::KineticParameter},
+    {PeakField::EnergyWidth, "e_width_eV", "e_width_sigma_eV", "sigmaE", "sigmaE (eV)", "eV",
+     [](const PeakResult& p) { return Own(p, PeakQuantity::EnergyWidth, p.parameter); },
+     [](const PeakResult& p) { return Own(p, PeakQuantity::EnergyWidth, p.parameterSigma); },
+     PeakQuantity::EnergyWidth, FieldScope::KineticParameter},
     {PeakField::TrapDensity, "nt_cm2", nullptr, "Nt", "Nt (cm-2)", "cm-2",
      [](const PeakResult& p) { return p.trapDensity; }, nullptr, std::nullopt, FieldScope::Currents},
     {PeakField::Charge, "charge_C", nullptr, "Q", "Q (C)", "C",
@@ -61,14 +81,16 @@ const PeakFieldInfo& InfoOf(PeakField field) {
     return Fields[static_cast<std::size_t>(field)];
 }
 
-bool Applies(const PeakFieldInfo& info, Kinetics kinetics, CurrentUnit unit) {
+bool Applies(const PeakFieldInfo& info, const FitResult& result) {
     switch (info.scope) {
     case FieldScope::Always:
         return true;
-    case FieldScope::GeneralOrder:
-        return kinetics == Kinetics::GeneralOrder;
+    case FieldScope::KineticParameter:
+        return std::any_of(result.peaks.begin(), result.peaks.end(), [&](const PeakResult& p) {
+            return HasParameter(p.kinetics, *info.held);
+        });
     case FieldScope::Currents:
-        return unit != CurrentUnit::Counts;
+        return result.unit != CurrentUnit::Counts;
     }
     return true;
 }

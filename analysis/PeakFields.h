@@ -15,6 +15,9 @@ enum class PeakField {
     E,
     Nu,
     Order,
+    Alpha,
+    RetrappingRatio,
+    EnergyWidth,
     TrapDensity,
     Charge,
     Area,
@@ -29,8 +32,10 @@ enum class PeakField {
 // Which fits a quantity belongs to.
 enum class FieldScope {
     Always,
-    // b exists only in general order: no report has its column in first order.
-    GeneralOrder,
+    // The parameter of a kinetics (`held` names it): a peak of another kinetics has none. The
+    // machine-readable reports keep the column, empty, for every fit; the window shows it when a
+    // peak has it.
+    KineticParameter,
     // Nt and the charge need a current. The window leaves their columns out for counts; the
     // machine-readable reports keep them, empty, so that a script reads one layout whatever the
     // unit.
@@ -55,10 +60,12 @@ struct PeakFieldInfo {
 std::span<const PeakFieldInfo> PeakFields();
 const PeakFieldInfo& InfoOf(PeakField field);
 
-// Whether a quantity belongs to a fit of this kinetics and unit (FieldScope).
-bool Applies(const PeakFieldInfo& info, Kinetics kinetics, CurrentUnit unit);
+// Whether a quantity belongs to this fit (FieldScope): a kinetics' parameter when one of its
+// peaks has that kinetics, Nt and the charge when it is of currents.
+bool Applies(const PeakFieldInfo& info, const FitResult& result);
 
-// The parameters a fit can hold, by the names --fix and the messages use: "Tm", "Im", "E", "b".
+// The parameters a fit can hold, by the names --fix and the messages use: "Tm", "Im", "E", "b",
+// "alpha", "R", "sigmaE".
 const char* HeldName(PeakQuantity quantity);
 std::optional<PeakQuantity> HeldNamed(std::string_view name);
 

@@ -17,16 +17,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The peak quantities of the machine-readable reports: every one, b only where it was fitted.
-// Nt and the charge keep their columns for counts, empty, so that one layout serves either unit.
-std::vector<PeakFieldInfo> ReportedFields(const FitResult& result) {
-    std::vector<PeakFieldInfo> fields;
-    for (const PeakFieldInfo& field : PeakFields()) {
-        if (field.scope != FieldScope::GeneralOrder || result.kinetics == Kinetics::GeneralOrder) {
-            fields.push_back(field);
-        }
-    }
-    return fields;
+// The peak quantities of the machine-readable reports: every one, whatever the fit. The
+// parameters of the kinetics a peak does not have, and Nt and the charge for counts, are empty,
+// so that one layout serves every fit.
+std::span<const PeakFieldInfo> ReportedFields(const FitResult&) {
+    return PeakFields();
 }
 
 std::string Heading(PeakField field) {
@@ -138,6 +133,34 @@ std::string RangeText(const FitRange& range) {
     return "";
 }
 
+// "first-order", "OTOR", ...: the kinetics all peaks share, in the header's words.
+std::string KineticsPhrase(const FitResult& result) {
+    if (result.peaks.empty()) {
+        return "";
+    }
+    const Kinetics kinetics = result.peaks.front().kinetics;
+    for (const PeakResult& p : result.peaks) {
+        if (p.kinetics != kinetics) {
+            return "mixed-kinetics";
+        }
+    }
+    switch (kinetics) {
+    case Kinetics::FirstOrder:
+        return "first-order";
+    case Kinetics::GeneralOrder:
+        return "general-order";
+    case Kinetics::MixedOrder:
+        return "mixed-order";
+    case Kinetics::OneTrapOneCentre:
+        return "OTOR";
+    case Kinetics::GaussianEnergies:
+        return "Gaussian-distribution";
+    case Kinetics::ExponentialEnergies:
+        return "exponential-distribution";
+    }
+    return "";
+}
+
 } // namespace
 
 std::string JsonReport(const FitResult& result) {
@@ -170,6 +193,7 @@ std::string JsonReport(const FitResult& result) {
     Json peaks = Json::array();
     for (const PeakResult& peak : result.peaks) {
         Json p;
+        p["kinetics"] = NameOf(peak.kinetics);
         for (const PeakFieldInfo& field : ReportedFields(result)) {
             p[field.key] = JsonNumber(field.value(peak));
             if (field.sigma != nullptr) {
@@ -180,7 +204,6 @@ std::string JsonReport(const FitResult& result) {
         peaks.push_back(p);
     }
     j["peaks"] = peaks;
-    j["kinetics"] = NameOf(result.kinetics);
     j["objective"] =
         result.likelihood == Likelihood::Poisson ? "poisson_deviance" : "least_squares";
     j["points"] = result.statistics.points;
@@ -198,7 +221,7 @@ std::string JsonReport(const FitResult& result) {
 }
 
 std::string PeakTableCsv(const FitResult& result) {
-    std::string out = "peak";
+    std::string out = "peak,kinetics";
     for (const PeakFieldInfo& field : ReportedFields(result)) {
         out += ',';
         out += field.key;
@@ -209,7 +232,7 @@ std::string PeakTableCsv(const FitResult& result) {
     }
     out += '\n';
     for (std::size_t k = 0; k < result.peaks.size(); ++k) {
-        out += std::to_string(k + 1);
+        out += std::to_string(k + 1) + ',' + NameOf(result.peaks[k].kinetics);
         for (const PeakFieldInfo& field : ReportedFields(result)) {
             out += ',';
             out += CsvNumber(field.value(result.peaks[k]));
@@ -253,7 +276,7 @@ std::string TextReport(const FitResult& result, const std::string& source) {
     const FitStatistics& s = result.statistics;
     std::string out;
     out += "Fit of " + source + ": " + std::to_string(result.peaks.size()) + " " +
-           NameOf(result.kinetics) + "-order peak" + (result.peaks.size() == 1 ? "" : "s") +
+           KineticsPhrase(result) + " peak" + (result.peaks.size() == 1 ? "" : "s") +
            ", background " + NameOf(result.background.kind) + ", " +
            std::to_string(result.pointsRead) + " points" +
            (result.binWidth > 1 ? " fitted as " + std::to_string(s.points) + " averages of " +
@@ -271,21 +294,34 @@ std::string TextReport(const FitResult& result, const std::string& source) {
     }
     out += "\n";
 
-    const bool general = result.kinetics == Kinetics::GeneralOrder;
+    // The kinetics' parameters some peak has, each in a column of its own.
+    std::vector<PeakFieldInfo> parameters;
+    for (const PeakFieldInfo& field : PeakFields()) {
+        if (field.scope == FieldScope::KineticParameter && Applies(field, result)) {
+            parameters.push_back(field);
+        }
+    }
+    const bool severalKinetics = KineticsPhrase(result) == "mixed-kinetics";
     const bool current = result.unit != CurrentUnit::Counts;
-    out += Padded("peak", 6) + Padded(Heading(PeakField::Tm), 22) +
-           Padded(Heading(PeakField::E), 22) +
+    out += Padded("peak", 6) + (severalKinetics ? Padded("kinetics", 13) : "") +
+           Padded(Heading(PeakField::Tm), 22) + Padded(Heading(PeakField::E), 22) +
            Padded(Heading(PeakField::Im) + " (" + NameOf(result.unit) + ")", 24) +
-           Padded(Heading(PeakField::Nu), 22) +
-           (general ? Padded(Heading(PeakField::Order), 18) : "") +
-           (current ? Heading(PeakField::TrapDensity) : "") + "\n";
+           Padded(Heading(PeakField::Nu), 22);
+    for (const PeakFieldInfo& field : parameters) {
+        out += Padded(field.heading, 20);
+    }
+    out += (current ? Heading(PeakField::TrapDensity) : "") + "\n";
     for (std::size_t k = 0; k < result.peaks.size(); ++k) {
         const PeakResult& p = result.peaks[k];
-        out += Padded(std::to_string(k + 1), 6) + Padded(WithSigma(p.tm, p.tmSigma), 22) +
-               Padded(WithSigma(p.e, p.eSigma), 22) + Padded(WithSigma(p.im, p.imSigma), 24) +
-               Padded(WithSigma(p.nu, p.nuSigma), 22) +
-               (general ? Padded(WithSigma(p.order, p.orderSigma), 18) : "") +
-               (current ? TextNumber(p.trapDensity, "%.4g") : "") + "\n";
+        out += Padded(std::to_string(k + 1), 6) +
+               (severalKinetics ? Padded(NameOf(p.kinetics), 13) : "") +
+               Padded(WithSigma(p.tm, p.tmSigma), 22) + Padded(WithSigma(p.e, p.eSigma), 22) +
+               Padded(WithSigma(p.im, p.imSigma), 24) + Padded(WithSigma(p.nu, p.nuSigma), 22);
+        for (const PeakFieldInfo& field : parameters) {
+            const auto value = field.value(p);
+            out += Padded(value ? WithSigma(*value, field.sigma(p)) : "-", 20);
+        }
+        out += (current ? TextNumber(p.trapDensity, "%.4g") : "") + "\n";
     }
     out += '\n';
     out +=

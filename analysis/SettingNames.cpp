@@ -32,8 +32,9 @@ std::span<const Named<CurrentUnit>> Table(CurrentUnit) {
 
 std::span<const Named<Kinetics>> Table(Kinetics) {
     static const Named<Kinetics> table[] = {
-        {Kinetics::FirstOrder, "first"},
-        {Kinetics::GeneralOrder, "general"},
+        {Kinetics::FirstOrder, "first"},          {Kinetics::GeneralOrder, "general"},
+        {Kinetics::MixedOrder, "mixed"},          {Kinetics::OneTrapOneCentre, "otor"},
+        {Kinetics::GaussianEnergies, "gaussian"}, {Kinetics::ExponentialEnergies, "exponential"},
     };
     return table;
 }

@@ -31,7 +31,7 @@ MeasuredCurve NoisyCurve(const std::vector<PeakParameters>& peaks, double start,
         const double t = start + (end - start) * i / (points - 1);
         double value = 0;
         for (const PeakParameters& peak : peaks) {
-            value += PeakModel(peak, start, false).Evaluate(t, nullptr);
+            value += PeakModel(peak, start).Evaluate(t, nullptr);
         }
         curve.temperatures.push_back(t);
         curve.values.push_back(value + noise(generator));

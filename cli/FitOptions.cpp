@@ -15,14 +15,14 @@ namespace vorn::cli {
 const char* const FitSynopsisText =
     "usage: vorn-cli fit FILE [--peaks N|auto] [--max-peaks N] [--beta T] [--area T]\n"
     "                [--unit nA|pA|uA|A|counts] [--celsius] [--columns I,J]\n"
-    "                [--background auto|none|constant|linear|exponential] [--order first|general]\n"
+    "                [--background auto|none|constant|linear|exponential] [--kinetics K|auto]\n"
     "                [--robust] [--weights none|poisson] [--sign auto|keep|flip]\n"
     "                [--range T1,T2] [--start T1,T2,...] [--fix K:P=V,...]\n"
     "                [--format text|json|csv] [--components FILE] [--strict] [-h]\n";
 
 const char* const FitHelpText =
     "Reads a measured TSDC or TL curve (two columns: temperature, current or counts) and\n"
-    "deconvolves it into peaks of first-order (or general-order) kinetics.\n"
+    "deconvolves it into peaks of first-order kinetics, or of the kinetics chosen.\n"
     "\n"
     "  --peaks N|auto      number of peaks, 1-13, or auto: fit 1..max-peaks, keep the best BIC\n"
     "                      (default auto)\n"
@@ -35,7 +35,13 @@ const char* const FitHelpText =
     "                      (default: the first two numeric columns)\n"
     "  --background B      auto, none, constant, linear or exponential (a + b exp(T/c));\n"
     "                      auto (none or exponential, by BIC) with --peaks auto, else none\n"
-    "  --order O           first (default) or general (order b in (1, 2] per peak)\n"
+    "  --kinetics K        each peak's kinetics: first (default); general (order b in\n"
+    "                      (1, 3]); mixed (mixing alpha in (0, 1)); otor (one trap, one\n"
+    "                      recombination centre, retrapping ratio R); gaussian or exponential\n"
+    "                      (first-order traps of energies spread about E by sigmaE, or above E\n"
+    "                      with scale sigmaE); a list, one per peak in the order of their\n"
+    "                      temperatures (first,otor,first; it sets the peak count); or auto:\n"
+    "                      each peak's kinetics chosen by BIC. --order is the same option\n"
     "  --robust            soft-L1 loss, for data with spikes\n"
     "  --weights W         poisson: Poisson maximum likelihood (the default for counts);\n"
     "                      none: least squares (the default for currents)\n"
@@ -46,7 +52,8 @@ const char* const FitHelpText =
     "                      or 320,), in K or with --celsius in degrees Celsius; the model still\n"
     "                      starts at the first temperature of the file\n"
     "  --start T1,T2,...   peak temperatures to start from, K\n"
-    "  --fix K:P=V,...     hold parameter P (Tm, Im, E or b) of peak K at V, e.g. 2:E=1.48\n"
+    "  --fix K:P=V,...     hold parameter P (Tm, Im, E, b, alpha, R or sigmaE) of peak K at V,\n"
+    "                      e.g. 2:E=1.48,1:R=0.1\n"
     "  --format F          text (default), json or csv (the peak table)\n"
     "  --components FILE   write temperature_K,measured,fit,peak1,...[,background] to FILE;\n"
     "                      with FILE -, to standard output instead of the report\n"
@@ -199,19 +206,21 @@ std::vector<std::string> FixedItems(const std::string& text) {
     return items;
 }
 
+constexpr const char* FixedForm = "takes K:P=V,... with P one of Tm, Im, E, b, alpha, R, sigmaE";
+
 std::string ReadFixed(const std::string& value, FitOptions& o) {
     for (const std::string& part : FixedItems(value)) {
         const std::size_t colon = part.find(':');
         const std::size_t equals = part.find('=');
         if (colon == std::string::npos || equals == std::string::npos || equals < colon) {
-            return "takes K:P=V,... with P one of Tm, Im, E, b";
+            return FixedForm;
         }
         const auto peak = WholeNumber(std::string_view(part).substr(0, colon));
         const auto quantity =
             analysis::HeldNamed(std::string_view(part).substr(colon + 1, equals - colon - 1));
         const auto number = Number(part.substr(equals + 1));
         if (!peak || *peak < 1 || !quantity || !number) {
-            return "takes K:P=V,... with P one of Tm, Im, E, b";
+            return FixedForm;
         }
         // The solver cannot hold one parameter at two values; it would abort.
         for (const analysis::FixedParameter& held : o.fit.fixed) {
@@ -251,6 +260,39 @@ std::string ReadBackground(const std::string& value, FitOptions& o) {
     return "";
 }
 
+// One kinetics for every peak, one per peak separated by commas, or auto.
+std::string ReadKinetics(const std::string& value, FitOptions& o) {
+    o.fit.peakKinetics.clear();
+    o.fit.automaticKinetics = value == "auto";
+    if (o.fit.automaticKinetics) {
+        o.fit.kinetics = analysis::Kinetics::FirstOrder;
+        return "";
+    }
+    std::vector<analysis::Kinetics> kinetics;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = value.find(',', start);
+        const auto chosen = analysis::ValueNamed<analysis::Kinetics>(
+            std::string_view(value).substr(start, comma - start));
+        if (!chosen) {
+            return "takes auto, " + analysis::NameChoices<analysis::Kinetics>() +
+                   ", or one of them per peak separated by commas";
+        }
+        kinetics.push_back(*chosen);
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    if (kinetics.size() == 1) {
+        o.fit.kinetics = kinetics.front();
+    } else {
+        o.fit.kinetics = analysis::Kinetics::FirstOrder;
+        o.fit.peakKinetics = std::move(kinetics);
+    }
+    return "";
+}
+
 std::string ReadFormat(const std::string& value, FitOptions& o) {
     static const std::map<std::string, ReportFormat> formats = {
         {"text", ReportFormat::Text},
@@ -284,8 +326,8 @@ const std::map<std::string, Reader>& Readers() {
         {"--unit",
          SettingReader<analysis::CurrentUnit>([](FitOptions & o) -> auto& { return o.fit.unit; })},
         {"--background", ReadBackground},
-        {"--order",
-         SettingReader<analysis::Kinetics>([](FitOptions & o) -> auto& { return o.fit.kinetics; })},
+        {"--kinetics", ReadKinetics},
+        {"--order", ReadKinetics},
         {"--weights", SettingReader<analysis::Likelihood>(
                           [](FitOptions & o) -> auto& { return o.fit.likelihood; })},
         {"--sign",

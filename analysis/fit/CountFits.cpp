@@ -1,6 +1,7 @@
 #include "analysis/fit/CountFits.h"
 
 #include "analysis/fit/DescribeSolution.h"
+#include "analysis/fit/KineticsRefinement.h"
 #include "analysis/fit/PeakSearch.h"
 #include "analysis/fit/PeakWarnings.h"
 #include "analysis/fit/StopPoll.h"
@@ -65,17 +66,21 @@ std::vector<Candidate> CountFits::operator()(const CheckedFit::Counts& counts, c
     for (int count = counts.lowest; count <= counts.highest; ++count) {
         const FitProgress progress{count, firstIndex + count - counts.lowest, countTotal, 0};
         CountFit fit = search.Fit(count, fewer ? &*fewer : nullptr, progress);
-        const ModelLayout layout = LayoutOf(data, count);
-        const SolutionContext context{data,
-                                      layout,
-                                      fit.fixed,
-                                      points.values,
-                                      points.multiplicity,
-                                      checked.heatingRate,
-                                      checked.area,
-                                      settings.unit};
+        // Peaks of other kinetics than the search's are taken into them; the next count grows
+        // from the search's own fit.
+        std::optional<TakenFit> taken;
+        const std::vector<Kinetics> kinetics = KineticsOfPeaks(settings, count);
+        if (NeedsTaking(kinetics, data.kinetics)) {
+            taken = TakeIntoKinetics(data, coarse, fit, kinetics, settings.fixed, observer);
+        }
+        const FitData& described = taken ? taken->data : data;
+        const CountFit& shown = taken ? taken->fit : fit;
+        const ModelLayout layout = LayoutOf(described, count);
+        const SolutionContext context{
+            described,           layout,       shown.fixed,  points.values, points.multiplicity,
+            checked.heatingRate, checked.area, settings.unit};
         Candidate candidate;
-        candidate.result = DescribeSolution(context, fit.solution);
+        candidate.result = DescribeSolution(context, shown.solution);
         candidate.warnings = AssessPeaks(candidate.result, points.temperatures,
                                          NoiseOfFit(candidate.result, largestValue));
         candidate.degenerate = Unsound(candidate.warnings);

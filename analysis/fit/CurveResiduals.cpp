@@ -28,10 +28,9 @@ double NaturalObjective(const FitData& data, double cost) {
 
 std::vector<double> ModelValues(const FitData& data, const ModelLayout& layout,
                                 const std::vector<double>& parameters) {
-    const bool general = data.kinetics == Kinetics::GeneralOrder;
     std::vector<double> model(data.temperatures.size(), 0.0);
     for (int k = 0; k < layout.peakCount; ++k) {
-        const PeakModel peak(layout.Peak(parameters.data(), k), data.heatingStart, general);
+        const PeakModel peak(layout.Peak(parameters.data(), k), data.heatingStart);
         for (std::size_t i = 0; i < model.size(); ++i) {
             model[i] += peak.Evaluate(data.temperatures[i], nullptr);
         }
@@ -115,12 +114,12 @@ bool CurveResiduals::Evaluate(double const* const* parameters, double* residuals
 
 bool CurveResiduals::Compute(double const* const* parameters, double* residuals,
                              double** jacobians) const {
-    const bool general = data_.kinetics == Kinetics::GeneralOrder;
-    const int peakSize = layout_.peakSize;
     std::vector<PeakModel> peaks;
+    std::vector<int> peakSizes;
     peaks.reserve(layout_.peakCount);
     for (int k = 0; k < layout_.peakCount; ++k) {
-        peaks.emplace_back(layout_.PeakFromBlock(parameters[k]), data_.heatingStart, general);
+        peaks.emplace_back(layout_.PeakFromBlock(k, parameters[k]), data_.heatingStart);
+        peakSizes.push_back(layout_.PeakSize(k));
     }
     const BackgroundModel background(data_.background, data_.fitFrom, data_.fitTo);
     const double* backgroundParameters =
@@ -135,6 +134,7 @@ bool CurveResiduals::Compute(double const* const* parameters, double* residuals,
         double model = 0;
         for (int k = 0; k < layout_.peakCount; ++k) {
             double* const jacobian = jacobians != nullptr ? jacobians[k] : nullptr;
+            const int peakSize = peakSizes[static_cast<std::size_t>(k)];
             if (ended[k]) {
                 if (jacobian != nullptr) {
                     std::fill_n(jacobian + row * peakSize, peakSize, 0.0);
@@ -163,6 +163,7 @@ bool CurveResiduals::Compute(double const* const* parameters, double* residuals,
         if (jacobians != nullptr) {
             for (int k = 0; k < layout_.peakCount; ++k) {
                 if (jacobians[k] != nullptr) {
+                    const int peakSize = peakSizes[static_cast<std::size_t>(k)];
                     for (int j = 0; j < peakSize; ++j) {
                         jacobians[k][row * peakSize + j] *= r.slope;
                     }

@@ -1,5 +1,7 @@
 #include "analysis/fit/DescribePeak.h"
 
+#include "analysis/KineticParameters.h"
+
 #include "analysis/fit/EscapeFrequency.h"
 #include "analysis/fit/ScaledCovariance.h"
 #include "analysis/model/PeakModel.h"
@@ -66,32 +68,33 @@ std::optional<std::pair<double, double>> HalfHeights(const PeakModel& model, dou
 
 } // namespace
 
-PeakResult DescribePeak(const double* block, int at, const SolutionContext& context,
+PeakResult DescribePeak(int index, const double* block, int at, const SolutionContext& context,
                         const std::optional<ParameterCovariance>& covariance) {
     const FitData& data = context.data;
-    const bool general = data.kinetics == Kinetics::GeneralOrder;
     PeakResult peak;
-    const PeakParameters values = context.layout.PeakFromBlock(block);
+    const PeakParameters values = context.layout.PeakFromBlock(index, block);
     peak.tm = values.tm;
     peak.im = values.im;
     peak.e = values.e;
-    peak.order = values.order;
+    peak.kinetics = values.kinetics;
     peak.tmSigma = Sigma(covariance, at + TmIndex);
     peak.imSigma = Sigma(covariance, at + ImIndex);
     peak.eSigma = Sigma(covariance, at + EIndex);
-    if (general) {
-        peak.orderSigma = Sigma(covariance, at + OrderIndex);
+    std::vector<std::pair<int, PeakQuantity>> quantities = {
+        {TmIndex, PeakQuantity::Tm}, {ImIndex, PeakQuantity::Im}, {EIndex, PeakQuantity::E}};
+    if (const auto own = KineticParameterOf(values.kinetics)) {
+        peak.parameter = values.parameter;
+        peak.parameterSigma = Sigma(covariance, at + KineticIndex);
+        quantities.emplace_back(KineticIndex, own->quantity);
     }
-    for (const auto& [index, quantity] :
-         {std::pair{TmIndex, PeakQuantity::Tm}, std::pair{ImIndex, PeakQuantity::Im},
-          std::pair{EIndex, PeakQuantity::E}, std::pair{OrderIndex, PeakQuantity::Order}}) {
-        if (IsHeld(context, at + index)) {
+    for (const auto& [offset, quantity] : quantities) {
+        if (IsHeld(context, at + offset)) {
             peak.held.push_back(quantity);
         }
     }
-    DescribeFrequency(peak, block, at, context, covariance);
+    DescribeFrequency(peak, index, block, at, context, covariance);
 
-    const PeakModel model({peak.tm, peak.im, peak.e, peak.order}, data.heatingStart, general);
+    const PeakModel model(values, data.heatingStart);
     peak.area = peak.im * model.AreaOverHeight();
     if (const auto amperes = AmperesPer(context.unit)) {
         const double heatingRateSI = context.heatingRate / SecondsPerMinute;
@@ -101,7 +104,9 @@ PeakResult DescribePeak(const double* block, int at, const SolutionContext& cont
             (codata::ElementaryCharge * context.area * SquareMetresPerSquareMillimetre) /
             SquareCentimetresPerSquareMetre;
     }
-    const PeakModel unitHeight({peak.tm, 1, peak.e, peak.order}, data.heatingStart, general);
+    PeakParameters unit = values;
+    unit.im = 1;
+    const PeakModel unitHeight(unit, data.heatingStart);
     if (const auto halves = HalfHeights(unitHeight, data.heatingStart, peak.tm, peak.e)) {
         peak.fwhm = halves->second - halves->first;
         peak.symmetryFactor = (halves->second - peak.tm) / *peak.fwhm;

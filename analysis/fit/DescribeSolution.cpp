@@ -25,7 +25,6 @@ FitResult DescribeSolution(const SolutionContext& context, const Solution& solut
     const ModelLayout& layout = context.layout;
 
     FitResult result;
-    result.kinetics = data.kinetics;
     result.startTemperature = data.heatingStart;
     result.fitFrom = data.fitFrom;
     result.fitTo = data.fitTo;
@@ -45,7 +44,7 @@ FitResult DescribeSolution(const SolutionContext& context, const Solution& solut
     }
     for (int k = 0; k < layout.peakCount; ++k) {
         const int at = layout.PeakOffset(k);
-        result.peaks.push_back(DescribePeak(&p[at], at, context, covariance));
+        result.peaks.push_back(DescribePeak(k, &p[at], at, context, covariance));
     }
     std::stable_sort(result.peaks.begin(), result.peaks.end(),
                      [](const PeakResult& a, const PeakResult& b) { return a.tm < b.tm; });

@@ -14,29 +14,29 @@ constexpr double SecondsPerMinute = 60;
 
 } // namespace
 
-void DescribeFrequency(PeakResult& peak, const double* block, int at,
+void DescribeFrequency(PeakResult& peak, int index, const double* block, int at,
                        const SolutionContext& context,
                        const std::optional<ParameterCovariance>& covariance) {
     const FitData& data = context.data;
     const ModelLayout& layout = context.layout;
-    const bool general = data.kinetics == Kinetics::GeneralOrder;
+    const int size = layout.PeakSize(index);
     const double heatingRateSI = context.heatingRate / SecondsPerMinute;
     auto logNu = [&](const std::vector<double>& q) {
-        PeakParameters unitHeight = layout.PeakFromBlock(q.data());
+        PeakParameters unitHeight = layout.PeakFromBlock(index, q.data());
         unitHeight.im = 1;
-        return PeakModel(unitHeight, data.heatingStart, general).LogNuOverBeta();
+        return PeakModel(unitHeight, data.heatingStart).LogNuOverBeta();
     };
-    const std::vector<double> p(block, block + layout.peakSize);
+    const std::vector<double> p(block, block + size);
     peak.nu = std::exp(logNu(p)) * heatingRateSI;
     const bool determined = covariance && covariance->Has(at + TmIndex) &&
                             covariance->Has(at + EIndex) &&
-                            (!general || covariance->Has(at + OrderIndex));
+                            (size <= KineticIndex || covariance->Has(at + KineticIndex));
     if (!determined) {
         return;
     }
-    std::vector<double> gradient(layout.peakSize, 0.0);
-    for (int j : {int(TmIndex), int(EIndex), int(OrderIndex)}) {
-        if (j >= layout.peakSize) {
+    std::vector<double> gradient(static_cast<std::size_t>(size), 0.0);
+    for (int j : {int(TmIndex), int(EIndex), int(KineticIndex)}) {
+        if (j >= size) {
             continue;
         }
         std::vector<double> up = p, down = p;
@@ -46,8 +46,8 @@ void DescribeFrequency(PeakResult& peak, const double* block, int at,
         gradient[j] = (logNu(up) - logNu(down)) / (2 * h);
     }
     double variance = 0;
-    for (int r = 0; r < layout.peakSize; ++r) {
-        for (int c = 0; c < layout.peakSize; ++c) {
+    for (int r = 0; r < size; ++r) {
+        for (int c = 0; c < size; ++c) {
             variance += gradient[r] * gradient[c] * covariance->At(at + r, at + c);
         }
     }

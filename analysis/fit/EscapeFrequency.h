@@ -8,11 +8,11 @@
 
 namespace vorn::analysis {
 
-// nu (s' in general order) of the peak whose block of parameters (in the curve's unit) stands
-// at `at` of the flat vector, from the maximum condition, and its standard error from the
-// covariance of Tm, E and b through the gradient of ln nu by central differences, each step a
-// millionth of the parameter.
-void DescribeFrequency(PeakResult& peak, const double* block, int at,
+// nu (the frequency factor of its kinetics, PeakModel::LogNuOverBeta) of peak `index`, whose
+// block of parameters (in the curve's unit) stands at `at` of the flat vector, from the maximum
+// condition, and its standard error from the covariance of Tm, E and the kinetics' parameter
+// through the gradient of ln nu by central differences, each step a millionth of the parameter.
+void DescribeFrequency(PeakResult& peak, int index, const double* block, int at,
                        const SolutionContext& context,
                        const std::optional<ParameterCovariance>& covariance);
 

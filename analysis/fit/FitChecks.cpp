@@ -1,8 +1,10 @@
 #include "analysis/fit/FitChecks.h"
 
 #include "analysis/AnalysisError.h"
+#include "analysis/KineticParameters.h"
 #include "analysis/Messages.h"
 #include "analysis/PeakFields.h"
+#include "analysis/SettingNames.h"
 #include "analysis/fit/PrepareFit.h"
 #include "analysis/model/BackgroundModel.h"
 #include "text/ShortestNumber.h"
@@ -89,12 +91,18 @@ void CheckFixed(const std::vector<FixedParameter>& fixed, const FitSettings& set
         case PeakQuantity::E:
             lo = MinActivationEnergy, hi = MaxActivationEnergy;
             break;
-        case PeakQuantity::Order:
-            if (settings.kinetics != Kinetics::GeneralOrder) {
-                RefuseSettings(messages::OrderFixedInFirstOrder);
+        default: {
+            const Kinetics kinetics = KineticsOfPeak(settings, f.peak - 1);
+            const auto own = KineticParameterOf(kinetics);
+            if (!own || own->quantity != f.quantity) {
+                RefuseSettings(messages::FillAll(messages::FixedParameterOfOtherKinetics,
+                                                 {std::to_string(f.peak), HeldName(f.quantity),
+                                                  NameOf(kinetics), HeldName(f.quantity),
+                                                  NameOf(KineticsOf(f.quantity).value())}));
             }
-            lo = MinGeneralOrder, hi = MaxGeneralOrder;
+            lo = own->lowest, hi = own->highest;
             break;
+        }
         }
         if (f.quantity == PeakQuantity::Tm && !(f.value >= lo && f.value <= hi)) {
             RefuseSettings(messages::FillAll(messages::FixedTmOutsideData,
@@ -135,9 +143,12 @@ PointSpan CheckRange(const MeasuredCurve& curve, const FitRange& range) {
 
 } // namespace
 
-int FreeParameters(int peaks, Kinetics kinetics, Background background, int held) {
-    const int block = kinetics == Kinetics::GeneralOrder ? 4 : 3;
-    return peaks * block + BackgroundModel::ParameterCount(background) - held;
+int FreeParameters(int peaks, const FitSettings& settings, Background background, int held) {
+    int free = BackgroundModel::ParameterCount(background) - held;
+    for (int k = 0; k < peaks; ++k) {
+        free += PeakBlockSize(KineticsOfPeak(settings, k));
+    }
+    return free;
 }
 
 CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings, StopPoll* stop) {
@@ -170,6 +181,17 @@ CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings, Sto
     if (!settings.peakCount && (settings.maxPeaks < 1 || settings.maxPeaks > MaxPeakCount)) {
         RefuseSettings(messages::PeakCountOutOfRange);
     }
+    // A kinetics for each peak sets the count.
+    std::optional<int> peakCount = settings.peakCount;
+    if (!settings.peakKinetics.empty()) {
+        const int given = static_cast<int>(settings.peakKinetics.size());
+        if (given > MaxPeakCount || (peakCount && *peakCount != given)) {
+            RefuseSettings(messages::FillAll(
+                messages::PeakKineticsCountMismatch,
+                {std::to_string(given), peakCount ? std::to_string(*peakCount) : "13"}));
+        }
+        peakCount = given;
+    }
     int lowest = 1;
     for (const FixedParameter& f : settings.fixed) {
         lowest = std::max(lowest, f.peak);
@@ -185,18 +207,18 @@ CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings, Sto
     // all is not tried (an automatic one), or refused.
     for (const Background background : backgrounds) {
         CheckedFit::Counts counts{background, lowest, 0};
-        if (settings.peakCount) {
-            counts.lowest = counts.highest = *settings.peakCount;
+        if (peakCount) {
+            counts.lowest = counts.highest = *peakCount;
         } else {
             for (int k = 1; k <= settings.maxPeaks; ++k) {
-                if (points >= LeastPoints(FreeParameters(k, settings.kinetics, background, held))) {
+                if (points >= LeastPoints(FreeParameters(k, settings, background, held))) {
                     counts.highest = k;
                 }
             }
             counts.highest = std::max(counts.highest, 1);
             counts.lowest = std::min(std::max(counts.lowest, 1), MaxPeakCount);
         }
-        const int free = FreeParameters(counts.highest, settings.kinetics, background, held);
+        const int free = FreeParameters(counts.highest, settings, background, held);
         if (points < LeastPoints(free) || counts.lowest > counts.highest) {
             if (backgrounds.size() > 1 && !checked.counts.empty()) {
                 continue;
@@ -226,11 +248,10 @@ CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings, Sto
         std::max_element(checked.counts.begin(), checked.counts.end(),
                          [](const auto& a, const auto& b) { return a.highest < b.highest; })
             ->highest;
-    if (settings.peakCount &&
-        settings.startTemperatures.size() > static_cast<std::size_t>(*settings.peakCount)) {
-        RefuseSettings(messages::FillAll(messages::TooManyStarts,
-                                         {std::to_string(settings.startTemperatures.size()),
-                                          std::to_string(*settings.peakCount)}));
+    if (peakCount && settings.startTemperatures.size() > static_cast<std::size_t>(*peakCount)) {
+        RefuseSettings(messages::FillAll(
+            messages::TooManyStarts,
+            {std::to_string(settings.startTemperatures.size()), std::to_string(*peakCount)}));
     }
     // A held Tm first: the window also starts its peak there.
     CheckFixed(settings.fixed, settings, t0, t1, highest);

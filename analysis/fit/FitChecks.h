@@ -21,8 +21,9 @@ struct CheckedFit {
     std::vector<Counts> counts;
 };
 
-// The free parameters of a fit of `peaks` peaks with the background, less the held ones.
-int FreeParameters(int peaks, Kinetics kinetics, Background background, int held);
+// The free parameters of a fit of `peaks` peaks of the settings' kinetics with the background,
+// less the held ones.
+int FreeParameters(int peaks, const FitSettings& settings, Background background, int held);
 
 // A fit of p free parameters needs twice as many points: fewer leave the standard errors and the
 // likelihood's comparison of peak counts without ground.

@@ -31,7 +31,11 @@ struct FitData {
     double heatingStart = 0;
     double fitFrom = 0;
     double fitTo = 0;
+    // The kinetics of every peak the search places; `peakKinetics`, when it has as many entries as
+    // a model has peaks, gives each peak its own (a fit of several kinetics is searched in first
+    // or general order and then taken into them, analysis/fit/KineticsRefinement.h).
     Kinetics kinetics = Kinetics::FirstOrder;
+    std::vector<Kinetics> peakKinetics;
     Background background = Background::None;
     Likelihood likelihood = Likelihood::LeastSquares;
     // The smallest mean the Poisson likelihood sees, in the scaled unit
@@ -55,6 +59,9 @@ double NaturalObjective(const FitData& data, double cost);
 
 // The layout of a model of this curve's kinetics and background with `peaks` peaks.
 inline ModelLayout LayoutOf(const FitData& data, int peaks) {
+    if (data.peakKinetics.size() == static_cast<std::size_t>(peaks)) {
+        return ModelLayout(data.peakKinetics, data.background);
+    }
     return ModelLayout(peaks, data.kinetics, data.background);
 }
 

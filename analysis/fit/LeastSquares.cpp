@@ -1,6 +1,7 @@
 #include "analysis/fit/LeastSquares.h"
 
 #include "analysis/AnalysisError.h"
+#include "analysis/KineticParameters.h"
 #include "analysis/fit/CurveResiduals.h"
 #include "analysis/model/BackgroundModel.h"
 
@@ -80,8 +81,8 @@ std::vector<std::array<double, 2>> ParameterBounds(const FitData& data, const Mo
         bounds.push_back({data.fitFrom, data.fitTo});
         bounds.push_back({0, Infinity});
         bounds.push_back({MinActivationEnergy, MaxActivationEnergy});
-        if (layout.peakSize > 3) {
-            bounds.push_back({MinGeneralOrder, MaxGeneralOrder});
+        if (const auto own = KineticParameterOf(layout.kinetics[static_cast<std::size_t>(k)])) {
+            bounds.push_back({own->lowest, own->highest});
         }
     }
     for (const auto& b : BackgroundModel(data.background, data.fitFrom, data.fitTo).Bounds()) {

@@ -22,7 +22,6 @@ void AddModelFreeEstimates(FitResult& result, const std::vector<double>& tempera
     const double spacing =
         (temperatures.back() - temperatures.front()) / static_cast<double>(temperatures.size() - 1);
     const FitComponents fit = EvaluateFit(result, temperatures);
-    const bool general = result.kinetics == Kinetics::GeneralOrder;
     const double heatingRateSI = result.heatingRate / SecondsPerMinute;
     for (std::size_t k = 0; k < result.peaks.size(); ++k) {
         PeakResult& peak = result.peaks[k];
@@ -30,8 +29,7 @@ void AddModelFreeEstimates(FitResult& result, const std::vector<double>& tempera
         if (peak.degenerate) {
             continue;
         }
-        const PeakModel model({peak.tm, peak.im, peak.e, peak.order}, result.startTemperature,
-                              general);
+        const PeakModel model(ParametersOf(peak), result.startTemperature);
         IsolatedPeak isolated;
         isolated.temperatures = temperatures;
         isolated.values.resize(temperatures.size());
@@ -49,7 +47,8 @@ void AddModelFreeEstimates(FitResult& result, const std::vector<double>& tempera
         isolated.smoothingHalfWidth = std::clamp(
             static_cast<int>(std::lround(0.1 * peak.fwhm.value_or(0) / spacing)), 2, MostSmoothing);
         peak.modelFree.initialRiseE = InitialRiseEnergy(isolated);
-        if (!general) {
+        // The peak-shape and Bucci-Fieschi formulas hold for a single first-order level.
+        if (peak.kinetics == Kinetics::FirstOrder) {
             peak.modelFree.peakShapeE = PeakShapeEnergy(isolated);
             if (result.unit != CurrentUnit::Counts) {
                 if (const auto bf = BucciFieschi(isolated, heatingRateSI)) {

@@ -39,7 +39,7 @@ PeakDictionary::PeakDictionary(const std::vector<double>& temperatures, double h
         for (const double x : Widths) {
             const double e = std::clamp(x * tm / KelvinPerElectronvolt, MinActivationEnergy,
                                         MaxActivationEnergy);
-            const PeakModel model({tm, 1, e, order}, heatingStart, general);
+            const PeakModel model({tm, 1, e, order, kinetics}, heatingStart);
             auto at = [&](std::size_t i) { return model.Evaluate(temperatures[i], nullptr); };
             // From the top down and up, as far as the shape is not negligible.
             std::size_t first = top;

@@ -80,7 +80,6 @@ PeakScreen::Columns PeakScreen::FixedColumns(const std::vector<PeakParameters>& 
                                              std::size_t skip,
                                              const std::vector<double>& background,
                                              bool movable) const {
-    const bool general = data_.kinetics == Kinetics::GeneralOrder;
     const std::size_t n = data_.temperatures.size();
     Columns columns;
     for (std::size_t k = 0; k < peaks.size(); ++k) {
@@ -90,7 +89,9 @@ PeakScreen::Columns PeakScreen::FixedColumns(const std::vector<PeakParameters>& 
         const PeakParameters& p = peaks[k];
         const std::size_t owner = columns.kept.size();
         columns.kept.push_back(p);
-        const PeakModel model({p.tm, 1, p.e, p.order}, data_.heatingStart, general);
+        PeakParameters unitHeight = p;
+        unitHeight.im = 1;
+        const PeakModel model(unitHeight, data_.heatingStart);
         std::vector<double> shape(n), shift(n), widen(n);
         double gradient[4] = {};
         for (std::size_t i = 0; i < n; ++i) {
@@ -201,7 +202,7 @@ ScreenedStart PeakScreen::Compose(const Columns& columns, const PeakDictionary::
     }
     if (entry != nullptr) {
         start.peaks.push_back({entry->tm, x(static_cast<Eigen::Index>(columns.values.size())),
-                               entry->e, entry->order});
+                               entry->e, entry->order, data_.kinetics});
     }
     std::stable_sort(start.peaks.begin(), start.peaks.end(),
                      [](const PeakParameters& a, const PeakParameters& b) { return a.tm < b.tm; });

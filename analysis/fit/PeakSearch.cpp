@@ -62,9 +62,10 @@ PeakSearch::PeakSearch(const FitData& data, const FitData& coarse, const PeakDic
             ranked_.push_back(candidate);
         }
     }
-    if (data.kinetics == Kinetics::GeneralOrder) {
-        for (PeakParameters& p : ranked_) {
-            p.order = 1.5;
+    for (PeakParameters& p : ranked_) {
+        p.kinetics = data.kinetics;
+        if (data.kinetics == Kinetics::GeneralOrder) {
+            p.parameter = 1.5;
         }
     }
 }
@@ -334,20 +335,27 @@ std::vector<FixedSlot> PeakSearch::FixedSlots(int count) const {
         if (fixed.peak > count) {
             continue;
         }
+        // A parameter of a kinetics the search does not fit is held when its peak is taken into
+        // that kinetics (analysis/fit/KineticsRefinement.h).
+        const int index = layout.IndexOf(fixed.peak - 1, fixed.quantity);
+        if (index < 0) {
+            continue;
+        }
         const double value =
             fixed.quantity == PeakQuantity::Im ? fixed.value / data_.scale : fixed.value;
-        slots.push_back({layout.IndexOf(fixed.peak - 1, fixed.quantity), value});
+        slots.push_back({index, value});
     }
     return slots;
 }
 
 std::vector<double> PeakSearch::Flatten(const Start& start) const {
     std::vector<PeakParameters> peaks = start.peaks;
-    if (data_.kinetics == Kinetics::GeneralOrder) {
-        for (PeakParameters& peak : peaks) {
+    for (PeakParameters& peak : peaks) {
+        if (data_.kinetics == Kinetics::GeneralOrder) {
             // A start between first and second order.
-            peak.order = peak.order > 1 ? peak.order : 1.5;
+            peak.parameter = peak.parameter > 1 ? peak.parameter : 1.5;
         }
+        peak.kinetics = data_.kinetics;
     }
     return LayoutOf(data_, static_cast<int>(peaks.size())).Pack(peaks, start.background);
 }

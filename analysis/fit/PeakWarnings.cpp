@@ -1,7 +1,9 @@
 #include "analysis/fit/PeakWarnings.h"
 
 #include "analysis/EvaluateFit.h"
+#include "analysis/KineticParameters.h"
 #include "analysis/Messages.h"
+#include "analysis/PeakFields.h"
 #include "analysis/fit/FitStatistics.h"
 #include "analysis/model/BackgroundModel.h"
 #include "analysis/model/PeakModel.h"
@@ -56,8 +58,9 @@ struct PeakWarningSink {
 
 std::vector<double> UnitShape(const PeakResult& peak, const FitResult& result,
                               const std::vector<double>& temperatures) {
-    const bool general = result.kinetics == Kinetics::GeneralOrder;
-    const PeakModel model({peak.tm, 1, peak.e, peak.order}, result.startTemperature, general);
+    PeakParameters unitHeight = ParametersOf(peak);
+    unitHeight.im = 1;
+    const PeakModel model(unitHeight, result.startTemperature);
     std::vector<double> shape;
     for (const double t : temperatures) {
         shape.push_back(model.Evaluate(t, nullptr));
@@ -94,7 +97,6 @@ std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>
                                     const FitNoise& noise) {
     std::vector<FitWarning> warnings;
     PeakWarningSink sink{warnings, result};
-    const bool general = result.kinetics == Kinetics::GeneralOrder;
     // The ends of the points fitted: a maximum or a half height beyond them is not measured
     // by the fit, though the model starts at the heating's start.
     const double t0 = result.fitFrom;
@@ -124,11 +126,20 @@ std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>
         if (!Held(p, PeakQuantity::E) && AtEither(p.e, MinActivationEnergy, MaxActivationEnergy)) {
             sink.Add(k, WarningCode::AtBound, messages::EnergyAtBoundWarning, Number(p.e));
         }
-        // b at its lower bound is first order, a kinetics as good as any: only the upper bound
-        // is an optimum the model cannot reach.
-        if (general && !Held(p, PeakQuantity::Order) &&
-            p.order >= MaxGeneralOrder - AtBoundTolerance * (MaxGeneralOrder - MinGeneralOrder)) {
-            sink.Add(k, WarningCode::AtBound, messages::OrderAtBoundWarning, Number(p.order));
+        // The lower ends of b, R and the widths are first order (a single level), a kinetics as
+        // good as any: only the upper end is an optimum the model cannot reach. Mixed order
+        // meets first and second order at its ends, both kinetics of their own.
+        const auto own = KineticParameterOf(p.kinetics);
+        if (own && p.parameter && p.kinetics != Kinetics::MixedOrder && !Held(p, own->quantity) &&
+            *p.parameter >= own->highest - AtBoundTolerance * (own->highest - own->lowest)) {
+            warnings.push_back({static_cast<int>(k) + 1, WarningCode::AtBound,
+                                messages::FillAll(messages::KineticParameterAtBoundWarning,
+                                                  {std::to_string(k + 1), HeldName(own->quantity),
+                                                   Number(own->lowest), Number(own->highest),
+                                                   Number(*p.parameter)})});
+            if (Disqualifies(WarningCode::AtBound)) {
+                result.peaks[k].degenerate = true;
+            }
         }
         if (!Held(p, PeakQuantity::Tm) && AtEither(p.tm, t0, t1)) {
             sink.Add(k, WarningCode::OutsideData, messages::OutsideDataWarning, Number(p.tm));
@@ -169,7 +180,7 @@ std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>
         const bool missing = (!p.tmSigma && !Held(p, PeakQuantity::Tm)) ||
                              (!p.imSigma && !Held(p, PeakQuantity::Im)) ||
                              (!p.eSigma && !Held(p, PeakQuantity::E)) ||
-                             (general && !p.orderSigma && !Held(p, PeakQuantity::Order));
+                             (own && !p.parameterSigma && !Held(p, own->quantity));
         if (missing) {
             sink.Add(k, WarningCode::NoStandardErrors, messages::NoStandardErrorsWarning);
         }

@@ -1,12 +1,23 @@
 #include "analysis/model/ModelLayout.h"
 
+#include "analysis/KineticParameters.h"
 #include "analysis/model/BackgroundModel.h"
 
 namespace vorn::analysis {
 
+ModelLayout::ModelLayout(std::vector<Kinetics> peakKinetics, Background background)
+    : kinetics(std::move(peakKinetics)), peakCount(static_cast<int>(kinetics.size())),
+      backgroundSize(BackgroundModel::ParameterCount(background)) {
+    int offset = 0;
+    for (const Kinetics k : kinetics) {
+        offsets_.push_back(offset);
+        offset += PeakBlockSize(k);
+    }
+    offsets_.push_back(offset);
+}
+
 ModelLayout::ModelLayout(int peaks, Kinetics kinetics, Background background)
-    : peakCount(peaks), peakSize(PeakBlockSize(kinetics)),
-      backgroundSize(BackgroundModel::ParameterCount(background)) {}
+    : ModelLayout(std::vector<Kinetics>(static_cast<std::size_t>(peaks), kinetics), background) {}
 
 int ModelLayout::IndexOf(int peak, PeakQuantity quantity) const {
     switch (quantity) {
@@ -16,18 +27,22 @@ int ModelLayout::IndexOf(int peak, PeakQuantity quantity) const {
         return PeakOffset(peak) + ImIndex;
     case PeakQuantity::E:
         return PeakOffset(peak) + EIndex;
-    case PeakQuantity::Order:
-        return PeakOffset(peak) + OrderIndex;
+    default:
+        break;
     }
-    return PeakOffset(peak) + EIndex;
+    return HasParameter(kinetics[static_cast<std::size_t>(peak)], quantity)
+               ? PeakOffset(peak) + KineticIndex
+               : -1;
 }
 
-PeakParameters ModelLayout::PeakFromBlock(const double* block) const {
-    return {block[TmIndex], block[ImIndex], block[EIndex], peakSize > 3 ? block[OrderIndex] : 1.0};
+PeakParameters ModelLayout::PeakFromBlock(int peak, const double* block) const {
+    const Kinetics k = kinetics[static_cast<std::size_t>(peak)];
+    return {block[TmIndex], block[ImIndex], block[EIndex],
+            PeakBlockSize(k) > KineticIndex ? block[KineticIndex] : 1.0, k};
 }
 
 PeakParameters ModelLayout::Peak(const double* parameters, int peak) const {
-    return PeakFromBlock(parameters + PeakOffset(peak));
+    return PeakFromBlock(peak, parameters + PeakOffset(peak));
 }
 
 std::vector<PeakParameters> ModelLayout::Peaks(const std::vector<double>& parameters) const {
@@ -47,10 +62,11 @@ std::vector<double> ModelLayout::Pack(const std::vector<PeakParameters>& peaks,
                                       const std::vector<double>& background) const {
     std::vector<double> flat;
     flat.reserve(static_cast<std::size_t>(Size()));
-    for (const PeakParameters& peak : peaks) {
+    for (int k = 0; k < peakCount; ++k) {
+        const PeakParameters& peak = peaks[static_cast<std::size_t>(k)];
         flat.insert(flat.end(), {peak.tm, peak.im, peak.e});
-        if (peakSize > 3) {
-            flat.push_back(peak.order);
+        if (PeakSize(k) > KineticIndex) {
+            flat.push_back(peak.parameter);
         }
     }
     flat.insert(flat.end(), background.begin(), background.end());
@@ -80,7 +96,10 @@ std::vector<const double*> ModelLayout::Blocks(const std::vector<double>& parame
 }
 
 std::vector<int> ModelLayout::BlockSizes() const {
-    std::vector<int> sizes(static_cast<std::size_t>(peakCount), peakSize);
+    std::vector<int> sizes;
+    for (int k = 0; k < peakCount; ++k) {
+        sizes.push_back(PeakSize(k));
+    }
     if (backgroundSize > 0) {
         sizes.push_back(backgroundSize);
     }

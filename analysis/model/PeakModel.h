@@ -1,84 +1,43 @@
 #pragma once
 
-#include "analysis/model/ExponentialIntegral.h"
-#include "analysis/model/PhysicalConstants.h"
+#include "analysis/model/OrderPeak.h"
+#include "analysis/model/PeakParameters.h"
+
+#include <variant>
 
 namespace vorn::analysis {
 
-// The parameters of one peak as the fit sees them: peak temperature Tm (K), peak height Im
-// (any unit), activation energy E (eV) and kinetic order b (1 for first order).
-struct PeakParameters {
-    double tm = 0;
-    double im = 0;
-    double e = 0;
-    double order = 1;
-};
-
-// The index of each parameter in a peak's gradient and in its block of the fit.
-enum PeakParameterIndex { TmIndex = 0, ImIndex = 1, EIndex = 2, OrderIndex = 3 };
-
-// One trap level under linear heating from T0, parametrised by (Tm, Im, E[, b]).
-//
-// First order: I(T) = A nu exp(-x) exp(-(nu/beta) F(T)), x = E/kT, with the integral exact,
-// F(T) = int[T0..T] exp(-E/kT') dT' = T E2(x) - T0 E2(x0). The maximum at Tm fixes
-// nu/beta = E/(k Tm^2) exp(xm), so that with a = E/(k Tm^2) = c E / Tm^2 (c = q/k) and the
-// scaled integral Fs(T) = (nu/beta) F(T) = a [T e^(xm-x) s2(x) - T0 e^(xm-x0) s2(x0)]
-// (s2 = e^x E2, analysis/model/ExponentialIntegral.h) the peak is
-//     I(T) = Im exp(g),   g = (xm - x) - Fs(T) + Fs(Tm).
-// Every exponential there has an argument of modest size, so nothing overflows or underflows
-// on the way even where e^x or E2(x) alone would.
-//
-// General order b in (1, 2]: I ∝ exp(-x) [1 + (b-1)(s'/beta) F(T)]^(-b/(b-1)). The maximum gives
-// s'/beta = (nu/beta)_first / D with D = b - (b-1) Fs(Tm), so with w = Fs/D
-//     g = (xm - x) - H(w) + H(w(Tm)),   H(w) = b/(b-1) ln(1 + (b-1) w),
-// which tends to the first-order g as b -> 1.
-//
-// The derivatives of g are exact: d/dE of F brings in E1, since d E2(x)/dx = -E1(x), and
-// d/dE of T E2(E/kT) = -(1/k) E1(x).
+// One peak of any kinetics (PeakParameters::kinetics), parametrised by Tm, Im, E and the
+// kinetics' own parameter: the model the fit, the description of a solution and the drawing of a
+// result all evaluate. Each kinetics' derivation is in its own header.
 class PeakModel {
 public:
-    PeakModel(const PeakParameters& peak, double startTemperature, bool generalOrder);
+    PeakModel(const PeakParameters& peak, double startTemperature);
 
     // The peak at T, and in `gradient` (when not null) its derivatives with respect to Tm, Im,
-    // E and, in general order, b.
+    // E and the kinetics' parameter, as many as the peak's block has (PeakBlockSize).
     double Evaluate(double temperature, double* gradient) const;
 
-    double PeakTemperature() const { return p_.tm; }
+    const PeakParameters& Parameters() const { return peak_; }
+    double PeakTemperature() const { return peak_.tm; }
 
-    // ln(nu / beta) with nu in s^-1 and beta in K/s (s'/beta in general order).
+    // ln(nu / beta) with nu in s^-1 and beta in K/s: the frequency factor of the kinetics (s' in
+    // general order, m s' in mixed order, the s of every level of a distribution).
     double LogNuOverBeta() const;
     // The area under the whole peak, int[T0..inf] I dT, over Im, in kelvin. The charge the
-    // peak releases, q Nt S, is this area over the heating rate in K/s.
+    // peak releases, q n0 S, is this area over the heating rate in K/s.
     double AreaOverHeight() const;
-    // The share of the peak's area that lies beyond T: int[T..inf] I dT / int[T0..inf] I dT,
-    // exactly exp(-Fs(T)) in first order, since dFs/dT is the integrand's own rate.
+    // The share of the peak's charge still trapped at T.
     double RemainingFraction(double temperature) const;
 
 private:
-    // The terms at one temperature: x, xm - x, e^(xm - x), the scaled integrals and Fs.
-    struct Terms {
-        double d = 0;
-        double em = 0;
-        ScaledExpIntegrals s{0, 0};
-        double fs = 0;
-    };
-    Terms At(double temperature) const;
-    double H(double w) const;
-    double HDerivativeW(double w) const;
-    double HDerivativeB(double w) const;
-
-    PeakParameters p_;
-    double t0_;
-    bool general_;
-    double xm_, a_, e0_, s20_, s10_;
-    double expXm_ = 0; // e^xm, where it is within the double range; 0 otherwise
-    double logPDerivativeE_, logPDerivativeTm_;
-    double fsm_, fsmDerivativeTm_, fsmDerivativeE_;
-    // General order only.
-    double excess_ = 0; // b - 1
-    double d_ = 1, dDerivativeTm_ = 0, dDerivativeE_ = 0, dDerivativeB_ = 0;
-    double wm_ = 0, wmDerivativeTm_ = 0, wmDerivativeE_ = 0, wmDerivativeB_ = 0;
-    double hm_ = 0, hmW_ = 1, hmB_ = 0;
+    PeakParameters peak_;
+    std::variant<OrderPeak> shape_;
 };
+
+// The parameters of a peak's block: Tm, Im, E and, except in first order, the kinetics' own.
+inline int PeakBlockSize(Kinetics kinetics) {
+    return kinetics == Kinetics::FirstOrder ? 3 : 4;
+}
 
 } // namespace vorn::analysis

@@ -65,7 +65,7 @@ TEST(FitCurve, FixedParametersAreHeldAndHaveNoStandardError) {
             EXPECT_NEAR(peak.im, c.expected, 1e-15);
             EXPECT_FALSE(peak.imSigma);
             break;
-        case PeakQuantity::Order:
+        default:
             break;
         }
         // One fewer free parameter than the plain fit's six.
@@ -107,22 +107,23 @@ TEST(FitCurve, GeneralOrderKinetics) {
         std::vector<PeakParameters> peaks;
     };
     const Case cases[] = {
-        {{{420, 1.0, 1.1, 1.5}}},
-        {{{420, 1.0, 1.1, 1.95}}},
-        {{{400, 1.0, 1.0, 1.3}, {460, 0.5, 1.4, 1.8}}},
+        {{{420, 1.0, 1.1, 1.5, Kinetics::GeneralOrder}}},
+        {{{420, 1.0, 1.1, 1.95, Kinetics::GeneralOrder}}},
+        {{{400, 1.0, 1.0, 1.3, Kinetics::GeneralOrder},
+          {460, 0.5, 1.4, 1.8, Kinetics::GeneralOrder}}},
     };
     for (const Case& c : cases) {
-        const MeasuredCurve curve = ModelCurve(c.peaks, EvenTemperatures(320, 560, 241), true);
+        const MeasuredCurve curve = ModelCurve(c.peaks, EvenTemperatures(320, 560, 241));
         FitSettings settings = Peaks(static_cast<int>(c.peaks.size()));
         settings.kinetics = Kinetics::GeneralOrder;
         const FitResult result = FitCurve(curve, settings);
         ASSERT_EQ(result.peaks.size(), c.peaks.size());
         for (std::size_t k = 0; k < c.peaks.size(); ++k) {
             SCOPED_TRACE(k);
-            EXPECT_NEAR(result.peaks[k].order, c.peaks[k].order, 1e-4);
+            EXPECT_NEAR(*result.peaks[k].parameter, c.peaks[k].parameter, 1e-4);
             EXPECT_NEAR(result.peaks[k].e / c.peaks[k].e, 1.0, 1e-4);
             EXPECT_NEAR(result.peaks[k].tm, c.peaks[k].tm, 1e-3);
-            EXPECT_TRUE(result.peaks[k].orderSigma);
+            EXPECT_TRUE(result.peaks[k].parameterSigma);
         }
     }
 }
@@ -306,7 +307,29 @@ TEST(FitCurve, RefusesSettingsItCannotFit) {
          [](FitSettings& s) {
              s.fixed = {{1, PeakQuantity::Order, 1.5}};
          },
-         221, "次数 b を固定できるのは一般次数 (--order general) のときだけです"},
+         221,
+         "ピーク 1 の b を固定できません: ピークの反応速度論は first です (b は general "
+         "のパラメータです)"},
+        {"R held on a peak of another kinetics",
+         [](FitSettings& s) {
+             s.peakKinetics = {Kinetics::FirstOrder, Kinetics::MixedOrder};
+             s.fixed = {{2, PeakQuantity::RetrappingRatio, 0.5}};
+         },
+         221,
+         "ピーク 2 の R を固定できません: ピークの反応速度論は mixed です (R は otor "
+         "のパラメータです)"},
+        {"a kinetics per peak for another count",
+         [](FitSettings& s) {
+             s.peakCount = 3;
+             s.peakKinetics = {Kinetics::FirstOrder, Kinetics::OneTrapOneCentre};
+         },
+         221, "ピークごとの反応速度論が 2 個あります: ピーク数 3 と合いません"},
+        {"alpha held outside its range",
+         [](FitSettings& s) {
+             s.kinetics = Kinetics::MixedOrder;
+             s.fixed = {{1, PeakQuantity::Alpha, 1.5}};
+         },
+         221, "ピーク 1 の alpha=1.5 は範囲 0.001–0.999 の外にあります"},
         {"a start outside the data", [](FitSettings& s) { s.startTemperatures = {280}; }, 221,
          "ピーク温度の開始値 280 K がデータの温度範囲 300–520 K の外にあります"},
         {"more starts than peaks",

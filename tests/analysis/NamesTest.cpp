@@ -29,10 +29,13 @@ TEST(PeakFields, EveryQuantityHasOneRowAndOneKey) {
 
 TEST(PeakFields, HeldParametersReadBackFromTheirNames) {
     for (const PeakQuantity quantity :
-         {PeakQuantity::Tm, PeakQuantity::Im, PeakQuantity::E, PeakQuantity::Order}) {
+         {PeakQuantity::Tm, PeakQuantity::Im, PeakQuantity::E, PeakQuantity::Order,
+          PeakQuantity::Alpha, PeakQuantity::RetrappingRatio, PeakQuantity::EnergyWidth}) {
         EXPECT_EQ(HeldNamed(HeldName(quantity)), quantity) << HeldName(quantity);
     }
     EXPECT_STREQ(HeldName(PeakQuantity::Order), "b");
+    EXPECT_STREQ(HeldName(PeakQuantity::RetrappingRatio), "R");
+    EXPECT_STREQ(HeldName(PeakQuantity::EnergyWidth), "sigmaE");
     // Names are case-sensitive, and quantities that are not parameters cannot be held.
     for (const char* name : {"e", "tm", "nu", "FWHM", "", "E "}) {
         EXPECT_FALSE(HeldNamed(name).has_value()) << name;
@@ -58,14 +61,16 @@ TEST(SettingNames, EveryValueReadsBackFromItsName) {
         {Background::None, Background::Constant, Background::Linear, Background::Exponential});
     ExpectNamesReadBack({CurrentUnit::Nanoampere, CurrentUnit::Picoampere, CurrentUnit::Microampere,
                          CurrentUnit::Ampere, CurrentUnit::Counts});
-    ExpectNamesReadBack({Kinetics::FirstOrder, Kinetics::GeneralOrder});
+    ExpectNamesReadBack({Kinetics::FirstOrder, Kinetics::GeneralOrder, Kinetics::MixedOrder,
+                         Kinetics::OneTrapOneCentre, Kinetics::GaussianEnergies,
+                         Kinetics::ExponentialEnergies});
     ExpectNamesReadBack({Likelihood::LeastSquares, Likelihood::Poisson});
     ExpectNamesReadBack({ValueSign::Automatic, ValueSign::Keep, ValueSign::Flip});
     EXPECT_FALSE(ValueNamed<CurrentUnit>("NA").has_value());
 }
 
 TEST(SettingNames, ChoicesAreListedAsAMessageListsThem) {
-    EXPECT_EQ(NameChoices<Kinetics>(), "first or general");
+    EXPECT_EQ(NameChoices<Kinetics>(), "first, general, mixed, otor, gaussian or exponential");
     EXPECT_EQ(NameChoices<CurrentUnit>(), "nA, pA, uA, A or counts");
     EXPECT_EQ(NameChoices<ValueSign>(), "auto, keep or flip");
 }

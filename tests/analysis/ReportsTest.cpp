@@ -44,11 +44,11 @@ FitResult TwoPeakResult(Background background, std::vector<double> modelParamete
 // A general-order fit of currents, built by hand: b with its sigma, Nt and the charge.
 FitResult GeneralOrderOfCurrents() {
     FitResult r = TwoPeakResult(Background::None, {});
-    r.kinetics = Kinetics::GeneralOrder;
     r.unit = CurrentUnit::Picoampere;
     for (PeakResult& peak : r.peaks) {
-        peak.order = 1.4;
-        peak.orderSigma = 0.05;
+        peak.kinetics = Kinetics::GeneralOrder;
+        peak.parameter = 1.4;
+        peak.parameterSigma = 0.05;
         peak.trapDensity = 2.5e9;
         peak.charge = 4e-12;
     }
@@ -133,6 +133,14 @@ const std::vector<std::string> PeakKeys = {"tm_K",
                                            "e_sigma_eV",
                                            "nu_Hz",
                                            "nu_sigma_Hz",
+                                           "order_b",
+                                           "order_b_sigma",
+                                           "alpha",
+                                           "alpha_sigma",
+                                           "r_ratio",
+                                           "r_ratio_sigma",
+                                           "e_width_eV",
+                                           "e_width_sigma_eV",
                                            "nt_cm2",
                                            "charge_C",
                                            "area",
@@ -163,7 +171,11 @@ TEST(Reports, JsonHoldsEveryKeyWithNullWhereAValueIsMissingOrNotFinite) {
             EXPECT_TRUE(peak.contains(key)) << key;
         }
         EXPECT_TRUE(peak["nt_cm2"].is_null());
-        EXPECT_FALSE(peak.contains("b"));
+        EXPECT_EQ(peak["kinetics"], "first");
+        // A first-order peak has no parameter of a kinetics.
+        for (const char* key : {"order_b", "alpha", "r_ratio", "e_width_eV"}) {
+            EXPECT_TRUE(peak[key].is_null()) << key;
+        }
     }
     EXPECT_FALSE(json["peaks"][0]["degenerate"]);
     EXPECT_TRUE(json["peaks"][1]["degenerate"]);
@@ -220,22 +232,40 @@ std::string Joined(const std::vector<std::string>& keys) {
     return text;
 }
 
-// The columns follow the kind of fit: b with its sigma only in general order; Nt and the charge
-// in every machine-readable report (empty for counts) but in the text only for currents.
+// A fit of two kinetics, built by hand: an OTOR peak beside a Gaussian distribution.
+FitResult TwoKinetics() {
+    FitResult r = TwoPeakResult(Background::None, {});
+    r.peaks[0].kinetics = Kinetics::OneTrapOneCentre;
+    r.peaks[0].parameter = 0.25;
+    r.peaks[0].parameterSigma = 0.02;
+    r.peaks[1].kinetics = Kinetics::GaussianEnergies;
+    r.peaks[1].parameter = 0.04;
+    return r;
+}
+
+// Every machine-readable report has one layout whatever the fit: the kinetics of each peak, the
+// parameters of every kinetics (empty where the peak's has none), Nt and the charge (empty for
+// counts). The text has the columns of the parameters some peak has, and Nt only for currents.
 TEST(Reports, EachKindOfFitHasItsColumns) {
-    std::vector<std::string> generalKeys = PeakKeys;
-    generalKeys.insert(generalKeys.begin() + 8, {"b", "b_sigma"});
+    const std::vector<std::string> keys = [] {
+        std::vector<std::string> k = PeakKeys;
+        k.insert(k.begin(), "kinetics");
+        return k;
+    }();
     const struct {
         const char* name;
         FitResult result;
         std::vector<std::string> keys;
         std::string textHeading;
     } cases[] = {
-        {"first order, counts", HandBuilt(), PeakKeys,
+        {"first order, counts", HandBuilt(), keys,
          "peak  Tm (K)                E (eV)                Im (counts)             nu (Hz)"},
-        {"general order, currents", GeneralOrderOfCurrents(), generalKeys,
+        {"general order, currents", GeneralOrderOfCurrents(), keys,
          "peak  Tm (K)                E (eV)                Im (pA)                 nu (Hz)"
-         "               b                 Nt (cm-2)"},
+         "               b                   Nt (cm-2)"},
+        {"two kinetics, currents", TwoKinetics(), keys,
+         "peak  kinetics     Tm (K)                E (eV)                Im (nA)                 "
+         "nu (Hz)               R                   sigmaE (eV)         Nt (cm-2)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,7 +275,9 @@ TEST(Reports, EachKindOfFitHasItsColumns) {
         for (std::size_t k = 1; k < table.size(); ++k) {
             EXPECT_EQ(std::count(table[k].begin(), table[k].end(), ','),
                       static_cast<std::ptrdiff_t>(c.keys.size()));
-            EXPECT_TRUE(table[k].starts_with(std::to_string(k) + ",4")) << table[k];
+            EXPECT_TRUE(table[k].starts_with(std::to_string(k) + ',' +
+                                             NameOf(c.result.peaks[k - 1].kinetics) + ",4"))
+                << table[k];
         }
 
         const auto json = nlohmann::ordered_json::parse(JsonReport(c.result));
@@ -262,7 +294,16 @@ TEST(Reports, EachKindOfFitHasItsColumns) {
             << TextReport(c.result, "glow.csv");
     }
     const auto general = nlohmann::json::parse(JsonReport(GeneralOrderOfCurrents()));
-    EXPECT_EQ(general["peaks"][1]["b"], 1.4);
+    EXPECT_EQ(general["peaks"][1]["order_b"], 1.4);
+    EXPECT_EQ(general["peaks"][1]["order_b_sigma"], 0.05);
+    EXPECT_TRUE(general["peaks"][1]["alpha"].is_null());
+    const auto two = nlohmann::json::parse(JsonReport(TwoKinetics()));
+    EXPECT_EQ(two["peaks"][0]["kinetics"], "otor");
+    EXPECT_EQ(two["peaks"][0]["r_ratio"], 0.25);
+    EXPECT_TRUE(two["peaks"][0]["e_width_eV"].is_null());
+    EXPECT_EQ(two["peaks"][1]["kinetics"], "gaussian");
+    EXPECT_EQ(two["peaks"][1]["e_width_eV"], 0.04);
+    EXPECT_TRUE(two["peaks"][1]["e_width_sigma_eV"].is_null());
     EXPECT_EQ(general["peaks"][1]["nt_cm2"], 2.5e9);
 }
 

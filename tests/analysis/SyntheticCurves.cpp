@@ -71,12 +71,12 @@ double PeakTemperature(const TrapLevel& level, double heatingRate) {
 }
 
 MeasuredCurve ModelCurve(const std::vector<PeakParameters>& peaks,
-                         const std::vector<double>& temperatures, bool generalOrder) {
+                         const std::vector<double>& temperatures) {
     MeasuredCurve curve;
     curve.temperatures = temperatures;
     curve.values.assign(temperatures.size(), 0.0);
     for (const PeakParameters& peak : peaks) {
-        const PeakModel model(peak, temperatures.front(), generalOrder);
+        const PeakModel model(peak, temperatures.front());
         for (std::size_t i = 0; i < temperatures.size(); ++i) {
             curve.values[i] += model.Evaluate(temperatures[i], nullptr);
         }

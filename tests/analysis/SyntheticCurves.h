@@ -33,9 +33,10 @@ MeasuredCurve CalculatedCurve(const std::vector<TrapLevel>& levels, const CurveR
 // nu/beta = E/(k Tm^2) exp(E/(k Tm)), with the calculation's constants.
 double PeakTemperature(const TrapLevel& level, double heatingRate);
 
-// The exact model's curve of the given peaks at `temperatures` (T0 the first).
+// The exact model's curve of the given peaks, each of its own kinetics, at `temperatures` (T0 the
+// first).
 MeasuredCurve ModelCurve(const std::vector<PeakParameters>& peaks,
-                         const std::vector<double>& temperatures, bool generalOrder = false);
+                         const std::vector<double>& temperatures);
 
 std::vector<double> EvenTemperatures(double start, double end, int points);
 

@@ -105,7 +105,7 @@ TEST(RunFitCommand, WarningsGoToStandardErrorAndStrictEndsWithThree) {
         std::ifstream written(report);
         std::string header;
         std::getline(written, header);
-        EXPECT_TRUE(header.starts_with("peak,tm_K,")) << header;
+        EXPECT_TRUE(header.starts_with("peak,kinetics,tm_K,")) << header;
         std::filesystem::remove(report);
     }
     std::filesystem::remove(file);

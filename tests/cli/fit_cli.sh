@@ -52,7 +52,7 @@ run fit "$curve" --max-peaks 3 --unit counts --beta=60 --format=json
 check "json: automatic count lists the counts tried" $?
 
 run fit "$curve" --peaks 2 --unit counts --beta 60 --format csv --components "$work/components.csv"
-[[ $status == 0 && $(wc -l <"$work/out") == 3 && $(head -1 "$work/out") == peak,tm_K,* ]]
+[[ $status == 0 && $(wc -l <"$work/out") == 3 && $(head -1 "$work/out") == peak,kinetics,tm_K,* ]]
 check "csv: the peak table" $?
 [[ $(head -1 "$work/components.csv") == temperature_K,measured,fit,peak1,peak2 &&
   $(wc -l <"$work/components.csv") == 1001 ]]
@@ -85,7 +85,7 @@ inode=$(stat -c %i "$work/both")
 status=$?
 [[ $status == 0 && ! -s $work/err && $(stat -c %i "$work/both") == "$inode" &&
   $(head -1 "$work/both") == temperature_K,measured,fit,peak1,peak2 &&
-  $(sed -n 1002p "$work/both") == peak,tm_K,* && $(wc -l <"$work/both") == 1004 ]]
+  $(sed -n 1002p "$work/both") == peak,kinetics,tm_K,* && $(wc -l <"$work/both") == 1004 ]]
 check "components to /dev/stdout: the redirected file keeps its inode, the report follows" $?
 run fit "$curve" --peaks 2 --unit counts --beta 60 --components /dev/null
 [[ $status == 0 && -z $err && -c /dev/null ]]
@@ -94,7 +94,7 @@ check "components to a character device" $?
 # A calculation saved by vorn-cli (Shift-JIS, its header giving beta and S) fitted back.
 "$cli" --et 0.9 --nu 1e9 --t0 250 --tend 480 --beta 5 --area 2 --step 0.001 -o "$work/saved.txt"
 run fit "$work/saved.txt" --peaks 1 --format csv
-energy=$(sed -n 2p "$work/out" | cut -d, -f6)
+energy=$(sed -n 2p "$work/out" | cut -d, -f7)
 # The calculation's 0.9 eV with its constants is E q/k = E' e/k with the exact ones: 0.89967 eV.
 [[ $status == 0 && $energy == 0.89967* ]]
 check "saved results fitted back: E = 0.9 eV in the calculation's constants (got $energy)" $?
@@ -159,7 +159,7 @@ for case in \
   "peak count zero|fit $curve --peaks 0|option --peaks takes a whole number from 1 to 13 or auto: 0" \
   "peak count text|fit $curve --peaks many|option --peaks takes a whole number from 1 to 13 or auto: many" \
   "bad columns|fit $curve --columns 1|option --columns takes two column numbers, I,J: 1" \
-  "bad fix|fit $curve --fix 2:Q=1|option --fix takes K:P=V,... with P one of Tm, Im, E, b: 2:Q=1" \
+  "bad fix|fit $curve --fix 2:Q=1|option --fix takes K:P=V,... with P one of Tm, Im, E, b, alpha, R, sigmaE: 2:Q=1" \
   "bad unit|fit $curve --unit mA|option --unit takes nA, pA, uA, A or counts: mA" \
   "missing value|fit $curve --beta|option --beta needs a value" \
   "no file|fit|no file given" \

@@ -190,7 +190,7 @@ check_analysis_page() {
   while [ ! -s "$work/peaks.csv" ] && [ $SECONDS -lt $wait_until ]; do
     sleep 0.1
   done
-  if head -n 1 "$work/peaks.csv" 2>/dev/null | grep -q '^peak,tm_K,' &&
+  if head -n 1 "$work/peaks.csv" 2>/dev/null | grep -q '^peak,kinetics,tm_K,' &&
      [ "$(wc -l <"$work/peaks.csv")" -ge 2 ]; then
     ok "the exported peak table has $(($(wc -l <"$work/peaks.csv") - 1)) peaks"
   else

@@ -667,7 +667,7 @@ void AnalysisPage::UpdateCommands() {
     QString reason;
     if (!result || peak < 0) {
         reason = QStringLiteral("表かグラフでピークを選んで下さい");
-    } else if (result->kinetics != Kinetics::FirstOrder) {
+    } else if (result->peaks[static_cast<std::size_t>(peak)].kinetics != Kinetics::FirstOrder) {
         reason = QStringLiteral("計算ページは一次反応のピークだけを計算します");
     } else if (!result->peaks[static_cast<std::size_t>(peak)].trapDensity) {
         reason = QStringLiteral("カウント単位では Nt が求まりません");
@@ -687,7 +687,7 @@ void AnalysisPage::SendToCalculation() {
     }
     const analysis::PeakResult& p = result->peaks[static_cast<std::size_t>(peak)];
     const std::optional<analysis::CalculationLevel> level = analysis::ForCalculation(p);
-    if (!level || result->kinetics != Kinetics::FirstOrder) {
+    if (!level || p.kinetics != Kinetics::FirstOrder) {
         return;
     }
     emit CalculationRequested({TextOf(level->trapDensity), TextOf(level->energy),

@@ -80,7 +80,7 @@ void FitChart::ShowFit(const std::vector<double>& lineTemperatures,
     for (std::size_t k = 0; k < result.peaks.size(); ++k) {
         names.push_back(QStringLiteral("%1: %2 %3 K")
                             .arg(k + 1)
-                            .arg(KineticsText(result.kinetics))
+                            .arg(KineticsText(result.peaks[k].kinetics))
                             .arg(PageNumber(result.peaks[k].tm, 1, true)));
     }
     plot_->ShowFit(lineTemperatures, lines, names);

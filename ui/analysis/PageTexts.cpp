@@ -52,8 +52,21 @@ QString BackgroundFormula(analysis::Background background) {
 }
 
 QString KineticsText(analysis::Kinetics kinetics) {
-    return kinetics == analysis::Kinetics::GeneralOrder ? QStringLiteral("一般次数")
-                                                        : QStringLiteral("一次");
+    switch (kinetics) {
+    case analysis::Kinetics::FirstOrder:
+        return QStringLiteral("一次");
+    case analysis::Kinetics::GeneralOrder:
+        return QStringLiteral("一般次数");
+    case analysis::Kinetics::MixedOrder:
+        return QStringLiteral("混合次数");
+    case analysis::Kinetics::OneTrapOneCentre:
+        return QStringLiteral("OTOR");
+    case analysis::Kinetics::GaussianEnergies:
+        return QStringLiteral("E ガウス分布");
+    case analysis::Kinetics::ExponentialEnergies:
+        return QStringLiteral("E 指数分布");
+    }
+    return {};
 }
 
 QString PageNumber(double value, int digits, bool fixed) {

@@ -36,10 +36,16 @@ const ColumnText ColumnTexts[] = {
     {{PeakField::Im, true}, "±σ", "ピークの高さの標準誤差", 2},
     {{PeakField::E}, "E (eV)", "活性化エネルギー", 6},
     {{PeakField::E, true}, "±σ (eV)", "活性化エネルギーの標準誤差", 2},
-    {{PeakField::Nu}, "ν (Hz)", "脱出周波数 (一般次数では s′)", 6},
+    {{PeakField::Nu}, "ν (Hz)", "脱出周波数 (一般次数では s′、混合次数では m s′)", 6},
     {{PeakField::Nu, true}, "±σ (Hz)", "脱出周波数の標準誤差", 2},
     {{PeakField::Order}, "b", "反応次数", 6},
     {{PeakField::Order, true}, "±σ", "反応次数の標準誤差", 2},
+    {{PeakField::Alpha}, "α", "混合次数の混合比 α = n0/(n0 + m)", 6},
+    {{PeakField::Alpha, true}, "±σ", "α の標準誤差", 2},
+    {{PeakField::RetrappingRatio}, "R", "OTOR の再捕獲比 R = An/Am", 6},
+    {{PeakField::RetrappingRatio, true}, "±σ", "R の標準誤差", 2},
+    {{PeakField::EnergyWidth}, "σE (eV)", "活性化エネルギー分布の幅 (指数分布では尺度)", 6},
+    {{PeakField::EnergyWidth, true}, "±σ (eV)", "分布の幅の標準誤差", 2},
     {{PeakField::TrapDensity}, "Nt (cm-2)", "トラップ面密度", 4},
     {{PeakField::Charge}, "電荷 (C)", "ピークが放出する電荷 Q = q Nt S", 4},
     {{PeakField::Fwhm}, "半値幅 (K)", "ピークの半値全幅", 4},
@@ -70,7 +76,7 @@ void PeakTableModel::SetResult(const analysis::FitResult& result) {
     result_ = result;
     columns_.clear();
     for (const ColumnText& text : ColumnTexts) {
-        if (analysis::Applies(analysis::InfoOf(text.column.field), result.kinetics, result.unit)) {
+        if (analysis::Applies(analysis::InfoOf(text.column.field), result)) {
             columns_.push_back(text.column);
         }
     }
@@ -245,8 +251,10 @@ QVariant PeakTableModel::headerData(int section, Qt::Orientation orientation, in
             return QStringLiteral("±σ (%1)").arg(UnitText(result_->unit));
         }
         // In general order the pre-exponential factor is s′, of another meaning than ν.
-        if (text.column == Column{PeakField::Nu} &&
-            result_->kinetics == analysis::Kinetics::GeneralOrder) {
+        if (text.column == Column{PeakField::Nu} && !result_->peaks.empty() &&
+            std::all_of(result_->peaks.begin(), result_->peaks.end(), [](const auto& p) {
+                return p.kinetics == analysis::Kinetics::GeneralOrder;
+            })) {
             return QStringLiteral("s′ (Hz)");
         }
         return QString::fromUtf8(text.heading);

@@ -75,7 +75,7 @@ bool Resolvable(const std::vector<TrueLevel>& levels, bool poisson) {
         const double t = start + (end - start) * i / (points - 1);
         double mean = 0;
         for (std::size_t k = 0; k < levels.size(); ++k) {
-            const PeakModel model({levels[k].tm, levels[k].im, levels[k].e, 1}, start, false);
+            const PeakModel model({levels[k].tm, levels[k].im, levels[k].e, 1}, start);
             double gradient[4] = {};
             mean += model.Evaluate(t, gradient);
             for (int q = 0; q < 3; ++q) {

@@ -25,8 +25,8 @@ constexpr double LastTemperature = 600;
 // three readings, so that the weights differ. For counts the values are whole, and the first few
 // are zero, where the deviance residual has a form of its own.
 FittedPoints MeasuredPoints(bool counts) {
-    const PeakModel low({400, 0.6, 1.0, 1}, FirstTemperature, false);
-    const PeakModel high({480, 0.9, 1.4, 1}, FirstTemperature, false);
+    const PeakModel low({400, 0.6, 1.0, 1}, FirstTemperature);
+    const PeakModel high({480, 0.9, 1.4, 1}, FirstTemperature);
     FittedPoints points;
     points.heatingStart = FirstTemperature;
     points.fitFrom = FirstTemperature;
@@ -204,9 +204,13 @@ TEST(CurveResiduals, JacobianMatchesCentralDifferences) {
 
         for (int j = 0; j < layout.Size(); ++j) {
             const bool inPeak = j < layout.BackgroundOffset();
-            const std::size_t block = inPeak ? j / layout.peakSize : layout.peakCount;
-            const int column = inPeak ? j % layout.peakSize : j - layout.BackgroundOffset();
-            const int width = inPeak ? layout.peakSize : layout.backgroundSize;
+            int peak = 0;
+            while (inPeak && peak + 1 < layout.peakCount && j >= layout.PeakOffset(peak + 1)) {
+                ++peak;
+            }
+            const std::size_t block = static_cast<std::size_t>(inPeak ? peak : layout.peakCount);
+            const int column = inPeak ? j - layout.PeakOffset(peak) : j - layout.BackgroundOffset();
+            const int width = inPeak ? layout.PeakSize(peak) : layout.backgroundSize;
 
             // Central differences at h and h/2, extrapolated (Richardson): the error of order h^2
             // cancels, which matters in a peak's far tail, where ln I curves steeply in Tm and E.

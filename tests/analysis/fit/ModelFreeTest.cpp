@@ -66,8 +66,9 @@ TEST(ModelFree, NoneWhereAMethodDoesNotApply) {
     // hold; the initial rise does.
     settings.unit = CurrentUnit::Nanoampere;
     settings.kinetics = Kinetics::GeneralOrder;
-    result = FitCurve(ModelCurve({{420, 1.0, 1.1, 1.6}}, EvenTemperatures(320, 560, 241), true),
-                      settings);
+    result = FitCurve(
+        ModelCurve({{420, 1.0, 1.1, 1.6, Kinetics::GeneralOrder}}, EvenTemperatures(320, 560, 241)),
+        settings);
     EXPECT_TRUE(result.peaks[0].modelFree.initialRiseE);
     EXPECT_FALSE(result.peaks[0].modelFree.peakShapeE);
     EXPECT_FALSE(result.peaks[0].modelFree.bucciFieschiE);

@@ -3,6 +3,8 @@
 
 #include "analysis/fit/PeakWarnings.h"
 
+#include "analysis/KineticParameters.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,9 +82,11 @@ TEST(AssessPeaks, EachKindOfDegeneratePeakIsMarkedAndSaid) {
          {true, false}},
         {"b at its upper bound",
          [](FitResult& r) {
-             r.kinetics = Kinetics::GeneralOrder;
-             r.peaks[0].order = MaxGeneralOrder, r.peaks[0].orderSigma = 0.1;
-             r.peaks[1].order = 1.5, r.peaks[1].orderSigma = 0.1;
+             for (PeakResult& p : r.peaks) {
+                 p.kinetics = Kinetics::GeneralOrder;
+                 p.parameter = 1.5, p.parameterSigma = 0.1;
+             }
+             r.peaks[0].parameter = KineticParameterOf(Kinetics::GeneralOrder)->highest;
          },
          WarningCode::AtBound,
          1,
@@ -164,13 +168,14 @@ TEST(AssessPeaks, EachKindOfDegeneratePeakIsMarkedAndSaid) {
 // error and b at its lower bound (first order, a kinetics like any other) are no warnings.
 TEST(AssessPeaks, HeldValuesAndFirstOrderAreNoFault) {
     FitResult result = TwoSoundPeaks();
-    result.kinetics = Kinetics::GeneralOrder;
+    for (PeakResult& p : result.peaks) {
+        p.kinetics = Kinetics::GeneralOrder;
+        p.parameter = 1.5, p.parameterSigma = 0.05;
+    }
     result.peaks[0].e = MaxActivationEnergy;
     result.peaks[0].eSigma.reset();
     result.peaks[0].held = {PeakQuantity::E};
-    result.peaks[0].orderSigma = 0.05;
-    result.peaks[1].order = MinGeneralOrder;
-    result.peaks[1].orderSigma = 0.05;
+    result.peaks[1].parameter = KineticParameterOf(Kinetics::GeneralOrder)->lowest;
     const std::vector<FitWarning> warnings = AssessPeaks(result, Temperatures(), LeastSquaresNoise);
     EXPECT_TRUE(warnings.empty()) << warnings.front().message;
 }

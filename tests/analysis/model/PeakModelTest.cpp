@@ -32,13 +32,18 @@ const ModelCase ModelCases[] = {
 std::vector<double> Parameters(const PeakParameters& p, bool general) {
     std::vector<double> v = {p.tm, p.im, p.e};
     if (general) {
-        v.push_back(p.order);
+        v.push_back(p.parameter);
     }
     return v;
 }
 
+PeakParameters Of(PeakParameters p, bool general) {
+    p.kinetics = general ? Kinetics::GeneralOrder : Kinetics::FirstOrder;
+    return p;
+}
+
 PeakParameters FromParameters(const std::vector<double>& v, bool general) {
-    return {v[TmIndex], v[ImIndex], v[EIndex], general ? v[OrderIndex] : 1.0};
+    return Of({v[TmIndex], v[ImIndex], v[EIndex], general ? v[KineticIndex] : 1.0}, general);
 }
 
 // The analytic derivatives against central differences, everywhere on the curve from T0 to
@@ -46,7 +51,7 @@ PeakParameters FromParameters(const std::vector<double>& v, bool general) {
 TEST(PeakModel, DerivativesMatchCentralDifferences) {
     for (const ModelCase& c : ModelCases) {
         SCOPED_TRACE(c.name);
-        const PeakModel model(c.peak, c.t0, c.general);
+        const PeakModel model(Of(c.peak, c.general), c.t0);
         const std::vector<double> p = Parameters(c.peak, c.general);
         const double width = c.peak.tm * c.peak.tm / (KelvinPerElectronvolt * c.peak.e);
         for (double t = c.t0; t < c.peak.tm + 8 * width; t += width / 7) {
@@ -58,11 +63,10 @@ TEST(PeakModel, DerivativesMatchCentralDifferences) {
                 std::vector<double> up = p, down = p;
                 up[j] += h;
                 down[j] -= h;
-                const double numeric = (PeakModel(FromParameters(up, c.general), c.t0, c.general)
-                                            .Evaluate(t, nullptr) -
-                                        PeakModel(FromParameters(down, c.general), c.t0, c.general)
-                                            .Evaluate(t, nullptr)) /
-                                       (2 * h);
+                const double numeric =
+                    (PeakModel(FromParameters(up, c.general), c.t0).Evaluate(t, nullptr) -
+                     PeakModel(FromParameters(down, c.general), c.t0).Evaluate(t, nullptr)) /
+                    (2 * h);
                 // Relative to the size the derivative has near the peak, Im over the parameter.
                 const double typical = c.peak.im / std::max(std::abs(p[j]) * 1e-3, 1e-3);
                 EXPECT_NEAR(analytic[j], numeric, 2e-6 * typical + 1e-6 * std::abs(numeric))
@@ -75,7 +79,7 @@ TEST(PeakModel, DerivativesMatchCentralDifferences) {
 TEST(PeakModel, TheMaximumIsImAtTm) {
     for (const ModelCase& c : ModelCases) {
         SCOPED_TRACE(c.name);
-        const PeakModel model(c.peak, c.t0, c.general);
+        const PeakModel model(Of(c.peak, c.general), c.t0);
         EXPECT_NEAR(model.Evaluate(c.peak.tm, nullptr) / c.peak.im, 1.0, 1e-13);
         for (double dt : {-0.5, -0.05, 0.05, 0.5}) {
             if (c.peak.tm + dt >= c.t0) {
@@ -87,9 +91,9 @@ TEST(PeakModel, TheMaximumIsImAtTm) {
 
 TEST(PeakModel, GeneralOrderTendsToFirstOrder) {
     const PeakParameters first = {420, 1, 1.1, 1};
-    const PeakModel reference(first, 300, false);
+    const PeakModel reference(first, 300);
     for (double b : {1.001, 1.00001}) {
-        const PeakModel general({420, 1, 1.1, b}, 300, true);
+        const PeakModel general({420, 1, 1.1, b, Kinetics::GeneralOrder}, 300);
         for (double t = 300; t < 520; t += 5) {
             EXPECT_NEAR(general.Evaluate(t, nullptr), reference.Evaluate(t, nullptr), 5 * (b - 1))
                 << b << " at " << t;
@@ -103,7 +107,7 @@ TEST(PeakModel, GeneralOrderTendsToFirstOrder) {
 TEST(PeakModel, AreaAndRemainingShareMatchTheIntegral) {
     for (const ModelCase& c : ModelCases) {
         SCOPED_TRACE(c.name);
-        const PeakModel model(c.peak, c.t0, c.general);
+        const PeakModel model(Of(c.peak, c.general), c.t0);
         const double width = c.peak.tm * c.peak.tm / (KelvinPerElectronvolt * c.peak.e);
         const double h = width / 500;
         const double area = model.AreaOverHeight() * c.peak.im;
@@ -133,12 +137,11 @@ CalculatedPeak CalculatedDefaultLevel(double h) {
     const double tm = testing::PeakTemperature(level, 2);
     const double e =
         0.8 * (vorn::ElementaryCharge / vorn::BoltzmannConstant) / KelvinPerElectronvolt;
-    const PeakModel unit({tm, 1, e, 1}, 200, false);
+    const PeakModel unit({tm, 1, e, 1}, 200);
     const double charge = vorn::ElementaryCharge * 1e13 * vorn::SquareCentimetresPerSquareMetre *
                           vorn::SquareMetresPerSquareMillimetre;
     const double im = charge * (2.0 / 60) * 1e9 / unit.AreaOverHeight();
-    return {testing::CalculatedCurve({level}, {200, 450, 2, 1, h}),
-            PeakModel({tm, im, e, 1}, 200, false)};
+    return {testing::CalculatedCurve({level}, {200, 450, 2, 1, h}), PeakModel({tm, im, e, 1}, 200)};
 }
 
 // The calculation's curve is the same physics with the integral a trapezoid sum of step h. Where
@@ -177,7 +180,7 @@ TEST(PeakModel, MatchesTheCalculationToTheTrapezoidError) {
 
 TEST(PeakModel, NoOverflowFarFromThePeak) {
     // x = E/kT up to 58,000 at T0, and far past the peak where Fs exceeds e^700.
-    const PeakModel model({60, 1, 5, 1}, 1, false);
+    const PeakModel model({60, 1, 5, 1}, 1);
     for (double t : {1.0, 2.0, 10.0, 59.0, 61.0, 80.0, 200.0, 1e4}) {
         double gradient[3];
         const double value = model.Evaluate(t, gradient);

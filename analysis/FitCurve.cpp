@@ -5,6 +5,7 @@
 #include "analysis/fit/CountFits.h"
 #include "analysis/fit/FitChecks.h"
 #include "analysis/fit/FitStatistics.h"
+#include "analysis/fit/KineticsChoice.h"
 #include "analysis/fit/KineticsRefinement.h"
 #include "analysis/fit/ModelFreeEstimates.h"
 #include "analysis/fit/PeakDictionary.h"
@@ -74,8 +75,11 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
         }
         throw;
     }
-    for (auto& other : others) {
-        std::vector<Candidate> more = other.get();
+    for (std::size_t b = 0; b < others.size(); ++b) {
+        std::vector<Candidate> more = others[b].get();
+        for (Candidate& c : more) {
+            c.backgroundIndex = b + 1;
+        }
         std::move(more.begin(), more.end(), std::back_inserter(candidates));
     }
 
@@ -87,7 +91,14 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
     const std::vector<double> bic =
         DispersionScaledBic(statistics, likelihood.likelihood, largestValue);
     const std::size_t chosen = Choose(candidates, bic);
+    std::vector<KineticsTried> kineticsTried;
+    if (settings.automaticKinetics) {
+        const std::size_t b = candidates[chosen].backgroundIndex;
+        candidates[chosen] =
+            ChooseKinetics(fits, data[b], coarse[b], candidates[chosen], kineticsTried);
+    }
     FitResult result = candidates[chosen].result;
+    result.kineticsTried = std::move(kineticsTried);
     AddModelFreeEstimates(result, points.temperatures, points.values);
     if (candidates.size() > 1) {
         for (std::size_t i = 0; i < candidates.size(); ++i) {

@@ -122,11 +122,24 @@ struct CountTried {
     bool chosen = false;
 };
 
+// One kinetics an automatic choice tried on one peak, the others as chosen before it.
+struct KineticsTried {
+    int peak = 0; // from 1, in the order of temperature
+    Kinetics kinetics = Kinetics::FirstOrder;
+    FitStatistics statistics;
+    // What the choice compared (analysis/fit/FitStatistics.h, DispersionScaledBic).
+    double selectionBic = 0;
+    // Empty when the kinetics competed; else why not (its first degenerate peak's warning).
+    std::string dropped;
+    bool chosen = false;
+};
+
 struct FitResult {
     std::vector<PeakResult> peaks; // sorted by Tm
     BackgroundResult background;
     FitStatistics statistics;
-    std::vector<CountTried> countsTried; // filled for an automatic peak count or background
+    std::vector<CountTried> countsTried;      // filled for an automatic peak count or background
+    std::vector<KineticsTried> kineticsTried; // filled for an automatic kinetics
     std::vector<FitWarning> warnings;
     // T0, K: the first temperature read, where the heating and every peak's integral start, and
     // the last temperature read.

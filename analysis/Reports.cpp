@@ -189,6 +189,20 @@ std::string JsonReport(const FitResult& result) {
         }
         j["counts_tried"] = counts;
     }
+    if (!result.kineticsTried.empty()) {
+        Json kinetics = Json::array();
+        for (const KineticsTried& tried : result.kineticsTried) {
+            Json entry;
+            entry["peak"] = tried.peak;
+            entry["kinetics"] = NameOf(tried.kinetics);
+            AddStatistics(entry, tried.statistics);
+            entry["bic_dispersion_scaled"] = JsonNumber(tried.selectionBic);
+            entry["dropped"] = tried.dropped.empty() ? Json(nullptr) : Json(tried.dropped);
+            entry["chosen"] = tried.chosen;
+            kinetics.push_back(entry);
+        }
+        j["kinetics_tried"] = kinetics;
+    }
     j["warnings"] = JsonWarnings(result.warnings);
     Json peaks = Json::array();
     for (const PeakResult& peak : result.peaks) {
@@ -368,6 +382,18 @@ std::string TextReport(const FitResult& result, const std::string& source) {
             out += "  " + Padded(std::to_string(tried.peakCount), 4) +
                    Padded(NameOf(tried.background), 13) + "scaled BIC " +
                    Padded(TextNumber(tried.selectionBic, "%.2f"), bicWidth) + "FOM " +
+                   Padded(TextNumber(tried.statistics.fomPercent, "%.3f") + " %", 10) +
+                   (tried.chosen ? "<" : "") +
+                   (tried.dropped.empty() ? "" : "除外: " + tried.dropped) + "\n";
+        }
+    }
+    if (!result.kineticsTried.empty()) {
+        out += "\nkinetics tried, peak by peak (the smallest dispersion-scaled BIC among fits "
+               "without a degenerate peak kept):\n";
+        for (const KineticsTried& tried : result.kineticsTried) {
+            out += "  " + Padded(std::to_string(tried.peak), 4) +
+                   Padded(NameOf(tried.kinetics), 13) + "scaled BIC " +
+                   Padded(TextNumber(tried.selectionBic, "%.2f"), 14) + "FOM " +
                    Padded(TextNumber(tried.statistics.fomPercent, "%.3f") + " %", 10) +
                    (tried.chosen ? "<" : "") +
                    (tried.dropped.empty() ? "" : "除外: " + tried.dropped) + "\n";

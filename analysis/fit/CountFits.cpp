@@ -73,17 +73,7 @@ std::vector<Candidate> CountFits::operator()(const CheckedFit::Counts& counts, c
         if (NeedsTaking(kinetics, data.kinetics)) {
             taken = TakeIntoKinetics(data, coarse, fit, kinetics, settings.fixed, observer);
         }
-        const FitData& described = taken ? taken->data : data;
-        const CountFit& shown = taken ? taken->fit : fit;
-        const ModelLayout layout = LayoutOf(described, count);
-        const SolutionContext context{
-            described,           layout,       shown.fixed,  points.values, points.multiplicity,
-            checked.heatingRate, checked.area, settings.unit};
-        Candidate candidate;
-        candidate.result = DescribeSolution(context, shown.solution);
-        candidate.warnings = AssessPeaks(candidate.result, points.temperatures,
-                                         NoiseOfFit(candidate.result, largestValue));
-        candidate.degenerate = Unsound(candidate.warnings);
+        Candidate candidate = taken ? Describe(taken->data, taken->fit) : Describe(data, fit);
         // The description's covariance and checks run on every fitted point.
         stop.ThrowIfRequested();
         const auto bic = candidate.result.statistics.bic;
@@ -102,6 +92,26 @@ std::vector<Candidate> CountFits::operator()(const CheckedFit::Counts& counts, c
         fewer = std::move(fit);
     }
     return candidates;
+}
+
+Candidate CountFits::Describe(const FitData& data, const CountFit& fit) const {
+    const ModelLayout layout = LayoutOf(data, fit.peakCount);
+    const SolutionContext context{data,
+                                  layout,
+                                  fit.fixed,
+                                  points.values,
+                                  points.multiplicity,
+                                  checked.heatingRate,
+                                  checked.area,
+                                  settings.unit};
+    Candidate candidate;
+    candidate.result = DescribeSolution(context, fit.solution);
+    candidate.warnings = AssessPeaks(candidate.result, points.temperatures,
+                                     NoiseOfFit(candidate.result, largestValue));
+    candidate.degenerate = Unsound(candidate.warnings);
+    candidate.fit = fit;
+    candidate.blockKinetics = layout.kinetics;
+    return candidate;
 }
 
 } // namespace vorn::analysis

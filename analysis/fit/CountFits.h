@@ -6,6 +6,7 @@
 #include "analysis/fit/FitChecks.h"
 #include "analysis/fit/FitData.h"
 #include "analysis/fit/PeakDictionary.h"
+#include "analysis/fit/PeakSearch.h"
 #include "analysis/fit/PrepareFit.h"
 
 #include <cstddef>
@@ -13,11 +14,15 @@
 
 namespace vorn::analysis {
 
-// One fitted count with one background, described and judged.
+// One fitted count with one background, described and judged, and the fit it describes: the
+// solution in the blocks of its peaks' kinetics, and which of the fit's backgrounds it has.
 struct Candidate {
     FitResult result;
     std::vector<FitWarning> warnings;
     bool degenerate = false;
+    CountFit fit;
+    std::vector<Kinetics> blockKinetics;
+    std::size_t backgroundIndex = 0;
 };
 
 // Whether a fit cannot compete in an automatic choice: one with a degenerate peak, or a
@@ -44,6 +49,10 @@ struct CountFits {
 
     std::vector<Candidate> operator()(const CheckedFit::Counts& counts, const FitData& data,
                                       const FitData& coarse, int firstIndex) const;
+
+    // A fit described (DescribeSolution) and judged (its peaks' warnings); `data` has the fit's
+    // kinetics.
+    Candidate Describe(const FitData& data, const CountFit& fit) const;
 };
 
 } // namespace vorn::analysis

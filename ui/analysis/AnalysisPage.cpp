@@ -48,7 +48,11 @@ const char* const SameColumns = "温度の列と値の列は別の列にして�
 constexpr std::optional<Background> Backgrounds[] = {std::nullopt, Background::None,
                                                      Background::Constant, Background::Linear,
                                                      Background::Exponential};
-constexpr Kinetics KineticsChoices[] = {Kinetics::FirstOrder, Kinetics::GeneralOrder};
+// The kinetics, then 自動 (each peak's chosen by BIC).
+constexpr Kinetics KineticsChoices[] = {Kinetics::FirstOrder,       Kinetics::GeneralOrder,
+                                        Kinetics::MixedOrder,       Kinetics::OneTrapOneCentre,
+                                        Kinetics::GaussianEnergies, Kinetics::ExponentialEnergies};
+constexpr int AutomaticKinetics = std::size(KineticsChoices);
 // The sign box's choices, in its order: 自動, そのまま, 反転.
 constexpr analysis::ValueSign Signs[] = {analysis::ValueSign::Automatic, analysis::ValueSign::Keep,
                                          analysis::ValueSign::Flip};
@@ -191,9 +195,12 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
             model_->ClearFixes();
         }
     });
-    connect(ui_->kineticsBox, &QComboBox::activated, this, [this] {
-        if (ui_->kineticsBox->currentIndex() == 0) {
-            model_->ClearOrderFixes();
+    // A kinetics for all peaks replaces each row's own, and the held parameters of the kinetics
+    // the peaks leave.
+    connect(ui_->kineticsBox, &QComboBox::activated, this, [this](int index) {
+        model_->ClearKineticsChoices();
+        if (index < AutomaticKinetics) {
+            model_->ClearFixesOtherThan(KineticsChoices[static_cast<std::size_t>(index)]);
         }
     });
     connect(model_, &PeakTableModel::FixesChanged, this, &AnalysisPage::FixesChanged);
@@ -445,7 +452,11 @@ analysis::FitSettings AnalysisPage::SettingsOfControls() const {
         settings.peakCount = ui_->peakCountBox->currentIndex();
     }
     settings.background = Backgrounds[static_cast<std::size_t>(ui_->backgroundBox->currentIndex())];
-    settings.kinetics = KineticsChoices[static_cast<std::size_t>(ui_->kineticsBox->currentIndex())];
+    const int kinetics = ui_->kineticsBox->currentIndex();
+    settings.automaticKinetics = kinetics == AutomaticKinetics;
+    settings.kinetics = settings.automaticKinetics
+                            ? Kinetics::FirstOrder
+                            : KineticsChoices[static_cast<std::size_t>(kinetics)];
     settings.robust = ui_->robustCheck->isChecked();
     settings.unit = Units[static_cast<std::size_t>(ui_->unitBox->currentIndex())];
     settings.sign = Signs[static_cast<std::size_t>(ui_->signBox->currentIndex())];
@@ -461,10 +472,15 @@ analysis::FitSettings AnalysisPage::SettingsOfControls() const {
     settings.fitRange = {end(ui_->rangeFromEdit), end(ui_->rangeToEdit)};
     // Held values name the table's peaks by their place, so the fit starts from the table's
     // peaks, in the table's order.
-    if (model_->HasFixes()) {
+    if (model_->HasFixes() || model_->HasKineticsChoices()) {
         settings.peakCount = model_->rowCount();
         settings.startTemperatures = model_->StartTemperatures();
         settings.fixed = model_->FixedParameters();
+    }
+    // A kinetics chosen in the table for a peak: each peak's own, the others' as fitted.
+    if (model_->HasKineticsChoices()) {
+        settings.automaticKinetics = false;
+        settings.peakKinetics = model_->PeakKinetics();
     }
     return settings;
 }

@@ -1,10 +1,13 @@
 #include "ui/analysis/PeakTableModel.h"
 
+#include "analysis/KineticParameters.h"
 #include "calc/Exception.h"
 #include "calc/TextToNumber.h"
 #include "results/NumberText.h"
 #include "ui/analysis/PageTexts.h"
 #include "ui/analysis/PeakColors.h"
+
+#include <QFont>
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +33,8 @@ struct ColumnText {
 };
 
 const ColumnText ColumnTexts[] = {
+    {PeakTableModel::KineticsColumn, "反応速度論",
+     "ピークの反応速度論: ダブルクリックで選ぶと次の解析でそのピークに使います", 0},
     {{PeakField::Tm}, "Tm (K)", "ピーク温度", 6},
     {{PeakField::Tm, true}, "±σ (K)", "ピーク温度の標準誤差", 2},
     {{PeakField::Im}, "Im", "ピークの高さ", 6},
@@ -73,6 +78,8 @@ void PeakTableModel::SetResult(const analysis::FitResult& result) {
     if (!result_ || result_->peaks.size() != result.peaks.size()) {
         fixes_.clear();
     }
+    // The fit that follows a choice of kinetics has them: the table shows the fitted ones.
+    kineticsChoices_.clear();
     result_ = result;
     columns_.clear();
     for (const ColumnText& text : ColumnTexts) {
@@ -89,6 +96,7 @@ void PeakTableModel::Clear() {
     result_.reset();
     columns_.clear();
     fixes_.clear();
+    kineticsChoices_.clear();
     endResetModel();
     emit FixesChanged();
 }
@@ -129,13 +137,39 @@ void PeakTableModel::ClearFixes() {
     emit FixesChanged();
 }
 
-void PeakTableModel::ClearOrderFixes() {
+void PeakTableModel::ClearFixesOtherThan(analysis::Kinetics kinetics) {
     const std::size_t before = fixes_.size();
-    std::erase_if(fixes_, [](const auto& fix) { return fix.first.second == PeakQuantity::Order; });
+    std::erase_if(fixes_, [kinetics](const auto& fix) {
+        return !analysis::HasParameter(kinetics, fix.first.second);
+    });
     if (fixes_.size() != before) {
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
         emit FixesChanged();
     }
+}
+
+analysis::Kinetics PeakTableModel::KineticsOf(int row) const {
+    const auto chosen = kineticsChoices_.find(row);
+    return chosen != kineticsChoices_.end()
+               ? chosen->second
+               : result_->peaks[static_cast<std::size_t>(row)].kinetics;
+}
+
+std::vector<analysis::Kinetics> PeakTableModel::PeakKinetics() const {
+    std::vector<analysis::Kinetics> kinetics;
+    for (int row = 0; row < rowCount(); ++row) {
+        kinetics.push_back(KineticsOf(row));
+    }
+    return kinetics;
+}
+
+void PeakTableModel::ClearKineticsChoices() {
+    if (kineticsChoices_.empty()) {
+        return;
+    }
+    kineticsChoices_.clear();
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    emit FixesChanged();
 }
 
 int PeakTableModel::rowCount(const QModelIndex& parent) const {
@@ -147,11 +181,17 @@ int PeakTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 std::optional<PeakQuantity> PeakTableModel::Fixable(Column column) {
+    if (column.kinetics) {
+        return std::nullopt;
+    }
     const ColumnText& text = TextOf(column);
     return text.column.sigma ? std::nullopt : analysis::InfoOf(text.column.field).held;
 }
 
 std::optional<double> PeakTableModel::Value(int row, Column column) const {
+    if (column.kinetics) {
+        return std::nullopt;
+    }
     const PeakResult& p = result_->peaks[static_cast<std::size_t>(row)];
     if (const auto quantity = Fixable(column)) {
         const auto fix = fixes_.find({row, *quantity});
@@ -169,6 +209,30 @@ QVariant PeakTableModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const Column column = ColumnAt(index.column());
+    if (column.kinetics) {
+        const analysis::Kinetics kinetics = KineticsOf(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+        case ExactRole:
+            return KineticsText(kinetics);
+        case Qt::EditRole:
+        case KineticsRole:
+            return static_cast<int>(kinetics);
+        case Qt::ToolTipRole:
+            return kineticsChoices_.contains(index.row())
+                       ? QStringLiteral("次の解析でこの反応速度論を使います")
+                       : QString::fromUtf8(TextOf(column).toolTip);
+        case Qt::FontRole:
+            if (kineticsChoices_.contains(index.row())) {
+                QFont font;
+                font.setItalic(true);
+                return font;
+            }
+            return {};
+        default:
+            return {};
+        }
+    }
     const std::optional<double> value = Value(index.row(), column);
     const std::optional<PeakQuantity> quantity = Fixable(column);
     switch (role) {
@@ -270,10 +334,36 @@ Qt::ItemFlags PeakTableModel::flags(const QModelIndex& index) const {
     if (index.isValid() && Fixable(ColumnAt(index.column()))) {
         flags |= Qt::ItemIsUserCheckable | Qt::ItemIsEditable;
     }
+    if (index.isValid() && ColumnAt(index.column()).kinetics) {
+        flags |= Qt::ItemIsEditable;
+    }
     return flags;
 }
 
 bool PeakTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (index.isValid() && ColumnAt(index.column()).kinetics &&
+        (role == Qt::EditRole || role == KineticsRole)) {
+        bool ok = false;
+        const int chosen = value.toInt(&ok);
+        if (!ok || chosen < 0 ||
+            chosen > static_cast<int>(analysis::Kinetics::ExponentialEnergies)) {
+            return false;
+        }
+        const auto kinetics = static_cast<analysis::Kinetics>(chosen);
+        if (kinetics == result_->peaks[static_cast<std::size_t>(index.row())].kinetics) {
+            kineticsChoices_.erase(index.row());
+        } else {
+            kineticsChoices_[index.row()] = kinetics;
+        }
+        // The held parameter of the kinetics the peak leaves goes with it.
+        std::erase_if(fixes_, [&](const auto& fix) {
+            return fix.first.first == index.row() &&
+                   !analysis::HasParameter(KineticsOf(index.row()), fix.first.second);
+        });
+        emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+        emit FixesChanged();
+        return true;
+    }
     if (!index.isValid() || !Fixable(ColumnAt(index.column()))) {
         return false;
     }

@@ -27,12 +27,17 @@ public:
     struct Column {
         analysis::PeakField field;
         bool sigma = false;
+        // The peak's kinetics, which the user can change for the next fit (`field` unused).
+        bool kinetics = false;
         bool operator==(const Column&) const = default;
     };
+    static constexpr Column KineticsColumn{analysis::PeakField::Tm, false, true};
 
     // A cell's number exactly (the shortest text that reads back to it), for a copy: the role
     // PeakTableView asks for.
     static constexpr int ExactRole = Qt::UserRole;
+    // The kinetics column's value as the enumeration's number, for its combo box.
+    static constexpr int KineticsRole = Qt::UserRole + 1;
 
     explicit PeakTableModel(QObject* parent = nullptr);
 
@@ -54,8 +59,16 @@ public:
     // Each peak's Tm as a fit that holds values starts from it: the held Tm, or the fitted one.
     std::vector<double> StartTemperatures() const;
     void ClearFixes();
-    // The fixes of the order b, which a first-order fit cannot hold.
-    void ClearOrderFixes();
+    // The fixes of the parameters this kinetics does not have.
+    void ClearFixesOtherThan(analysis::Kinetics kinetics);
+
+    // A kinetics the user chose for a peak in the table, which the next fit uses for it.
+    bool HasKineticsChoices() const { return !kineticsChoices_.empty(); }
+    // Each peak's kinetics for the next fit: the chosen one, else the fitted one.
+    std::vector<analysis::Kinetics> PeakKinetics() const;
+    void ClearKineticsChoices();
+    // The kinetics a row shows: chosen, or fitted.
+    analysis::Kinetics KineticsOf(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -80,6 +93,7 @@ private:
     std::optional<analysis::FitResult> result_;
     std::vector<Column> columns_;
     std::map<FixKey, double> fixes_;
+    std::map<int, analysis::Kinetics> kineticsChoices_;
 };
 
 } // namespace vorn

@@ -1,5 +1,6 @@
 #include "ui/analysis/PeakTableView.h"
 
+#include "ui/analysis/KineticsDelegate.h"
 #include "ui/analysis/PeakTableModel.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@ PeakTableView::PeakTableView(QWidget* parent) : QTableView(parent) {
     // Tab leaves the table for the next control, as it leaves every other one; the arrow keys
     // move between the cells.
     setTabKeyNavigation(false);
+    setItemDelegate(new KineticsDelegate(this));
 }
 
 QString PeakTableView::SelectedText() const {

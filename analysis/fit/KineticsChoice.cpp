@@ -1,0 +1,75 @@
+#include "analysis/fit/KineticsChoice.h"
+
+#include "analysis/fit/FitStatistics.h"
+#include "analysis/fit/KineticsRefinement.h"
+#include "analysis/fit/StopPoll.h"
+
+namespace vorn::analysis {
+
+namespace {
+
+constexpr Kinetics EveryKinetics[] = {Kinetics::FirstOrder,       Kinetics::GeneralOrder,
+                                      Kinetics::MixedOrder,       Kinetics::OneTrapOneCentre,
+                                      Kinetics::GaussianEnergies, Kinetics::ExponentialEnergies};
+
+std::string FirstDegenerateWarning(const Candidate& candidate) {
+    for (const FitWarning& w : candidate.warnings) {
+        if (Unsound({w})) {
+            return w.message;
+        }
+    }
+    return "";
+}
+
+} // namespace
+
+Candidate ChooseKinetics(const CountFits& fits, const FitData& data, const FitData& coarse,
+                         Candidate chosen, std::vector<KineticsTried>& tried) {
+    StopPoll stop(fits.observer);
+    const int count = chosen.fit.peakCount;
+    for (int rank = 0; rank < count; ++rank) {
+        // The kinetics of the peaks in the order of their temperatures, as chosen so far.
+        std::vector<Kinetics> current;
+        for (const PeakResult& p : chosen.result.peaks) {
+            current.push_back(p.kinetics);
+        }
+        FitData chosenData = data;
+        chosenData.peakKinetics = chosen.blockKinetics;
+
+        std::vector<Candidate> trials;
+        for (const Kinetics kinetics : EveryKinetics) {
+            if (kinetics == current[static_cast<std::size_t>(rank)]) {
+                trials.push_back(chosen);
+                continue;
+            }
+            std::vector<Kinetics> target = current;
+            target[static_cast<std::size_t>(rank)] = kinetics;
+            const TakenFit taken = TakeIntoKinetics(chosenData, coarse, chosen.fit, target,
+                                                    fits.settings.fixed, fits.observer);
+            trials.push_back(fits.Describe(taken.data, taken.fit));
+            trials.back().backgroundIndex = chosen.backgroundIndex;
+            stop.ThrowIfRequested();
+        }
+        std::vector<FitStatistics> statistics;
+        for (const Candidate& trial : trials) {
+            statistics.push_back(trial.result.statistics);
+        }
+        const std::vector<double> bic =
+            DispersionScaledBic(statistics, fits.likelihood, fits.largestValue);
+        const std::size_t best = Choose(trials, bic);
+        for (std::size_t i = 0; i < trials.size(); ++i) {
+            KineticsTried entry;
+            entry.peak = rank + 1;
+            entry.kinetics = EveryKinetics[i];
+            entry.statistics = trials[i].result.statistics;
+            entry.selectionBic = bic[i];
+            entry.dropped = FirstDegenerateWarning(trials[i]);
+            entry.chosen = i == best;
+            tried.push_back(std::move(entry));
+        }
+        chosen = std::move(trials[best]);
+    }
+    return chosen;
+}
+
+} // namespace vorn::analysis

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "analysis/FitObserver.h"
+#include "analysis/FitResult.h"
+#include "analysis/fit/CountFits.h"
+#include "analysis/fit/FitData.h"
+
+#include <vector>
+
+namespace vorn::analysis {
+
+// The automatic choice of each peak's kinetics. Peak by peak in the order of their temperatures,
+// every kinetics is tried on that peak, the others as chosen before, each taken from the fit as
+// it stands (TakeIntoKinetics) and described; the sound fit of the lowest BIC (dispersion-scaled,
+// as the automatic count compares) is kept for the next peak. A kinetics adds a parameter to
+// first order and must buy it with a better fit: BIC's penalty, ln n per parameter, says by how
+// much. `tried` receives every trial, the chosen marked.
+//
+// `data` and `coarse` are the search's for the candidate's background; the candidate is the
+// chosen fit of the peaks in the settings' kinetics.
+Candidate ChooseKinetics(const CountFits& fits, const FitData& data, const FitData& coarse,
+                         Candidate chosen, std::vector<KineticsTried>& tried);
+
+} // namespace vorn::analysis

@@ -1,6 +1,7 @@
 #include "analysis/fit/ModelFree.h"
 
 #include "analysis/fit/SavitzkyGolay.h"
+#include "analysis/model/PhysicalConstants.h"
 
 #include <algorithm>
 #include <cmath>

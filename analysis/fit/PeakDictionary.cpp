@@ -1,6 +1,7 @@
 #include "analysis/fit/PeakDictionary.h"
 
 #include "analysis/model/PeakModel.h"
+#include "analysis/model/PhysicalConstants.h"
 
 #include <algorithm>
 #include <cmath>

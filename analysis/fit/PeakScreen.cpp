@@ -1,6 +1,7 @@
 #include "analysis/fit/PeakScreen.h"
 
 #include "analysis/fit/NonNegativeLeastSquares.h"
+#include "analysis/model/PhysicalConstants.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,6 +3,7 @@
 #include "analysis/AnalysisError.h"
 #include "analysis/Messages.h"
 #include "analysis/fit/PrepareFit.h"
+#include "analysis/model/PhysicalConstants.h"
 
 #include <algorithm>
 #include <cmath>

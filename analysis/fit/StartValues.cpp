@@ -1,6 +1,7 @@
 #include "analysis/fit/StartValues.h"
 
 #include "analysis/fit/SavitzkyGolay.h"
+#include "analysis/model/PhysicalConstants.h"
 
 #include <Eigen/Dense>
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "analysis/model/ExponentialIntegral.h"
+#include "analysis/model/LevelIntegral.h"
 #include "analysis/model/PeakParameters.h"
-#include "analysis/model/PhysicalConstants.h"
 
 namespace vorn::analysis {
 
@@ -11,20 +10,16 @@ namespace vorn::analysis {
 //
 // First order: I(T) = A nu exp(-x) exp(-(nu/beta) F(T)), x = E/kT, with the integral exact,
 // F(T) = int[T0..T] exp(-E/kT') dT' = T E2(x) - T0 E2(x0). The maximum at Tm fixes
-// nu/beta = E/(k Tm^2) exp(xm), so that with a = E/(k Tm^2) = c E / Tm^2 (c = q/k) and the
-// scaled integral Fs(T) = (nu/beta) F(T) = a [T e^(xm-x) s2(x) - T0 e^(xm-x0) s2(x0)]
-// (s2 = e^x E2, analysis/model/ExponentialIntegral.h) the peak is
+// nu/beta = E/(k Tm^2) exp(xm), so that with the scaled integral Fs(T) = (nu/beta) F(T)
+// (analysis/model/LevelIntegral.h) the peak is
 //     I(T) = Im exp(g),   g = (xm - x) - Fs(T) + Fs(Tm).
-// Every exponential there has an argument of modest size, so nothing overflows or underflows
-// on the way even where e^x or E2(x) alone would.
 //
 // General order b in (1, 3]: I ∝ exp(-x) [1 + (b-1)(s'/beta) F(T)]^(-b/(b-1)). The maximum gives
 // s'/beta = (nu/beta)_first / D with D = b - (b-1) Fs(Tm), so with w = Fs/D
 //     g = (xm - x) - H(w) + H(w(Tm)),   H(w) = b/(b-1) ln(1 + (b-1) w),
 // which tends to the first-order g as b -> 1.
 //
-// The derivatives of g are exact: d/dE of F brings in E1, since d E2(x)/dx = -E1(x), and
-// d/dE of T E2(E/kT) = -(1/k) E1(x).
+// The derivatives of g are exact, those of Fs from LevelIntegral.
 class OrderPeak {
 public:
     OrderPeak(const PeakParameters& peak, double startTemperature);
@@ -45,25 +40,13 @@ public:
     double RemainingFraction(double temperature) const;
 
 private:
-    // The terms at one temperature: x, xm - x, e^(xm - x), the scaled integrals and Fs.
-    struct Terms {
-        double d = 0;
-        double em = 0;
-        ScaledExpIntegrals s{0, 0};
-        double fs = 0;
-    };
-    Terms At(double temperature) const;
     double H(double w) const;
     double HDerivativeW(double w) const;
     double HDerivativeB(double w) const;
 
     PeakParameters p_;
-    double t0_;
+    LevelIntegral level_;
     bool general_;
-    double xm_, a_, e0_, s20_, s10_;
-    double expXm_ = 0; // e^xm, where it is within the double range; 0 otherwise
-    double logPDerivativeE_, logPDerivativeTm_;
-    double fsm_, fsmDerivativeTm_, fsmDerivativeE_;
     // General order only.
     double excess_ = 0; // b - 1
     double d_ = 1, dDerivativeTm_ = 0, dDerivativeE_ = 0, dDerivativeB_ = 0;

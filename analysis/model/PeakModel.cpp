@@ -6,13 +6,17 @@ namespace vorn::analysis {
 
 namespace {
 
-std::variant<OrderPeak> ShapeOf(const PeakParameters& peak, double startTemperature) {
+PeakModel::Shape ShapeOf(const PeakParameters& peak, double startTemperature) {
     switch (peak.kinetics) {
     case Kinetics::FirstOrder:
     case Kinetics::GeneralOrder:
         return OrderPeak(peak, startTemperature);
-    default:
-        break;
+    case Kinetics::MixedOrder:
+    case Kinetics::OneTrapOneCentre:
+        return RetrappingPeak(peak, startTemperature);
+    case Kinetics::GaussianEnergies:
+    case Kinetics::ExponentialEnergies:
+        return DistributedPeak(peak, startTemperature);
     }
     throw std::invalid_argument("kinetics without a peak model");
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "analysis/model/DistributedPeak.h"
 #include "analysis/model/OrderPeak.h"
 #include "analysis/model/PeakParameters.h"
+#include "analysis/model/RetrappingPeak.h"
 
 #include <variant>
 
@@ -12,6 +14,8 @@ namespace vorn::analysis {
 // result all evaluate. Each kinetics' derivation is in its own header.
 class PeakModel {
 public:
+    using Shape = std::variant<OrderPeak, RetrappingPeak, DistributedPeak>;
+
     PeakModel(const PeakParameters& peak, double startTemperature);
 
     // The peak at T, and in `gradient` (when not null) its derivatives with respect to Tm, Im,
@@ -32,7 +36,7 @@ public:
 
 private:
     PeakParameters peak_;
-    std::variant<OrderPeak> shape_;
+    Shape shape_;
 };
 
 // The parameters of a peak's block: Tm, Im, E and, except in first order, the kinetics' own.

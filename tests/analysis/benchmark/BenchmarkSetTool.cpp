@@ -9,6 +9,7 @@
 #include "analysis/fit/LeastSquares.h"
 #include "analysis/fit/PrepareFit.h"
 #include "analysis/model/PeakModel.h"
+#include "analysis/model/PhysicalConstants.h"
 #include "tests/analysis/benchmark/BenchmarkSet.h"
 
 #include <Eigen/Dense>

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "analysis/model/ExponentialIntegral.h"
+
+namespace vorn::analysis {
+
+// The temperature integral of one trap level under linear heating from T0, in the scaled form
+// every peak model builds on. A level of activation energy E whose first-order peak lies at Tm
+// has nu/beta = a e^xm with x = E/kT, xm = E/kTm and a = E/(k Tm^2) (the maximum condition), and
+//     Fs(T) = (nu/beta) int[T0..T] exp(-E/kT') dT' = a [T e^(xm-x) s2(x) - T0 e^(xm-x0) s2(x0)],
+// exactly, with s2 = e^x E2 (analysis/model/ExponentialIntegral.h): T E2(E/kT) is a primitive of
+// exp(-E/kT). Every exponential there has an argument of modest size, so nothing overflows or
+// underflows on the way even where e^x or E2(x) alone would.
+//
+// The derivatives with respect to Tm and E are exact: d/dE of T E2(E/kT) = -(1/k) E1(x), since
+// d E2(x)/dx = -E1(x); Tm enters through the factor a e^xm alone, except that at T = Tm the upper
+// end of the integral moves with it.
+class LevelIntegral {
+public:
+    LevelIntegral(double tm, double e, double startTemperature);
+
+    // The terms at one temperature: d = xm - x, e^d, the scaled integrals at x and Fs.
+    struct Terms {
+        double d = 0;
+        double em = 0;
+        ScaledExpIntegrals s{0, 0};
+        double fs = 0;
+    };
+    // Beyond this many e-folds above the peak (T far past Tm) Fs exceeds e^700: the level is
+    // empty to every digit, and At leaves the rest of the terms at zero.
+    static constexpr double DeadExponent = 700;
+    Terms At(double temperature) const;
+    // d Fs / d Tm and d Fs / d E at the temperature of `t`, T != Tm.
+    double FsDerivativeTm(const Terms& t) const { return t.fs * logPDerivativeTm_; }
+    double FsDerivativeE(const Terms& t) const;
+    // d(xm - x)/dTm and d(xm - x)/dE.
+    double DDerivativeTm() const { return -xm_ / tm_; }
+    double DDerivativeE(const Terms& t) const { return t.d / e_; }
+
+    double Xm() const { return xm_; }
+    // a = E / (k Tm^2), the first-order nu/beta over e^xm.
+    double A() const { return a_; }
+    // Fs(Tm) and its derivatives, the upper end moving with Tm.
+    double Fsm() const { return fsm_; }
+    double FsmDerivativeTm() const { return fsmDerivativeTm_; }
+    double FsmDerivativeE() const { return fsmDerivativeE_; }
+    // d ln(a e^xm) / dTm and / dE.
+    double LogPDerivativeTm() const { return logPDerivativeTm_; }
+    double LogPDerivativeE() const { return logPDerivativeE_; }
+
+private:
+    double tm_, e_, t0_;
+    double xm_, a_, e0_, s20_, s10_;
+    double expXm_ = 0; // e^xm, where it is within the double range; 0 otherwise
+    double logPDerivativeE_, logPDerivativeTm_;
+    double fsm_, fsmDerivativeTm_, fsmDerivativeE_;
+};
+
+} // namespace vorn::analysis

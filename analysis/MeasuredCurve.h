@@ -17,11 +17,13 @@ struct MeasuredCurve {
     // The 1-based line of the file each point came from, for messages about single points; for a
     // record of an instrument's sequence file, the 1-based channel (point) of the record.
     std::vector<std::int64_t> lines;
-    // Taken from the header of a results file saved by Vorn, when the curve is one.
+    // Taken from the header of a results file saved by Vorn, when the curve is one; the heating
+    // rate also from the record of an instrument's sequence file.
     std::optional<double> heatingRate; // K/min
     std::optional<double> area;        // mm^2
-    // A saved file's heating rate or area that is not a positive number, as its header has it:
-    // the fit refuses the curve unless the user gives the value.
+    // A saved file's heating rate or area that is not a positive number, as its header has it
+    // (or a record's heating rate, as the record gives it): the fit refuses the curve unless the
+    // user gives the value.
     std::optional<std::string> unreadableHeatingRate;
     std::optional<std::string> unreadableArea;
     // Points the reader put into temperature order because the file's temperature stepped back

@@ -5,6 +5,7 @@
 #include "analysis/read/TextDecoding.h"
 #include "text/ShortestNumber.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -145,8 +146,8 @@ constexpr std::size_t VersionBytes = 2;
 constexpr unsigned OldestVersion = 3;
 constexpr unsigned NewestVersion = 8;
 
-// LTYPE's value for thermoluminescence; the others are stimulated by light (OSL, IRSL, ...) or
-// are spectra, and are not glow curves.
+// LTYPE's value for thermoluminescence; the others are stimulated by light (OSL, IRSL, ...),
+// scans of a monochromator or X-ray fluorescence, and are not glow curves.
 constexpr std::int64_t ThermoluminescenceType = 0;
 // RECTYPE's value for a region of interest in the picture of an imaging detector: its data are
 // no curve of counts per channel, and only its length is used, to step over it.

@@ -18,9 +18,10 @@ std::string RecordName(std::size_t record) {
     return name;
 }
 
-std::string JoinDescription(std::initializer_list<std::pair<std::string_view, std::string>> parts) {
+std::string
+JoinDescription(std::initializer_list<std::pair<std::string_view, std::string>> fields) {
     std::string description;
-    for (const auto& [label, value] : parts) {
+    for (const auto& [label, value] : fields) {
         if (value.empty()) {
             continue;
         }

@@ -32,8 +32,8 @@ struct InstrumentSequence {
 // "#3" for the third record of a file.
 std::string RecordName(std::size_t record);
 
-// The parts of a record's description that the file gives, joined as "位置 1, ラン 2"; each
-// part is a label and a value, and a part whose value is empty is left out.
-std::string JoinDescription(std::initializer_list<std::pair<std::string_view, std::string>> parts);
+// What the file says of a record, as pairs of a label and a value, joined as "位置 1, ラン 2";
+// a label whose value is empty is left out.
+std::string JoinDescription(std::initializer_list<std::pair<std::string_view, std::string>> fields);
 
 } // namespace vorn::analysis

@@ -189,7 +189,8 @@ private:
             ->time;
     }
 
-    // The heater's temperature at `time`, linear between the readings around it.
+    // The heater's temperature at `time`, linear between the readings around it (and, whatever
+    // the rounding, never outside them).
     static double TemperatureAt(const std::vector<TimedValue>& readings, double time) {
         const auto after =
             std::upper_bound(readings.begin(), readings.end(), time,
@@ -202,7 +203,9 @@ private:
         }
         const TimedValue& before = *(after - 1);
         const double fraction = (time - before.time) / (after->time - before.time);
-        return before.value + fraction * (after->value - before.value);
+        return std::clamp(before.value + fraction * (after->value - before.value),
+                          std::min(before.value, after->value),
+                          std::max(before.value, after->value));
     }
 
     // The slope of the least-squares line through (time, temperature), in K/s, from the sums

@@ -24,6 +24,45 @@ inline constexpr const char* NotTextFile =
 inline constexpr const char* TooFewPointsInFile =
     "ファイル %s のデータは %s 点です: 3 点以上が必要です";
 
+// The sequence files of TL/OSL readers (.bin, .binx, .xsyg). A damaged record is named by its
+// number in the file and the offset of its first byte, so that the user can find it with any
+// viewer of bytes; InstrumentRecord wraps what is wrong with it.
+inline constexpr const char* NotInstrumentFile =
+    "ファイル %s は TL/OSL リーダーのシーケンスファイル (.bin, .binx, .xsyg) ではありません";
+inline constexpr const char* NoTlRecord =
+    "ファイル %s の %s 個のレコードに TL のレコードがありません";
+inline constexpr const char* NoTlPoints =
+    "ファイル %s の TL のレコード %s 個にはどれもデータ点がありません";
+inline constexpr const char* InstrumentRecord =
+    "ファイル %s のレコード #%s (オフセット %s バイト): %s";
+inline constexpr const char* RecordHeaderCutShort =
+    "ヘッダーの %s バイトのうち %s バイトでファイルが終わっています: ファイルが途中で切れています";
+inline constexpr const char* RecordCutShort =
+    "レコードの長さ %s バイトに対してファイルの残りが %s バイトしかありません: "
+    "ファイルが途中で切れています";
+inline constexpr const char* UnknownBinVersion =
+    "形式のバージョン %s は読めません: 読めるのはバージョン 3 から 8 です";
+inline constexpr const char* RecordShorterThanHeader =
+    "レコードの長さ %s バイトがバージョン %s のヘッダーの %s バイトより短くなっています";
+inline constexpr const char* RecordLengthMismatch =
+    "レコードの長さ %s バイトがヘッダー %s バイトとデータ %s 点 (1 点 4 バイト) に合いません";
+inline constexpr const char* TlTemperaturesNotHeating =
+    "TL の開始温度 %s °C と終了温度 %s °C が加熱の温度範囲になっていません";
+// The XML sequence files of the lexsyg readers.
+inline constexpr const char* XmlUnreadable =
+    "ファイル %s は XML として読めません (オフセット %s バイト付近)";
+inline constexpr const char* NotXsygFile =
+    "ファイル %s は XSYG ファイルではありません: 最上位の要素が <Sample> ではありません";
+inline constexpr const char* NoCountCurve = "検出器の計数の曲線 (Curve) がありません";
+inline constexpr const char* NoHeaterCurve = "ヒーター (heating element) の温度の曲線がありません";
+inline constexpr const char* CurvePointUnreadable =
+    "曲線 %s の %s 点目 '%s' は時間と値の有限な数値の組ではありません";
+inline constexpr const char* HeaterTimeStepsBack =
+    "ヒーターの温度の曲線の時間 %s s が前の点の時間 %s s より前です";
+inline constexpr const char* HeaterTemperatureNotPositive =
+    "ヒーターの温度 %s °C は絶対零度を下回っています";
+inline constexpr const char* NoCountsDuringHeating = "加熱の終わり (%s s) までに計数がありません";
+
 inline constexpr const char* NotANumber = "'%s' は数値ではありません";
 inline constexpr const char* NotFinite = "'%s' は有限の数値ではありません";
 inline constexpr const char* MissingColumn = "%s 列目がありません";

@@ -4,15 +4,11 @@
 #include "analysis/Messages.h"
 #include "analysis/read/LineFields.h"
 #include "analysis/read/ReadFileBytes.h"
+#include "analysis/read/TemperatureOrder.h"
 #include "analysis/read/TextDecoding.h"
 #include "text/ShortestNumber.h"
 
-#include <algorithm>
-#include <fcntl.h>
-#include <functional>
 #include <new>
-#include <numeric>
-#include <unistd.h>
 
 namespace vorn::analysis {
 
@@ -83,56 +79,6 @@ void ReadSavedValue(std::string_view line, std::string_view label, std::optional
         unreadable = PrintableExcerpt(text);
     }
 }
-
-template <typename T>
-std::vector<T> Permuted(const std::vector<T>& values, const std::vector<std::size_t>& order) {
-    std::vector<T> permuted;
-    permuted.reserve(order.size());
-    for (const std::size_t from : order) {
-        permuted.push_back(values[from]);
-    }
-    return permuted;
-}
-
-// The fit needs rising temperatures. A thermocouple's jitter makes them step back by a fraction
-// of a kelvin now and then: a stable sort puts those points in place, and points of equal
-// temperature keep the order of the file. A file recorded while cooling, or written from its
-// end, falls throughout and is read from its last point to its first.
-void PutInTemperatureOrder(MeasuredCurve& curve) {
-    std::vector<double>& t = curve.temperatures;
-    if (std::is_sorted(t.begin(), t.end())) {
-        return;
-    }
-    if (std::is_sorted(t.begin(), t.end(), std::greater<>())) {
-        std::reverse(t.begin(), t.end());
-        std::reverse(curve.values.begin(), curve.values.end());
-        std::reverse(curve.lines.begin(), curve.lines.end());
-        curve.reversed = true;
-        return;
-    }
-    std::vector<std::size_t> order(t.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&t](std::size_t a, std::size_t b) { return t[a] < t[b]; });
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        curve.reorderedPoints += order[i] != i ? 1 : 0;
-    }
-    t = Permuted(t, order);
-    curve.values = Permuted(curve.values, order);
-    curve.lines = Permuted(curve.lines, order);
-}
-
-struct OpenFile {
-    explicit OpenFile(int fd) : fd(fd) {}
-    ~OpenFile() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    const int fd;
-};
 
 // Whether the file's first block is text: no NUL byte (no encoding a measured file comes in has
 // one; they are the mark of binary data and of UTF-16, which holds no readable columns either),
@@ -314,12 +260,7 @@ MeasuredCurve ReadMeasuredCurveFrom(int fd, std::string_view name, const ReadOpt
 
 MeasuredCurve ReadMeasuredCurveFile(const std::filesystem::path& path, const ReadOptions& options,
                                     std::size_t maxBytes) {
-    const OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0) {
-        throw EAnalysisError(messages::FillAll(messages::CannotReadFile, {path.string()}));
-    }
-    return ReadMeasuredCurve(ReadFileBytes(file.fd, path.string(), maxBytes), path.string(),
-                             options);
+    return ReadMeasuredCurve(ReadFileBytes(path, maxBytes), path.string(), options);
 }
 
 } // namespace vorn::analysis

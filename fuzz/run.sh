@@ -1,7 +1,7 @@
 #!/bin/sh
-# Builds the number fuzzer and the reader fuzzer and runs each for RUNS inputs (default 1000000),
-# keeping their corpora in fuzz-corpus/number and fuzz-corpus/reader. Further arguments go to
-# libFuzzer, e.g. -max_total_time=600.
+# Builds the number fuzzer, the reader fuzzer and the instrument fuzzer and runs each for RUNS
+# inputs (default 1000000), keeping their corpora in fuzz-corpus/number, fuzz-corpus/reader and
+# fuzz-corpus/instrument. Further arguments go to libFuzzer, e.g. -max_total_time=600.
 #   fuzz/run.sh 10000000
 set -eu
 
@@ -9,6 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VORN_FUZZ_BUILD:-$root/build-fuzz}
 corpus=$root/fuzz-corpus/number
 readerCorpus=$root/fuzz-corpus/reader
+instrumentCorpus=$root/fuzz-corpus/instrument
 runs=${1:-1000000}
 [ $# -gt 0 ] && shift
 
@@ -16,7 +17,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
         -DVORN_FUZZ=ON -DVORN_BUILD_UI=OFF
 fi
-cmake --build "$build" -j2 --target vorn_number_fuzz vorn_reader_fuzz
+cmake --build "$build" -j2 --target vorn_number_fuzz vorn_reader_fuzz vorn_instrument_fuzz
 
 # A starting corpus of field texts from the input grammar, written once.
 mkdir -p "$corpus"
@@ -46,8 +47,19 @@ if [ -z "$(ls -A "$readerCorpus")" ]; then
         >"$readerCorpus/start-saved"
 fi
 
+# The instrument readers' starting corpus: the sequence files of the tests, whole (the XSYG
+# file's 58 KB set the longest input).
+mkdir -p "$instrumentCorpus"
+if [ -z "$(ls -A "$instrumentCorpus")" ]; then
+    for file in "$root"/tests/analysis/data/instrument/*.bin* "$root"/tests/analysis/data/instrument/*.xsyg; do
+        cp "$file" "$instrumentCorpus/start-$(basename "$file")"
+    done
+fi
+
 # Crash inputs land in fuzz-corpus/ as crash-<sha1>.
 cd "$root/fuzz-corpus"
 "$build/fuzz/vorn_number_fuzz" -runs="$runs" -max_len=128 -print_final_stats=1 "$@" "$corpus"
-exec "$build/fuzz/vorn_reader_fuzz" -runs="$runs" -max_len=2048 -print_final_stats=1 "$@" \
+"$build/fuzz/vorn_reader_fuzz" -runs="$runs" -max_len=2048 -print_final_stats=1 "$@" \
     "$readerCorpus"
+exec "$build/fuzz/vorn_instrument_fuzz" -runs="$runs" -max_len=65536 -print_final_stats=1 "$@" \
+    "$instrumentCorpus"

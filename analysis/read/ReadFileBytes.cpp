@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,18 @@ std::string SizeText(std::size_t bytes) {
     }
     return std::to_string(bytes) + " " + unit;
 }
+
+struct OpenFile {
+    explicit OpenFile(int fd) : fd(fd) {}
+    ~OpenFile() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    const int fd;
+};
 
 [[noreturn]] void ThrowTooLarge(std::string_view name, std::size_t maxBytes) {
     throw EAnalysisError(messages::FillAll(messages::FileTooLarge, {name, SizeText(maxBytes)}));
@@ -72,6 +85,14 @@ std::string ReadFileBytes(int fd, std::string_view name, std::size_t maxBytes) {
     }
     bytes.resize(used);
     return bytes;
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes) {
+    const OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0) {
+        throw EAnalysisError(messages::FillAll(messages::CannotReadFile, {path.string()}));
+    }
+    return ReadFileBytes(file.fd, path.string(), maxBytes);
 }
 
 } // namespace vorn::analysis

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,9 @@ namespace vorn::analysis {
 // error), with messages::FileTooLarge when there are more than `maxBytes` bytes, and with
 // vorn::messages::OutOfMemory when the bytes do not fit into memory.
 std::string ReadFileBytes(int fd, std::string_view name, std::size_t maxBytes);
+
+// The bytes of the file at `path`, read as above; messages name the path as given. Throws
+// EAnalysisError with messages::CannotReadFile also when the file cannot be opened.
+std::string ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes);
 
 } // namespace vorn::analysis

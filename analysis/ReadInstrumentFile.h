@@ -1,0 +1,43 @@
+#pragma once
+
+#include "analysis/MeasuredCurve.h"
+#include "analysis/ReadMeasuredCurve.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace vorn::analysis {
+
+// The sequence files that TL/OSL readers save: the binary .bin and .binx of the Risø readers
+// (format versions 3 to 8) and the XML .xsyg of the Freiberg Instruments lexsyg readers. A file
+// holds the records of a whole measurement sequence (TL, OSL, irradiations, ...) of one or more
+// samples; the analysis takes its TL records, each a glow curve of its own.
+
+// Whether the file is such a sequence file: by its first bytes (a BIN record's version, an XML
+// document with a <Sample>), and otherwise by its name's extension (.bin, .binx, .xsyg), so
+// that a damaged sequence file is refused by this reader with a message about its records
+// rather than by the reader of text files.
+bool IsInstrumentFile(std::string_view bytes, std::string_view fileName);
+
+// One curve for each TL record that holds points, in the order of the file: temperatures in
+// kelvin in rising order, values the counts of the channels, the heating rate in K/min from the
+// record, `source` the file name, `record` and `description` what tells the records apart.
+// Records without points are passed over (see InstrumentSequence). How the channels get their
+// temperatures is said at ReadBinSequence (analysis/read/BinSequence.h) and ReadXsygSequence
+// (analysis/read/XsygSequence.h).
+//
+// Throws EAnalysisError naming the file for an empty file, one that is no sequence file, one
+// without a TL record and one whose TL records hold no point; naming the record (its number and
+// the offset of its first byte) for a file cut short in a record, a record of an unknown format
+// version and a record whose header contradicts itself or the file; and with
+// messages::OutOfMemory when memory runs out.
+std::vector<MeasuredCurve> ReadInstrumentCurves(std::string_view bytes, std::string_view fileName);
+
+// Reads the file at `path` (at most `maxBytes`, as ReadMeasuredCurveFile); messages name the
+// path as given. Throws what ReadFileBytes and ReadInstrumentCurves throw.
+std::vector<MeasuredCurve> ReadInstrumentFile(const std::filesystem::path& path,
+                                              std::size_t maxBytes = MaxMeasuredFileBytes);
+
+} // namespace vorn::analysis

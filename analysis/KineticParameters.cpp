@@ -10,8 +10,10 @@ constexpr double OrderStarts[] = {1.5};
 // alpha: the closed form is exact at both ends; 1e-3 and 0.999 are first and second order to
 // within the noise of any measured curve.
 constexpr double AlphaStarts[] = {0.1, 0.5, 0.9};
-// R: six decades either side of 1 (second order); 1e-4 is first order within 1e-4.
-constexpr double RatioStarts[] = {0.05, 0.5, 5};
+// R: four decades either side of 1 (second order); 1e-4 is first order within 1e-4. Beyond
+// R = 10 the peak's shape depends on R and s mostly through s/R, a long valley that the start at
+// 50 reaches.
+constexpr double RatioStarts[] = {0.05, 0.5, 5, 50};
 // sigma_E and w: from a spread far below kT (a single level) to half an electronvolt.
 constexpr double WidthStarts[] = {0.01, 0.05};
 

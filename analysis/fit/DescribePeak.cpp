@@ -5,6 +5,7 @@
 #include "analysis/fit/EscapeFrequency.h"
 #include "analysis/fit/ScaledCovariance.h"
 #include "analysis/model/PeakModel.h"
+#include "analysis/model/PeakWidth.h"
 #include "analysis/model/PhysicalConstants.h"
 #include "calc/PhysicalConstants.h"
 
@@ -16,7 +17,6 @@ namespace vorn::analysis {
 namespace {
 
 constexpr double SecondsPerMinute = 60;
-constexpr int HalfHeightBisections = 80;
 
 std::optional<double> AmperesPer(CurrentUnit unit) {
     switch (unit) {
@@ -32,38 +32,6 @@ std::optional<double> AmperesPer(CurrentUnit unit) {
         return std::nullopt;
     }
     return std::nullopt;
-}
-
-// The half-height temperatures of a peak model of height 1: below Tm by bisection from T0
-// (none when the peak is already above half height there), above by doubling steps first.
-std::optional<std::pair<double, double>> HalfHeights(const PeakModel& model, double t0, double tm,
-                                                     double e) {
-    auto above = [&](double t) { return model.Evaluate(t, nullptr) > 0.5; };
-    if (above(t0)) {
-        return std::nullopt;
-    }
-    double lo = t0, hi = tm;
-    for (int i = 0; i < HalfHeightBisections; ++i) {
-        const double mid = (lo + hi) / 2;
-        (above(mid) ? hi : lo) = mid;
-    }
-    const double t1 = (lo + hi) / 2;
-    double step = 0.25 * tm * tm / (KelvinPerElectronvolt * e);
-    lo = tm;
-    hi = tm + step;
-    while (above(hi)) {
-        lo = hi;
-        step *= 2;
-        hi = tm + step;
-        if (!std::isfinite(hi)) {
-            return std::nullopt;
-        }
-    }
-    for (int i = 0; i < HalfHeightBisections; ++i) {
-        const double mid = (lo + hi) / 2;
-        (above(mid) ? lo : hi) = mid;
-    }
-    return std::pair{t1, (lo + hi) / 2};
 }
 
 } // namespace
@@ -107,7 +75,7 @@ PeakResult DescribePeak(int index, const double* block, int at, const SolutionCo
     PeakParameters unit = values;
     unit.im = 1;
     const PeakModel unitHeight(unit, data.heatingStart);
-    if (const auto halves = HalfHeights(unitHeight, data.heatingStart, peak.tm, peak.e)) {
+    if (const auto halves = HalfHeightTemperatures(unitHeight, data.heatingStart)) {
         peak.fwhm = halves->second - halves->first;
         peak.symmetryFactor = (halves->second - peak.tm) / *peak.fwhm;
     }

@@ -4,6 +4,8 @@
 #include "analysis/fit/KineticsRefinement.h"
 #include "analysis/fit/StopPoll.h"
 
+#include <optional>
+
 namespace vorn::analysis {
 
 namespace {
@@ -33,22 +35,31 @@ Candidate ChooseKinetics(const CountFits& fits, const FitData& data, const FitDa
         for (const PeakResult& p : chosen.result.peaks) {
             current.push_back(p.kinetics);
         }
-        FitData chosenData = data;
-        chosenData.peakKinetics = chosen.blockKinetics;
-
         std::vector<Candidate> trials;
+        std::optional<std::size_t> generalTrial;
         for (const Kinetics kinetics : EveryKinetics) {
             if (kinetics == current[static_cast<std::size_t>(rank)]) {
                 trials.push_back(chosen);
-                continue;
+            } else {
+                std::vector<Kinetics> target = current;
+                target[static_cast<std::size_t>(rank)] = kinetics;
+                // Mixed order and OTOR start from the general-order trial's peak, whose order
+                // says where between first and second order the peak's shape lies.
+                const bool retrapping =
+                    kinetics == Kinetics::MixedOrder || kinetics == Kinetics::OneTrapOneCentre;
+                const Candidate& source =
+                    retrapping && generalTrial ? trials[*generalTrial] : chosen;
+                FitData sourceData = data;
+                sourceData.peakKinetics = source.blockKinetics;
+                const TakenFit taken = TakeIntoKinetics(sourceData, coarse, source.fit, target,
+                                                        fits.settings.fixed, fits.observer);
+                trials.push_back(fits.Describe(taken.data, taken.fit));
+                trials.back().backgroundIndex = chosen.backgroundIndex;
+                stop.ThrowIfRequested();
             }
-            std::vector<Kinetics> target = current;
-            target[static_cast<std::size_t>(rank)] = kinetics;
-            const TakenFit taken = TakeIntoKinetics(chosenData, coarse, chosen.fit, target,
-                                                    fits.settings.fixed, fits.observer);
-            trials.push_back(fits.Describe(taken.data, taken.fit));
-            trials.back().backgroundIndex = chosen.backgroundIndex;
-            stop.ThrowIfRequested();
+            if (kinetics == Kinetics::GeneralOrder) {
+                generalTrial = trials.size() - 1;
+            }
         }
         std::vector<FitStatistics> statistics;
         for (const Candidate& trial : trials) {

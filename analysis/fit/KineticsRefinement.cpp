@@ -1,9 +1,15 @@
 #include "analysis/fit/KineticsRefinement.h"
 
 #include "analysis/KineticParameters.h"
+#include "analysis/model/PeakWidth.h"
+
+#include <boost/math/tools/roots.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <numeric>
+#include <optional>
 
 namespace vorn::analysis {
 
@@ -40,6 +46,85 @@ std::vector<FixedSlot> FixedSlotsOf(const FitData& data, const ModelLayout& layo
     return slots;
 }
 
+// A start for the parameter of `target` from the order b of a general-order peak fitted in its
+// place: fits of exact OTOR and mixed-order peaks with general order give b - 1 close to sqrt(R)
+// for R up to about 2, and sqrt(b - 1) close to 0.9 alpha (measured on curves of both, see the
+// benchmark set), so that the taken peak starts on the shape the search has already seen.
+std::optional<double> StartFromOrder(Kinetics target, double order) {
+    const double excess = order - 1;
+    switch (target) {
+    case Kinetics::MixedOrder:
+        return std::clamp(1.1 * std::sqrt(std::max(excess, 0.0)), 0.01, 0.98);
+    case Kinetics::OneTrapOneCentre:
+        return std::clamp(excess * excess, 1e-3, 50.0);
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+// The start of peak `k`'s own parameter in start number `s`: from the searched peak's order
+// first where there is one, then the kinetics' own starts.
+std::optional<double> StartOf(const PeakParameters& searched, Kinetics target, std::size_t s) {
+    const auto own = KineticParameterOf(target);
+    if (!own) {
+        return std::nullopt;
+    }
+    std::optional<double> fromOrder;
+    if (searched.kinetics == Kinetics::GeneralOrder) {
+        fromOrder = StartFromOrder(target, searched.parameter);
+    }
+    if (fromOrder) {
+        if (s == 0) {
+            return fromOrder;
+        }
+        --s;
+    }
+    return own->starts[s % own->starts.size()];
+}
+
+std::size_t StartsOf(const PeakParameters& searched, Kinetics target) {
+    const auto own = KineticParameterOf(target);
+    if (!own) {
+        return 1;
+    }
+    const bool fromOrder = searched.kinetics == Kinetics::GeneralOrder &&
+                           StartFromOrder(target, searched.parameter).has_value();
+    return own->starts.size() + (fromOrder ? 1 : 0);
+}
+
+// The activation energy at which a peak of the target's kinetics and parameter at the searched
+// peak's Tm is as wide at half height as the searched peak. The search's first- or general-order
+// peak has the measured width; a kinetics that broadens the peak at a given E (strong retrapping,
+// a spread of energies) needs a higher E for it, which is where its optimum lies. The width falls
+// as E grows (as Tm^2/E for a single level), so the root is bracketed by the fit's bounds of E.
+double WidthMatchedEnergy(const PeakParameters& searched, PeakParameters target,
+                          double startTemperature) {
+    const auto width = FullWidthAtHalfHeight(searched, startTemperature);
+    if (!width) {
+        return searched.e;
+    }
+    auto excess = [&](double logE) {
+        target.e = std::exp(logE);
+        const auto w = FullWidthAtHalfHeight(target, startTemperature);
+        // Too wide for its lower half to lie above T0: wider than any measured width.
+        return w ? std::log(*w / *width) : 1.0;
+    };
+    const double lower = std::log(MinActivationEnergy);
+    const double upper = std::log(MaxActivationEnergy);
+    if (excess(lower) <= 0) {
+        return MinActivationEnergy;
+    }
+    if (excess(upper) >= 0) {
+        return MaxActivationEnergy;
+    }
+    boost::math::tools::eps_tolerance<double> tolerance(20);
+    std::uintmax_t iterations = 40;
+    const auto [a, b] =
+        boost::math::tools::toms748_solve(excess, lower, upper, tolerance, iterations);
+    return std::exp((a + b) / 2);
+}
+
 } // namespace
 
 TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const CountFit& found,
@@ -57,9 +142,9 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
     const std::vector<FixedSlot> slots = FixedSlotsOf(taken.data, layout, fixed);
 
     std::size_t starts = 1;
-    for (const Kinetics k : taken.data.peakKinetics) {
-        if (const auto own = KineticParameterOf(k)) {
-            starts = std::max(starts, own->starts.size());
+    for (std::size_t k = 0; k < peaks.size(); ++k) {
+        if (taken.data.peakKinetics[k] != peaks[k].kinetics) {
+            starts = std::max(starts, StartsOf(peaks[k], taken.data.peakKinetics[k]));
         }
     }
     Solution best;
@@ -68,10 +153,11 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
         for (std::size_t k = 0; k < start.size(); ++k) {
             const Kinetics target = taken.data.peakKinetics[k];
             if (target != start[k].kinetics) {
-                if (const auto own = KineticParameterOf(target)) {
-                    start[k].parameter = own->starts[s % own->starts.size()];
+                if (const auto parameter = StartOf(peaks[k], target, s)) {
+                    start[k].parameter = *parameter;
                 }
                 start[k].kinetics = target;
+                start[k].e = WidthMatchedEnergy(peaks[k], start[k], data.heatingStart);
             }
         }
         const Solution solved = SolveFrom(averaged, layout, layout.Pack(start, background), slots,
@@ -85,9 +171,12 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
         // start of each new parameter, solved on every point.
         std::vector<PeakParameters> start = peaks;
         for (std::size_t k = 0; k < start.size(); ++k) {
-            if (const auto own = KineticParameterOf(taken.data.peakKinetics[k]);
-                own && start[k].kinetics != taken.data.peakKinetics[k]) {
-                start[k].parameter = own->starts.front();
+            const Kinetics target = taken.data.peakKinetics[k];
+            if (start[k].kinetics != target) {
+                if (const auto parameter = StartOf(peaks[k], target, 0)) {
+                    start[k].parameter = *parameter;
+                }
+                start[k].kinetics = target;
             }
         }
         best.parameters = layout.Pack(start, background);
@@ -106,18 +195,27 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
 }
 
 bool NeedsTaking(const std::vector<Kinetics>& kinetics, Kinetics searched) {
-    return std::any_of(kinetics.begin(), kinetics.end(), [searched](Kinetics k) {
-        return k != searched && k != Kinetics::FirstOrder;
-    });
+    return std::any_of(kinetics.begin(), kinetics.end(),
+                       [searched](Kinetics k) { return k != searched; });
 }
 
 Kinetics SearchKinetics(const FitSettings& settings) {
-    const bool general =
-        settings.peakKinetics.empty()
-            ? settings.kinetics == Kinetics::GeneralOrder
-            : std::all_of(settings.peakKinetics.begin(), settings.peakKinetics.end(),
-                          [](Kinetics k) { return k == Kinetics::GeneralOrder; });
-    return general && !settings.automaticKinetics ? Kinetics::GeneralOrder : Kinetics::FirstOrder;
+    if (settings.automaticKinetics) {
+        return Kinetics::FirstOrder;
+    }
+    const std::vector<Kinetics> kinetics = settings.peakKinetics.empty()
+                                               ? std::vector<Kinetics>{settings.kinetics}
+                                               : settings.peakKinetics;
+    auto is = [&](auto predicate) {
+        return std::any_of(kinetics.begin(), kinetics.end(), predicate);
+    };
+    // Mixed-order and OTOR peaks lie between first and second order, and beyond: the search's
+    // general-order peaks carry the shape they take from (StartFromOrder).
+    const bool retrapping =
+        is([](Kinetics k) { return k == Kinetics::MixedOrder || k == Kinetics::OneTrapOneCentre; });
+    const bool allGeneral = std::all_of(kinetics.begin(), kinetics.end(),
+                                        [](Kinetics k) { return k == Kinetics::GeneralOrder; });
+    return retrapping || allGeneral ? Kinetics::GeneralOrder : Kinetics::FirstOrder;
 }
 
 std::vector<Kinetics> KineticsOfPeaks(const FitSettings& settings, int count) {

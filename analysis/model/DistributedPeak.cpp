@@ -32,6 +32,8 @@ constexpr double NegligibleValue = -40;
 // The quadrature's panels are sized for kT at the lowest temperature that matters: the heating's
 // start or, for a peak far above it, three quarters of Tm, below which the curve is negligible.
 constexpr double LowestRelevantShare = 0.75;
+// The step in ln kappa by which the maximum's root is bracketed from above.
+constexpr double RootScanStep = 0.25;
 
 EnergyShape ShapeOf(Kinetics kinetics) {
     switch (kinetics) {
@@ -113,12 +115,16 @@ DistributedPeak::DistributedPeak(const PeakParameters& peak, double startTempera
         }
         return weighted / sum;
     };
-    double lower = -1, upper = 1;
-    for (int i = 0; i < 60 && slope(lower) < 0; ++i) {
-        lower -= 2;
-    }
+    // The largest root: a wide distribution that starts emptying at T0 can have a second,
+    // lower maximum there, which a smaller kappa would put at Tm; Tm is the curve's maximum.
+    double upper = 1;
     for (int i = 0; i < 60 && slope(upper) > 0; ++i) {
         upper += 2;
+    }
+    double lower = upper - RootScanStep;
+    for (int i = 0; i < 400 && slope(lower) < 0; ++i) {
+        upper = lower;
+        lower -= RootScanStep;
     }
     boost::math::tools::eps_tolerance<double> tolerance(52);
     std::uintmax_t iterations = 200;

@@ -124,7 +124,7 @@ struct CountTried {
 
 // One kinetics an automatic choice tried on one peak, the others as chosen before it.
 struct KineticsTried {
-    int peak = 0; // from 1, in the order of temperature
+    int peak = 0; // from 1, in the order of temperature; 0: every peak at once
     Kinetics kinetics = Kinetics::FirstOrder;
     FitStatistics statistics;
     // What the choice compared (analysis/fit/FitStatistics.h, DispersionScaledBic).

@@ -8,6 +8,10 @@ namespace vorn::analysis {
 
 namespace {
 
+constexpr const char* AnyKinetics = "any kinetics";
+constexpr const char* FirstOrderOnly = "first order";
+
+
 using Value = std::optional<double>;
 
 // A kinetics' parameter (or its sigma) where the peak's kinetics has it.
@@ -57,16 +61,16 @@ const PeakFieldInfo Fields[] = {
      [](const PeakResult& p) { return p.symmetryFactor; }, nullptr, std::nullopt, FieldScope::Always},
     {PeakField::InitialRiseE, "initial_rise_e_eV", nullptr, "E initial rise", "E initial rise", "eV",
      [](const PeakResult& p) { return p.modelFree.initialRiseE; }, nullptr, std::nullopt,
-     FieldScope::Always},
+     FieldScope::Always, AnyKinetics},
     {PeakField::PeakShapeE, "peak_shape_e_eV", nullptr, "E peak shape", "E peak shape", "eV",
      [](const PeakResult& p) { return p.modelFree.peakShapeE; }, nullptr, std::nullopt,
-     FieldScope::Always},
+     FieldScope::Always, FirstOrderOnly},
     {PeakField::BucciFieschiE, "bucci_fieschi_e_eV", nullptr, "E Bucci-Fieschi", "E Bucci-Fieschi",
      "eV", [](const PeakResult& p) { return p.modelFree.bucciFieschiE; }, nullptr, std::nullopt,
-     FieldScope::Always},
+     FieldScope::Always, FirstOrderOnly},
     {PeakField::BucciFieschiTau0, "bucci_fieschi_tau0_s", nullptr, "tau0", "tau0 (s)", "s",
      [](const PeakResult& p) { return p.modelFree.bucciFieschiTau0; }, nullptr, std::nullopt,
-     FieldScope::Always},
+     FieldScope::Always, FirstOrderOnly},
 };
 // clang-format on
 

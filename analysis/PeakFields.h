@@ -55,6 +55,10 @@ struct PeakFieldInfo {
     std::optional<double> (*sigma)(const PeakResult&); // null where it has none
     std::optional<PeakQuantity> held; // the fit's parameter, which the fit can hold at a value
     FieldScope scope;
+    // A model-free estimate's assumption about the kinetics: "any kinetics" (the initial rise,
+    // where every kinetics rises as exp(-E/kT)) or "first order" (Chen's peak-shape formulas and
+    // Bucci-Fieschi's ln tau, given for first-order peaks only); null for the fit's quantities.
+    const char* assumes = nullptr;
 };
 
 std::span<const PeakFieldInfo> PeakFields();

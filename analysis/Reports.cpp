@@ -193,7 +193,7 @@ std::string JsonReport(const FitResult& result) {
         Json kinetics = Json::array();
         for (const KineticsTried& tried : result.kineticsTried) {
             Json entry;
-            entry["peak"] = tried.peak;
+            entry["peak"] = tried.peak > 0 ? Json(tried.peak) : Json(nullptr);
             entry["kinetics"] = NameOf(tried.kinetics);
             AddStatistics(entry, tried.statistics);
             entry["bic_dispersion_scaled"] = JsonNumber(tried.selectionBic);
@@ -231,6 +231,13 @@ std::string JsonReport(const FitResult& result) {
     j["sign"] = NameOf(result.sign);
     j["fit_range_K"] =
         Json::array({JsonNumber(result.fitRange.lower), JsonNumber(result.fitRange.upper)});
+    Json assumes = Json::object();
+    for (const PeakFieldInfo& field : PeakFields()) {
+        if (field.assumes != nullptr) {
+            assumes[field.key] = field.assumes;
+        }
+    }
+    j["model_free_assumes"] = assumes;
     return j.dump(2) + "\n";
 }
 
@@ -353,6 +360,13 @@ std::string TextReport(const FitResult& result, const std::string& source) {
                Padded(TextNumber(m.bucciFieschiE, "%.4g"), 17) +
                TextNumber(m.bucciFieschiTau0, "%.3g") + "\n";
     }
+    out += "model-free estimates assume:";
+    for (const PeakFieldInfo& field : PeakFields()) {
+        if (field.assumes != nullptr) {
+            out += std::string(" ") + field.heading + " " + field.assumes + ";";
+        }
+    }
+    out.back() = '\n';
     if (result.background.kind != Background::None) {
         out += "\nbackground " + std::string(NameOf(result.background.kind)) + ":";
         for (std::size_t i = 0; i < result.background.coefficients.size(); ++i) {
@@ -388,10 +402,10 @@ std::string TextReport(const FitResult& result, const std::string& source) {
         }
     }
     if (!result.kineticsTried.empty()) {
-        out += "\nkinetics tried, peak by peak (the smallest dispersion-scaled BIC among fits "
+        out += "\nkinetics tried, for all peaks at once, then peak by peak (the smallest dispersion-scaled BIC among fits "
                "without a degenerate peak kept):\n";
         for (const KineticsTried& tried : result.kineticsTried) {
-            out += "  " + Padded(std::to_string(tried.peak), 4) +
+            out += "  " + Padded(tried.peak > 0 ? std::to_string(tried.peak) : "all", 4) +
                    Padded(NameOf(tried.kinetics), 13) + "scaled BIC " +
                    Padded(TextNumber(tried.selectionBic, "%.2f"), 14) + "FOM " +
                    Padded(TextNumber(tried.statistics.fomPercent, "%.3f") + " %", 10) +

@@ -4,6 +4,7 @@
 #include "analysis/fit/KineticsRefinement.h"
 #include "analysis/fit/StopPoll.h"
 
+#include <functional>
 #include <optional>
 
 namespace vorn::analysis {
@@ -29,8 +30,9 @@ Candidate ChooseKinetics(const CountFits& fits, const FitData& data, const FitDa
                          Candidate chosen, std::vector<KineticsTried>& tried) {
     StopPoll stop(fits.observer);
     const int count = chosen.fit.peakCount;
-    for (int rank = 0; rank < count; ++rank) {
-        // The kinetics of the peaks in the order of their temperatures, as chosen so far.
+    // One round: every kinetics tried where `targetOf` puts it, the best kept. `label` is the
+    // peak the round is about, 0 for every peak at once.
+    auto round = [&](int label, const std::function<std::vector<Kinetics>(Kinetics)>& targetOf) {
         std::vector<Kinetics> current;
         for (const PeakResult& p : chosen.result.peaks) {
             current.push_back(p.kinetics);
@@ -38,13 +40,12 @@ Candidate ChooseKinetics(const CountFits& fits, const FitData& data, const FitDa
         std::vector<Candidate> trials;
         std::optional<std::size_t> generalTrial;
         for (const Kinetics kinetics : EveryKinetics) {
-            if (kinetics == current[static_cast<std::size_t>(rank)]) {
+            const std::vector<Kinetics> target = targetOf(kinetics);
+            if (target == current) {
                 trials.push_back(chosen);
             } else {
-                std::vector<Kinetics> target = current;
-                target[static_cast<std::size_t>(rank)] = kinetics;
-                // Mixed order and OTOR start from the general-order trial's peak, whose order
-                // says where between first and second order the peak's shape lies.
+                // Mixed order and OTOR start from the general-order trial's peaks, whose order
+                // says where between first and second order each peak's shape lies.
                 const bool retrapping =
                     kinetics == Kinetics::MixedOrder || kinetics == Kinetics::OneTrapOneCentre;
                 const Candidate& source =
@@ -70,7 +71,7 @@ Candidate ChooseKinetics(const CountFits& fits, const FitData& data, const FitDa
         const std::size_t best = Choose(trials, bic);
         for (std::size_t i = 0; i < trials.size(); ++i) {
             KineticsTried entry;
-            entry.peak = rank + 1;
+            entry.peak = label;
             entry.kinetics = EveryKinetics[i];
             entry.statistics = trials[i].result.statistics;
             entry.selectionBic = bic[i];
@@ -79,6 +80,23 @@ Candidate ChooseKinetics(const CountFits& fits, const FitData& data, const FitDa
             tried.push_back(std::move(entry));
         }
         chosen = std::move(trials[best]);
+    };
+    // First every peak of one kinetics, so that no peak's choice is made against its neighbours
+    // misfitted in first order; then peak by peak, in the order of their temperatures, the others
+    // as chosen.
+    round(0, [count](Kinetics k) {
+        return std::vector<Kinetics>(static_cast<std::size_t>(count), k);
+    });
+    for (int rank = 0; rank < count; ++rank) {
+        std::vector<Kinetics> current;
+        for (const PeakResult& p : chosen.result.peaks) {
+            current.push_back(p.kinetics);
+        }
+        round(rank + 1, [&current, rank](Kinetics k) {
+            std::vector<Kinetics> target = current;
+            target[static_cast<std::size_t>(rank)] = k;
+            return target;
+        });
     }
     return chosen;
 }

@@ -166,6 +166,35 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
             best = solved;
         }
     }
+    // The starts above give every taken peak the same start number; peaks of different shapes
+    // (little retrapping in one, much in the next) need different ones. One sweep: each taken
+    // peak in turn from each of its starts, the others as the best fit has them.
+    const std::size_t taking = static_cast<std::size_t>(std::count_if(
+        peaks.begin(), peaks.end(), [&, k = std::size_t{0}](const PeakParameters& p) mutable {
+            return taken.data.peakKinetics[k++] != p.kinetics;
+        }));
+    if (best.usable && taking > 1) {
+        for (std::size_t k = 0; k < peaks.size(); ++k) {
+            const Kinetics target = taken.data.peakKinetics[k];
+            if (target == peaks[k].kinetics || !KineticParameterOf(target)) {
+                continue;
+            }
+            for (std::size_t s = 0; s < StartsOf(peaks[k], target); ++s) {
+                std::vector<PeakParameters> start = layout.Peaks(best.parameters);
+                const auto parameter = StartOf(peaks[k], target, s);
+                if (!parameter || *parameter == start[k].parameter) {
+                    continue;
+                }
+                start[k].parameter = *parameter;
+                start[k].e = WidthMatchedEnergy(peaks[k], start[k], data.heatingStart);
+                const Solution solved = SolveFrom(averaged, layout, layout.Pack(start, background),
+                                                  slots, observer, FullSolve, Precision::Search);
+                if (solved.usable && solved.cost < best.cost) {
+                    best = solved;
+                }
+            }
+        }
+    }
     if (!best.usable) {
         // No start converged on the averages: the search's peaks as they are, with the first
         // start of each new parameter, solved on every point.

@@ -102,29 +102,96 @@ TEST(FitCurve, RobustLossIgnoresSpikes) {
     EXPECT_TRUE(robust.robust);
 }
 
-TEST(FitCurve, GeneralOrderKinetics) {
+// Noiseless curves of each kinetics, one per peak or one for all, give their peaks back to 1e-6:
+// the fit is exact, and the search's first- or general-order peaks are taken into the kinetics
+// asked for.
+TEST(FitCurve, EveryKineticsGivesItsPeaksBack) {
+    constexpr Kinetics General = Kinetics::GeneralOrder;
+    constexpr Kinetics Mixed = Kinetics::MixedOrder;
+    constexpr Kinetics Otor = Kinetics::OneTrapOneCentre;
+    constexpr Kinetics Gaussian = Kinetics::GaussianEnergies;
+    constexpr Kinetics Exponential = Kinetics::ExponentialEnergies;
     struct Case {
+        const char* name;
         std::vector<PeakParameters> peaks;
     };
+    // clang-format off
     const Case cases[] = {
-        {{{420, 1.0, 1.1, 1.5, Kinetics::GeneralOrder}}},
-        {{{420, 1.0, 1.1, 1.95, Kinetics::GeneralOrder}}},
-        {{{400, 1.0, 1.0, 1.3, Kinetics::GeneralOrder},
-          {460, 0.5, 1.4, 1.8, Kinetics::GeneralOrder}}},
+        {"general order, b 1.5",      {{420, 1.0, 1.1, 1.5, General}}},
+        {"general order, b 2.6",      {{420, 1.0, 1.1, 2.6, General}}},
+        {"general order, two peaks",  {{400, 1.0, 1.0, 1.3, General}, {460, 0.5, 1.4, 1.8, General}}},
+        {"mixed order, two peaks",    {{400, 1.0, 1.0, 0.3, Mixed}, {460, 0.6, 1.3, 0.8, Mixed}}},
+        {"OTOR, R 0.2 and 3",         {{400, 1.0, 1.0, 0.2, Otor}, {460, 0.6, 1.3, 3, Otor}}},
+        {"OTOR, strong retrapping",   {{420, 1.0, 1.1, 30, Otor}}},
+        {"Gaussian, two peaks",       {{400, 1.0, 1.1, 0.03, Gaussian}, {470, 0.5, 1.4, 0.05, Gaussian}}},
+        {"exponential, two peaks",    {{400, 1.0, 1.0, 0.02, Exponential}, {460, 0.5, 1.3, 0.04, Exponential}}},
+        {"one of each",               {{380, 1.0, 0.9, 1, Kinetics::FirstOrder}, {430, 0.8, 1.2, 0.4, Otor},
+                                       {480, 0.5, 1.5, 0.04, Gaussian}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
-        const MeasuredCurve curve = ModelCurve(c.peaks, EvenTemperatures(320, 560, 241));
+        SCOPED_TRACE(c.name);
+        const MeasuredCurve curve = ModelCurve(c.peaks, EvenTemperatures(300, 560, 521));
         FitSettings settings = Peaks(static_cast<int>(c.peaks.size()));
-        settings.kinetics = Kinetics::GeneralOrder;
+        for (const PeakParameters& p : c.peaks) {
+            settings.peakKinetics.push_back(p.kinetics);
+        }
         const FitResult result = FitCurve(curve, settings);
         ASSERT_EQ(result.peaks.size(), c.peaks.size());
         for (std::size_t k = 0; k < c.peaks.size(); ++k) {
             SCOPED_TRACE(k);
-            EXPECT_NEAR(*result.peaks[k].parameter, c.peaks[k].parameter, 1e-4);
-            EXPECT_NEAR(result.peaks[k].e / c.peaks[k].e, 1.0, 1e-4);
-            EXPECT_NEAR(result.peaks[k].tm, c.peaks[k].tm, 1e-3);
-            EXPECT_TRUE(result.peaks[k].parameterSigma);
+            const PeakParameters& truth = c.peaks[k];
+            const PeakResult& p = result.peaks[k];
+            EXPECT_EQ(p.kinetics, truth.kinetics);
+            EXPECT_NEAR(p.e / truth.e, 1.0, 1e-6);
+            EXPECT_NEAR(p.tm / truth.tm, 1.0, 1e-6);
+            EXPECT_NEAR(p.im / truth.im, 1.0, 1e-6);
+            if (truth.kinetics != Kinetics::FirstOrder) {
+                ASSERT_TRUE(p.parameter);
+                EXPECT_NEAR(*p.parameter / truth.parameter, 1.0, 1e-6);
+                EXPECT_TRUE(p.parameterSigma);
+            } else {
+                EXPECT_FALSE(p.parameter);
+            }
         }
+    }
+}
+
+// With noise, the automatic choice gives each peak the kinetics its curve was made of, and says
+// what it tried: every kinetics for all peaks at once, then for each peak.
+TEST(FitCurve, AutomaticKineticsChoosesEachPeaksOwn) {
+    struct Case {
+        const char* name;
+        std::vector<PeakParameters> peaks;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"first order",          {{400, 1000, 1.0, 1, Kinetics::FirstOrder}, {460, 600, 1.3, 1, Kinetics::FirstOrder}}},
+        {"OTOR",                 {{400, 1000, 1.0, 0.3, Kinetics::OneTrapOneCentre},
+                                  {460, 600, 1.3, 0.3, Kinetics::OneTrapOneCentre}}},
+        {"first order and mixed",{{400, 1000, 1.0, 1, Kinetics::FirstOrder}, {460, 600, 1.3, 0.7, Kinetics::MixedOrder}}},
+        {"Gaussian",             {{400, 1000, 1.0, 0.05, Kinetics::GaussianEnergies},
+                                  {470, 600, 1.3, 0.05, Kinetics::GaussianEnergies}}},
+    };
+    // clang-format on
+    std::mt19937 generator(15);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeasuredCurve curve = ModelCurve(c.peaks, EvenTemperatures(300, 560, 521));
+        testing::AddNoise(curve, 2.0, generator);
+        FitSettings settings = Peaks(static_cast<int>(c.peaks.size()));
+        settings.automaticKinetics = true;
+        const FitResult result = FitCurve(curve, settings);
+        ASSERT_EQ(result.peaks.size(), c.peaks.size());
+        for (std::size_t k = 0; k < c.peaks.size(); ++k) {
+            EXPECT_EQ(result.peaks[k].kinetics, c.peaks[k].kinetics) << k;
+        }
+        // Six kinetics for all peaks, then six for each peak, one chosen in each round.
+        ASSERT_EQ(result.kineticsTried.size(), 6 * (c.peaks.size() + 1));
+        EXPECT_EQ(result.kineticsTried.front().peak, 0);
+        EXPECT_EQ(std::count_if(result.kineticsTried.begin(), result.kineticsTried.end(),
+                                [](const KineticsTried& t) { return t.chosen; }),
+                  static_cast<long>(c.peaks.size() + 1));
     }
 }
 

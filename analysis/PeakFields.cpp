@@ -11,7 +11,6 @@ namespace {
 constexpr const char* AnyKinetics = "any kinetics";
 constexpr const char* FirstOrderOnly = "first order";
 
-
 using Value = std::optional<double>;
 
 // A kinetics' parameter (or its sigma) where the peak's kinetics has it.

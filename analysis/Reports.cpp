@@ -402,7 +402,8 @@ std::string TextReport(const FitResult& result, const std::string& source) {
         }
     }
     if (!result.kineticsTried.empty()) {
-        out += "\nkinetics tried, for all peaks at once, then peak by peak (the smallest dispersion-scaled BIC among fits "
+        out += "\nkinetics tried, for all peaks at once, then peak by peak (the smallest "
+               "dispersion-scaled BIC among fits "
                "without a degenerate peak kept):\n";
         for (const KineticsTried& tried : result.kineticsTried) {
             out += "  " + Padded(tried.peak > 0 ? std::to_string(tried.peak) : "all", 4) +

@@ -1,7 +1,10 @@
 // The analysis' speed: a four-peak fit of 256 points from automatic starts (target 30 ms), an
 // automatic peak count up to 8 on 1,000 points, the background chosen too (target 1 s), the
 // search's whole benchmark set (47 curves at their peak counts), and the exponential integral the
-// model evaluates in its innermost loop, E2 from Boost's E1 against Boost's own E2.
+// model evaluates in its innermost loop, E2 from Boost's E1 against Boost's own E2. The kinetics:
+// a three-peak OTOR fit of 500 points (target 50 ms); one peak of a Gaussian distribution of
+// energies against one first-order peak, fitted and evaluated (target 10 times), and each
+// kinetics' model over 500 points with its derivatives.
 
 #include "analysis/FitCurve.h"
 #include "analysis/ReadMeasuredCurve.h"
@@ -81,6 +84,60 @@ void AutomaticCountUpTo8On1000Points(benchmark::State& state) {
     }
 }
 BENCHMARK(AutomaticCountUpTo8On1000Points)->Unit(benchmark::kMillisecond);
+
+const std::vector<PeakParameters> ThreeOtorPeaks = {
+    {370, 0.8, 0.95, 0.1, Kinetics::OneTrapOneCentre},
+    {420, 1.0, 1.15, 0.5, Kinetics::OneTrapOneCentre},
+    {480, 0.6, 1.4, 2, Kinetics::OneTrapOneCentre}};
+
+void ThreePeakOtorFit500Points(benchmark::State& state) {
+    const MeasuredCurve curve = NoisyCurve(ThreeOtorPeaks, 300, 560, 500);
+    FitSettings settings;
+    settings.peakCount = 3;
+    settings.kinetics = Kinetics::OneTrapOneCentre;
+    RequirePeaks(FitCurve(curve, settings), 3);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FitCurve(curve, settings));
+    }
+}
+BENCHMARK(ThreePeakOtorFit500Points)->Unit(benchmark::kMillisecond);
+
+// One peak of 500 points fitted in its own kinetics: first order, and a Gaussian distribution of
+// width 0.05 eV (1.5 kT at its Tm) with the same Tm and E.
+void OnePeakFit500Points(benchmark::State& state) {
+    const auto kinetics = static_cast<Kinetics>(state.range(0));
+    const double width = kinetics == Kinetics::FirstOrder ? 1 : 0.05;
+    const MeasuredCurve curve = NoisyCurve({{400, 1.0, 1.1, width, kinetics}}, 300, 560, 500);
+    FitSettings settings;
+    settings.peakCount = 1;
+    settings.kinetics = kinetics;
+    RequirePeaks(FitCurve(curve, settings), 1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FitCurve(curve, settings));
+    }
+}
+BENCHMARK(OnePeakFit500Points)
+    ->Arg(static_cast<int>(Kinetics::FirstOrder))
+    ->Arg(static_cast<int>(Kinetics::GaussianEnergies))
+    ->Unit(benchmark::kMillisecond);
+
+// One peak's model with its derivatives at 500 temperatures, as the solver asks for it once per
+// iteration: each kinetics at a typical parameter.
+void PeakModelWithDerivatives500Points(benchmark::State& state) {
+    const auto kinetics = static_cast<Kinetics>(state.range(0));
+    const double parameters[] = {1, 1.5, 0.5, 0.5, 0.05, 0.03};
+    const PeakParameters peak{400, 1.0, 1.1, parameters[state.range(0)], kinetics};
+    for (auto _ : state) {
+        const PeakModel model(peak, 300);
+        double sum = 0;
+        double gradient[4];
+        for (int i = 0; i < 500; ++i) {
+            sum += model.Evaluate(300 + 0.52 * i, gradient) + gradient[0];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(PeakModelWithDerivatives500Points)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 // Every curve of the benchmark set fitted at its count, as the accuracy test fits them.
 void WholeBenchmarkSet(benchmark::State& state) {

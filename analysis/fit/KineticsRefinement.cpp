@@ -1,6 +1,7 @@
 #include "analysis/fit/KineticsRefinement.h"
 
 #include "analysis/KineticParameters.h"
+#include "analysis/fit/StartValues.h"
 #include "analysis/model/PeakWidth.h"
 
 #include <boost/math/tools/roots.hpp>
@@ -14,6 +15,10 @@
 namespace vorn::analysis {
 
 namespace {
+
+// A fit within this of the noise (twice the cost over the noise's share) has nothing left for
+// other starts to find.
+constexpr double NoiseLeftBySweep = 1.5;
 
 // Each block's rank by temperature: the kinetics given in the order of the peaks' temperatures
 // go to the blocks that hold them.
@@ -167,13 +172,15 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
         }
     }
     // The starts above give every taken peak the same start number; peaks of different shapes
-    // (little retrapping in one, much in the next) need different ones. One sweep: each taken
-    // peak in turn from each of its starts, the others as the best fit has them.
+    // (little retrapping in one, much in the next) need different ones. One sweep, unless the
+    // best fit already leaves only the noise: each taken peak in turn from each of its starts,
+    // the others as the best fit has them.
     const std::size_t taking = static_cast<std::size_t>(std::count_if(
         peaks.begin(), peaks.end(), [&, k = std::size_t{0}](const PeakParameters& p) mutable {
             return taken.data.peakKinetics[k++] != p.kinetics;
         }));
-    if (best.usable && taking > 1) {
+    if (best.usable && taking > 1 &&
+        NoiseRatioOf(averaged, layout, best.parameters) > NoiseLeftBySweep) {
         for (std::size_t k = 0; k < peaks.size(); ++k) {
             const Kinetics target = taken.data.peakKinetics[k];
             if (target == peaks[k].kinetics || !KineticParameterOf(target)) {
@@ -229,22 +236,12 @@ bool NeedsTaking(const std::vector<Kinetics>& kinetics, Kinetics searched) {
 }
 
 Kinetics SearchKinetics(const FitSettings& settings) {
-    if (settings.automaticKinetics) {
-        return Kinetics::FirstOrder;
-    }
-    const std::vector<Kinetics> kinetics = settings.peakKinetics.empty()
-                                               ? std::vector<Kinetics>{settings.kinetics}
-                                               : settings.peakKinetics;
-    auto is = [&](auto predicate) {
-        return std::any_of(kinetics.begin(), kinetics.end(), predicate);
-    };
-    // Mixed-order and OTOR peaks lie between first and second order, and beyond: the search's
-    // general-order peaks carry the shape they take from (StartFromOrder).
-    const bool retrapping =
-        is([](Kinetics k) { return k == Kinetics::MixedOrder || k == Kinetics::OneTrapOneCentre; });
-    const bool allGeneral = std::all_of(kinetics.begin(), kinetics.end(),
-                                        [](Kinetics k) { return k == Kinetics::GeneralOrder; });
-    return retrapping || allGeneral ? Kinetics::GeneralOrder : Kinetics::FirstOrder;
+    const bool general =
+        settings.peakKinetics.empty()
+            ? settings.kinetics == Kinetics::GeneralOrder
+            : std::all_of(settings.peakKinetics.begin(), settings.peakKinetics.end(),
+                          [](Kinetics k) { return k == Kinetics::GeneralOrder; });
+    return general && !settings.automaticKinetics ? Kinetics::GeneralOrder : Kinetics::FirstOrder;
 }
 
 std::vector<Kinetics> KineticsOfPeaks(const FitSettings& settings, int count) {

@@ -35,7 +35,8 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
 bool NeedsTaking(const std::vector<Kinetics>& kinetics, Kinetics searched);
 
 // The kinetics the search places its peaks in: general order when every peak is of general
-// order or some peak of mixed order or OTOR, else first order.
+// order, else first order (the peaks of other kinetics start at the width the search found,
+// which a general-order search would only buy at twice the time).
 Kinetics SearchKinetics(const FitSettings& settings);
 
 // Each peak's kinetics, in the order of their temperatures, for a fit of `count` peaks.

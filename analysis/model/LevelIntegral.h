@@ -1,6 +1,9 @@
 #pragma once
 
 #include "analysis/model/ExponentialIntegral.h"
+#include "analysis/model/PhysicalConstants.h"
+
+#include <cmath>
 
 namespace vorn::analysis {
 
@@ -29,10 +32,28 @@ public:
     // Beyond this many e-folds above the peak (T far past Tm) Fs exceeds e^700: the level is
     // empty to every digit, and At leaves the rest of the terms at zero.
     static constexpr double DeadExponent = 700;
-    Terms At(double temperature) const;
+    // Inline: the innermost loop of every fit.
+    Terms At(double temperature) const {
+        const double x = KelvinPerElectronvolt * e_ / temperature;
+        Terms t;
+        t.d = xm_ - x;
+        if (t.d > DeadExponent) {
+            return t;
+        }
+        if (t.d > NegligibleExponent) {
+            t.em = std::exp(t.d);
+            // e^x = e^xm / e^(xm - x), one exponential fewer.
+            t.s = expXm_ > 0 && x <= ScaledWithExpLimit ? ScaledExpIntegralsWith(x, expXm_ / t.em)
+                                                        : ScaledExpIntegralsAt(x);
+        }
+        t.fs = a_ * (temperature * t.em * t.s.s2 - t0_ * e0_ * s20_);
+        return t;
+    }
     // d Fs / d Tm and d Fs / d E at the temperature of `t`, T != Tm.
     double FsDerivativeTm(const Terms& t) const { return t.fs * logPDerivativeTm_; }
-    double FsDerivativeE(const Terms& t) const;
+    double FsDerivativeE(const Terms& t) const {
+        return t.fs * logPDerivativeE_ - a_ * KelvinPerElectronvolt * (t.em * t.s.s1 - e0_ * s10_);
+    }
     // d(xm - x)/dTm and d(xm - x)/dE.
     double DDerivativeTm() const { return -xm_ / tm_; }
     double DDerivativeE(const Terms& t) const { return t.d / e_; }
@@ -49,6 +70,11 @@ public:
     double LogPDerivativeE() const { return logPDerivativeE_; }
 
 private:
+    // Below the peak, once e^(xm-x) < 1e-16 the T term of Fs, a T e^(xm-x) s2(x) < (T/Tm)^2
+    // e^(xm-x), changes the peak by less than rounding: it is dropped with its exponential
+    // integrals.
+    static constexpr double NegligibleExponent = -36.8;
+
     double tm_, e_, t0_;
     double xm_, a_, e0_, s20_, s10_;
     double expXm_ = 0; // e^xm, where it is within the double range; 0 otherwise

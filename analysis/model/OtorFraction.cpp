@@ -2,6 +2,7 @@
 
 #include <boost/math/special_functions/lambert_w.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn::analysis {
@@ -14,6 +15,8 @@ constexpr double ExponentLimit = 700;
 // iteration starts from second order instead, which is within |1 - R| of the answer.
 constexpr double NearSecondOrder = 1e-3;
 constexpr int PolishSteps = 6;
+// A Newton step this small changes u by 1 - step + step^2/2 to rounding: no exponential.
+constexpr double SmallStep = 1e-4;
 
 // v - ln v = z for v > 1, z > 1: Newton's iteration from v = z + ln z, which is within a few
 // units of the root for the z where this is used (z > 700) and converges in a few steps.
@@ -38,40 +41,56 @@ double WrightOmega(double z) {
     return w;
 }
 
-double OtorSurvivingFraction(double integral, double ratio) {
-    const double j = integral;
-    const double r = ratio;
-    if (!(j > 0)) {
-        return 1;
+OtorFraction::OtorFraction(double ratio) : r_(ratio) {
+    nearSecondOrder_ = std::abs(1 - r_) < NearSecondOrder;
+    if (!nearSecondOrder_) {
+        q_ = r_ < 1 ? r_ / (1 - r_) : r_ / (r_ - 1);
+        logQ_ = std::log(q_);
     }
-    double u = 0;
-    if (std::abs(1 - r) < NearSecondOrder) {
+}
+
+OtorFraction::Share OtorFraction::At(double integral) const {
+    const double j = integral;
+    const double r = r_;
+    if (!(j > 0)) {
+        return {1, 0};
+    }
+    double u = 0, s = 0;
+    if (nearSecondOrder_) {
         u = r / (r + j);
+        s = std::log(u);
     } else if (r < 1) {
-        const double q = r / (1 - r);
-        u = q / WrightOmega(q + std::log(q) + j / (1 - r));
+        const double z = q_ + logQ_ + j / (1 - r);
+        const double v = WrightOmega(z);
+        u = q_ / v;
+        s = logQ_ - (z - v);
     } else {
-        const double q = r / (r - 1);
-        const double z = (r + j) / (r - 1) - std::log(q);
+        const double z = (r + j) / (r - 1) - logQ_;
         const double v =
             z <= ExponentLimit ? -boost::math::lambert_wm1(-std::exp(-z)) : LowerBranchAbove(z);
-        u = q / v;
+        u = q_ / v;
+        s = logQ_ - (v - z);
     }
     // h(s) = R e^-s - (1 - R) s - R - J, s = ln u: decreasing and convex for s <= 0, so Newton's
     // iteration converges from either side; near the branch point of W-1 and near R = 1 it
     // restores the digits the W forms could not give.
-    double s = std::log(u);
     for (int i = 0; i < PolishSteps; ++i) {
-        const double e = r * std::exp(-s);
+        const double e = r / u;
         const double h = e - (1 - r) * s - r - j;
-        const double slope = -e - (1 - r);
-        const double step = h / slope;
-        s = std::min(s - step, 0.0);
-        if (std::abs(step) <= 1e-16 * std::max(1.0, std::abs(s))) {
+        const double step = h / (-e - (1 - r));
+        const double next = std::min(s - step, 0.0);
+        const double moved = s - next;
+        s = next;
+        u = std::abs(moved) < SmallStep ? u * (1 - moved + moved * moved / 2) : std::exp(s);
+        if (std::abs(moved) <= 1e-15 * std::max(1.0, std::abs(s))) {
             break;
         }
     }
-    return std::exp(s);
+    return {u, s};
+}
+
+double OtorSurvivingFraction(double integral, double ratio) {
+    return OtorFraction(ratio).At(integral).u;
 }
 
 } // namespace vorn::analysis

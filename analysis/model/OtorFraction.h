@@ -13,10 +13,31 @@ namespace vorn::analysis {
 // v = R/((R - 1) u) > 1 solves v - ln v = z' with z' = (R + J)/(R - 1) - ln(R/(R - 1)):
 // -v = W-1(-e^-z'). R -> 0 is first order (u = e^-J), R = 1 second order (u = 1/(1 + J)).
 //
-// The surviving fraction u(J, R) for J >= 0 (1 at J <= 0): the Lambert W form from Boost.Math
-// where e^z stays within the double range, Newton's iteration on v + ln v = z (or v - ln v = z')
+// The surviving fraction u(J) for J >= 0 (1 at J <= 0): the Lambert W form from Boost.Math where
+// e^z stays within the double range, Newton's iteration on v + ln v = z (or v - ln v = z')
 // beyond, then Newton's iteration on the equation in ln u itself, which is well conditioned for
-// every R including R = 1, where the W forms divide by zero.
+// every R including R = 1, where the W forms divide by zero. ln u comes with it: from the W form
+// it is ln q - ln v with ln v = z - v (or v - z'), no logarithm of its own.
+class OtorFraction {
+public:
+    explicit OtorFraction(double ratio);
+
+    struct Share {
+        double u;    // n / N
+        double logU; // ln(n / N)
+    };
+    Share At(double integral) const;
+
+    double Ratio() const { return r_; }
+
+private:
+    double r_;
+    double q_ = 0;    // R/(1 - R) or R/(R - 1)
+    double logQ_ = 0; // its logarithm
+    bool nearSecondOrder_ = false;
+};
+
+// The surviving fraction u(J, R), as OtorFraction(R).At(J).u.
 double OtorSurvivingFraction(double integral, double ratio);
 
 // The Wright omega function for real z: the w with w + ln w = z, W0(e^z).

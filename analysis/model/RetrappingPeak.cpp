@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 namespace vorn::analysis {
 
@@ -44,45 +46,60 @@ template <class S> S MixedPsi(const S& j, const S& alpha) {
     return (1.0 + y) / (1.0 - y);
 }
 
-// u(J, R) by OtorSurvivingFraction, and for Jets one Newton step on R/u - (1 - R) ln u - R - J
-// in the dual numbers: the value stays (the residual is zero to rounding), the derivatives
-// become those of the implicit function.
-template <class S> S OtorFraction(const S& j, const S& r) {
-    using std::log;
-    const double u0 = OtorSurvivingFraction(ValueOf(j), ValueOf(r));
-    const S u(u0);
-    const S h = r / u - (1.0 - r) * log(u) - r - j;
-    const double slope = -ValueOf(r) / (u0 * u0) - (1 - ValueOf(r)) / u0;
-    return u - h / slope;
-}
-template <class S> S OtorLogPhi(const S& j, const S& r) {
-    using std::log;
-    const S u = OtorFraction(j, r);
-    return 2.0 * log(u) - log(r + (1.0 - r) * u);
-}
-template <class S> S OtorPsi(const S& j, const S& r) {
-    const S u = OtorFraction(j, r);
-    const S d = r + (1.0 - r) * u;
-    return u * (2.0 * r + (1.0 - r) * u) / (d * d);
-}
+// u(J), ln u and ln phi = 2 ln u - ln(R + (1 - R) u) of OTOR. For Jets, one Newton step on
+// h = R/u - (1 - R) ln u - R - J in the dual numbers: the value stays (h is zero to rounding),
+// the derivatives become those of the implicit function, ln u moving with u as du/u.
+struct OtorShares {
+    const OtorFraction& fraction;
 
-template <class S> S Fraction(Kinetics kinetics, const S& j, const S& p) {
-    return kinetics == Kinetics::MixedOrder ? MixedFraction(j, p) : OtorFraction(j, p);
-}
-template <class S> S LogPhi(Kinetics kinetics, const S& j, const S& p) {
-    return kinetics == Kinetics::MixedOrder ? MixedLogPhi(j, p) : OtorLogPhi(j, p);
-}
-template <class S> S Psi(Kinetics kinetics, const S& j, const S& p) {
-    return kinetics == Kinetics::MixedOrder ? MixedPsi(j, p) : OtorPsi(j, p);
-}
+    template <class S> std::pair<S, S> Of(const S& j, const S& r) const {
+        const OtorFraction::Share share = fraction.At(ValueOf(j));
+        if constexpr (std::is_same_v<S, double>) {
+            return {share.u, share.logU};
+        } else {
+            const double r0 = ValueOf(r);
+            const S h = r / share.u - (1.0 - r) * share.logU - r - j;
+            const double slope = -r0 / (share.u * share.u) - (1 - r0) / share.u;
+            const S du = -h / slope;
+            return {share.u + du, share.logU + du / share.u};
+        }
+    }
+    template <class S> S Fraction(const S& j, const S& r) const { return Of(j, r).first; }
+    template <class S> S LogPhi(const S& j, const S& r) const {
+        using std::log;
+        const auto [u, logU] = Of(j, r);
+        return 2.0 * logU - log(r + (1.0 - r) * u);
+    }
+    template <class S> S Psi(const S& j, const S& r) const {
+        const S u = Of(j, r).first;
+        const S d = r + (1.0 - r) * u;
+        return u * (2.0 * r + (1.0 - r) * u) / (d * d);
+    }
+};
+
+// The functions of the peak's kinetics: mixed order's closed forms, or OTOR's through `otor`.
+struct Kinetic {
+    Kinetics kinetics;
+    OtorShares otor;
+
+    template <class S> S Fraction(const S& j, const S& p) const {
+        return kinetics == Kinetics::MixedOrder ? MixedFraction(j, p) : otor.Fraction(j, p);
+    }
+    template <class S> S LogPhi(const S& j, const S& p) const {
+        return kinetics == Kinetics::MixedOrder ? MixedLogPhi(j, p) : otor.LogPhi(j, p);
+    }
+    template <class S> S Psi(const S& j, const S& p) const {
+        return kinetics == Kinetics::MixedOrder ? MixedPsi(j, p) : otor.Psi(j, p);
+    }
+};
 
 // kappa psi(kappa Fsm) = 1, solved for ln kappa between bounds that widen until they bracket
 // the root: at kappa -> 0 the left side goes to 0, and it exceeds 1 at kappa = 1 in mixed order
 // (psi >= 1) and for kappa large enough in OTOR (kappa psi -> 2/Fsm > 1 as kappa -> inf).
-double SolveKappa(Kinetics kinetics, double fsm, double p) {
+double SolveKappa(const Kinetic& kinetic, double fsm, double p) {
     auto excess = [&](double logKappa) {
         const double kappa = std::exp(logKappa);
-        return std::log(kappa * Psi(kinetics, kappa * fsm, p));
+        return std::log(kappa * kinetic.Psi(kappa * fsm, p));
     };
     double lower = -2, upper = 1;
     for (int i = 0; i < 60 && excess(lower) > 0; ++i) {
@@ -113,12 +130,13 @@ std::array<double, 4> DualOf(const Jet& j) {
 } // namespace
 
 RetrappingPeak::RetrappingPeak(const PeakParameters& peak, double startTemperature)
-    : p_(peak), level_(peak.tm, peak.e, startTemperature) {
+    : p_(peak), level_(peak.tm, peak.e, startTemperature), otor_(peak.parameter) {
     if (p_.kinetics != Kinetics::MixedOrder && p_.kinetics != Kinetics::OneTrapOneCentre) {
         throw std::invalid_argument("a retrapping peak is of mixed order or OTOR");
     }
+    const Kinetic kinetic{p_.kinetics, {otor_}};
     const double fsm = level_.Fsm();
-    const double kappa = SolveKappa(p_.kinetics, fsm, p_.parameter);
+    const double kappa = SolveKappa(kinetic, fsm, p_.parameter);
     Jet fsmJet(fsm);
     fsmJet.v[SlotTm] = level_.FsmDerivativeTm();
     fsmJet.v[SlotE] = level_.FsmDerivativeE();
@@ -126,14 +144,14 @@ RetrappingPeak::RetrappingPeak(const PeakParameters& peak, double startTemperatu
     // One Newton step in the dual numbers on kappa psi(kappa Fsm) - 1 = 0: d kappa / d theta =
     // -(dG/d theta) / (dG/d kappa).
     const Jet fixedKappa(kappa);
-    const Jet residual = fixedKappa * Psi(p_.kinetics, fixedKappa * fsmJet, parameter) - 1.0;
+    const Jet residual = fixedKappa * kinetic.Psi(fixedKappa * fsmJet, parameter) - 1.0;
     const ceres::Jet<double, 1> k1(kappa, 0);
     const ceres::Jet<double, 1> slope =
-        k1 * Psi(p_.kinetics, k1 * fsm, ceres::Jet<double, 1>(p_.parameter));
+        k1 * kinetic.Psi(k1 * fsm, ceres::Jet<double, 1>(p_.parameter));
     const Jet kappaJet = fixedKappa - residual / slope.v[0];
     kappa_ = DualOf(kappaJet);
     kappa_[0] = kappa;
-    logPhiAtPeak_ = DualOf(LogPhi(p_.kinetics, kappaJet * fsmJet, parameter));
+    logPhiAtPeak_ = DualOf(kinetic.LogPhi(kappaJet * fsmJet, parameter));
 }
 
 double RetrappingPeak::Evaluate(double temperature, double* gradient) const {
@@ -148,7 +166,8 @@ double RetrappingPeak::Evaluate(double temperature, double* gradient) const {
     }
     if (gradient == nullptr) {
         const double j = std::max(kappa_[0] * t.fs, 0.0);
-        const double g = t.d + LogPhi(p_.kinetics, j, p_.parameter) - logPhiAtPeak_[0];
+        const double g =
+            t.d + Kinetic{p_.kinetics, {otor_}}.LogPhi(j, p_.parameter) - logPhiAtPeak_[0];
         return g > NegligibleValue ? p_.im * std::exp(g) : 0.0;
     }
     Jet fs(t.fs);
@@ -162,7 +181,8 @@ double RetrappingPeak::Evaluate(double temperature, double* gradient) const {
         // Only at T0 itself, by rounding: the model starts there with nothing released.
         j = Jet(0.0);
     }
-    const Jet g = d + LogPhi(p_.kinetics, j, Jet(p_.parameter, SlotParameter)) - Of(logPhiAtPeak_);
+    const Jet g = d + Kinetic{p_.kinetics, {otor_}}.LogPhi(j, Jet(p_.parameter, SlotParameter)) -
+                  Of(logPhiAtPeak_);
     const double shape = g.a > NegligibleValue ? std::exp(g.a) : 0.0;
     const double value = p_.im * shape;
     gradient[TmIndex] = value * g.v[SlotTm];
@@ -188,7 +208,7 @@ double RetrappingPeak::RemainingFraction(double temperature) const {
     if (t.d > LevelIntegral::DeadExponent) {
         return 0;
     }
-    return Fraction(p_.kinetics, std::max(kappa_[0] * t.fs, 0.0), p_.parameter);
+    return Kinetic{p_.kinetics, {otor_}}.Fraction(std::max(kappa_[0] * t.fs, 0.0), p_.parameter);
 }
 
 } // namespace vorn::analysis

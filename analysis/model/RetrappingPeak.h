@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/model/LevelIntegral.h"
+#include "analysis/model/OtorFraction.h"
 #include "analysis/model/PeakParameters.h"
 
 #include <array>
@@ -50,6 +51,8 @@ private:
 
     PeakParameters p_;
     LevelIntegral level_;
+    // OTOR's surviving fraction for the peak's R (unused in mixed order).
+    OtorFraction otor_;
     Dual kappa_{};
     Dual logPhiAtPeak_{};
 };

@@ -8,6 +8,7 @@
 #include "ui/analysis/PeakColors.h"
 
 #include <QFont>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,10 @@ const ColumnText ColumnTexts[] = {
     {{PeakField::Im, true}, "±σ", "ピークの高さの標準誤差", 2},
     {{PeakField::E}, "E (eV)", "活性化エネルギー", 6},
     {{PeakField::E, true}, "±σ (eV)", "活性化エネルギーの標準誤差", 2},
-    {{PeakField::Nu}, "ν (Hz)", "脱出周波数 (一般次数では s′、混合次数では m s′)", 6},
+    {{PeakField::Nu},
+     "ν (Hz)",
+     "脱出周波数: 一次では ν、一般次数では s′、混合次数では s′m、OTOR と E 分布では s",
+     6},
     {{PeakField::Nu, true}, "±σ (Hz)", "脱出周波数の標準誤差", 2},
     {{PeakField::Order}, "b", "反応次数", 6},
     {{PeakField::Order, true}, "±σ", "反応次数の標準誤差", 2},
@@ -55,18 +59,59 @@ const ColumnText ColumnTexts[] = {
     {{PeakField::Charge}, "電荷 (C)", "ピークが放出する電荷 Q = q Nt S", 4},
     {{PeakField::Fwhm}, "半値幅 (K)", "ピークの半値全幅", 4},
     {{PeakField::SymmetryFactor}, "μg", "形状因子 μg = δ/ω", 3, true},
-    {{PeakField::InitialRiseE}, "E 初期上昇 (eV)", "初期上昇法による活性化エネルギー", 4},
-    {{PeakField::PeakShapeE}, "E ピーク形状 (eV)", "Chen のピーク形状法による活性化エネルギー", 4},
+    {{PeakField::InitialRiseE},
+     "E 初期上昇 (eV)",
+     "初期上昇法による活性化エネルギー (どの反応速度論にも使えます)",
+     4},
+    {{PeakField::PeakShapeE},
+     "E ピーク形状 (eV)",
+     "Chen のピーク形状法による活性化エネルギー (一次反応を仮定: 一次のピークだけ)",
+     4},
     {{PeakField::BucciFieschiE},
      "E Bucci-Fieschi (eV)",
-     "Bucci-Fieschi 法 (緩和時間) による活性化エネルギー",
+     "Bucci-Fieschi 法 (緩和時間) による活性化エネルギー (一次反応を仮定: 一次のピークだけ)",
      4},
-    {{PeakField::BucciFieschiTau0}, "τ0 (s)", "Bucci-Fieschi 法による緩和時間の前指数因子", 3},
+    {{PeakField::BucciFieschiTau0},
+     "τ0 (s)",
+     "Bucci-Fieschi 法による緩和時間の前指数因子 (一次反応を仮定)",
+     3},
 };
 
 const ColumnText& TextOf(Column column) {
     return *std::find_if(std::begin(ColumnTexts), std::end(ColumnTexts),
                          [column](const ColumnText& text) { return text.column == column; });
+}
+
+// The heading of the frequency column: the one factor the fit's peaks share the meaning of, or
+// all of them where the kinetics differ.
+QString FrequencyHeading(const analysis::FitResult& result) {
+    QStringList names;
+    for (const analysis::PeakResult& p : result.peaks) {
+        QString name;
+        switch (p.kinetics) {
+        case analysis::Kinetics::FirstOrder:
+            name = QStringLiteral("ν");
+            break;
+        case analysis::Kinetics::GeneralOrder:
+            name = QStringLiteral("s′");
+            break;
+        case analysis::Kinetics::MixedOrder:
+            name = QStringLiteral("s′m");
+            break;
+        case analysis::Kinetics::OneTrapOneCentre:
+        case analysis::Kinetics::GaussianEnergies:
+        case analysis::Kinetics::ExponentialEnergies:
+            name = QStringLiteral("s");
+            break;
+        }
+        if (!names.contains(name)) {
+            names.push_back(name);
+        }
+    }
+    if (names.isEmpty()) {
+        names.push_back(QStringLiteral("ν"));
+    }
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" (Hz)");
 }
 
 } // namespace
@@ -314,12 +359,10 @@ QVariant PeakTableModel::headerData(int section, Qt::Orientation orientation, in
         if (text.column == Column{PeakField::Im, true}) {
             return QStringLiteral("±σ (%1)").arg(UnitText(result_->unit));
         }
-        // In general order the pre-exponential factor is s′, of another meaning than ν.
-        if (text.column == Column{PeakField::Nu} && !result_->peaks.empty() &&
-            std::all_of(result_->peaks.begin(), result_->peaks.end(), [](const auto& p) {
-                return p.kinetics == analysis::Kinetics::GeneralOrder;
-            })) {
-            return QStringLiteral("s′ (Hz)");
+        // The pre-exponential factor means another thing in each kinetics: s′ (general order),
+        // s′m (mixed order), s (OTOR, and every level of a distribution), ν (first order).
+        if (text.column == Column{PeakField::Nu}) {
+            return FrequencyHeading(*result_);
         }
         return QString::fromUtf8(text.heading);
     case Qt::ToolTipRole:

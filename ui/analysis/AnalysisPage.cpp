@@ -617,6 +617,27 @@ void AnalysisPage::ShowStatistics(const analysis::FitResult& result) {
             }
         }
     }
+    // The kinetics 自動 tried: every kinetics for all peaks, then for each peak.
+    if (!result.kineticsTried.empty()) {
+        if (!counts.isEmpty()) {
+            counts += QStringLiteral("\n\n");
+        }
+        counts += QStringLiteral(
+            "反応速度論 (自動): すべてのピーク、次にピークごとに BIC の最も小さいもの\n"
+            "ピーク  反応速度論  BIC  FOM");
+        for (const analysis::KineticsTried& tried : result.kineticsTried) {
+            counts += QStringLiteral("\n%1  %2  %3  %4 %")
+                          .arg(tried.peak > 0 ? QString::number(tried.peak) : QStringLiteral("全"),
+                               KineticsText(tried.kinetics), number(tried.selectionBic, 2),
+                               number(tried.statistics.fomPercent, 3));
+            if (tried.chosen) {
+                counts += QStringLiteral("  ←");
+            }
+            if (!tried.dropped.empty()) {
+                counts += QStringLiteral("  除外: ") + QString::fromStdString(tried.dropped);
+            }
+        }
+    }
     statisticsText_ = QStringLiteral("%1　FOM %2 %　R² %3　χ²ᵣ %4　AIC %5　BIC %6")
                           .arg(count, number(s.fomPercent, 3), number(s.r2, 6),
                                number(s.chi2Reduced, 3), number(s.aic, 2), number(s.bic, 2));

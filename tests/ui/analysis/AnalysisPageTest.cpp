@@ -1532,6 +1532,66 @@ private slots:
         QVERIFY(!Model()->HasFixes());
     }
 
+    // A kinetics chosen in the table's kinetics column, through its combo box as a user does,
+    // takes that peak into it in the next fit, the other peak kept as fitted; the box for all
+    // peaks puts every row back to one kinetics.
+    void AKineticsChosenInTheTableIsFittedForThatPeak() {
+        OpenAndFit(u"beo-2.csv"_s, 2);
+        const int column = Model()->ColumnOf(vorn::PeakTableModel::KineticsColumn);
+        QVERIFY(column >= 0);
+        const QModelIndex cell = Model()->index(1, column);
+        QCOMPARE(cell.data().toString(), u"一次"_s);
+        peakTable->setCurrentIndex(cell);
+        peakTable->edit(cell);
+        auto* editor = peakTable->findChild<QComboBox*>(u"kineticsEditor"_s);
+        QVERIFY(editor != nullptr);
+        QCOMPARE(editor->count(), 6);
+        const int otor = editor->findText(u"OTOR"_s);
+        editor->setCurrentIndex(otor);
+        emit editor->activated(otor);
+        QCOMPARE(cell.data().toString(), u"OTOR"_s);
+        QVERIFY(Model()->HasKineticsChoices());
+
+        Fit();
+        const auto& peaks = page->Result()->peaks;
+        QCOMPARE(peaks[0].kinetics, vorn::analysis::Kinetics::FirstOrder);
+        QCOMPARE(peaks[1].kinetics, vorn::analysis::Kinetics::OneTrapOneCentre);
+        QVERIFY(peaks[1].parameter && peaks[1].parameterSigma);
+        QVERIFY(Model()->ColumnOf(Column{PeakField::RetrappingRatio}) >= 0);
+        QCOMPARE(Model()
+                     ->headerData(Model()->ColumnOf(Column{PeakField::Nu}), Qt::Horizontal)
+                     .toString(),
+                 u"ν, s (Hz)"_s);
+        QVERIFY(!Model()->HasKineticsChoices());
+
+        // The box sets all peaks again: a Gaussian distribution for both.
+        Choose(kineticsBox, kineticsBox->findText(u"E ガウス分布"_s));
+        Fit();
+        for (const auto& p : page->Result()->peaks) {
+            QCOMPARE(p.kinetics, vorn::analysis::Kinetics::GaussianEnergies);
+        }
+        QCOMPARE(Model()
+                     ->headerData(Model()->ColumnOf(Column{PeakField::Nu}), Qt::Horizontal)
+                     .toString(),
+                 u"s (Hz)"_s);
+    }
+
+    // 自動 chooses each peak's kinetics and shows what it tried in the count's tooltip.
+    void AutomaticKineticsSaysWhatItTried() {
+        Open(DataFile(u"beo-2.csv"_s));
+        Choose(peakCountBox, 2);
+        Choose(kineticsBox, kineticsBox->findText(u"自動"_s));
+        Fit();
+        QCOMPARE(page->Result()->kineticsTried.size(), std::size_t{18});
+        const QString tooltip = statisticsLabel->toolTip();
+        QVERIFY2(tooltip.contains(u"反応速度論 (自動)"_s), qPrintable(tooltip));
+        // After the backgrounds the automatic background tried.
+        const QString tried = tooltip.mid(tooltip.indexOf(u"反応速度論 (自動)"_s));
+        // Three rounds (all peaks, peak 1, peak 2), each with its choice marked.
+        QCOMPARE(tried.count(u"←"_s), 3);
+        QCOMPARE(tried.count(u"E 指数分布"_s), 3);
+    }
+
     void TypingANonNumberHoldsNothing() {
         OpenAndFit(u"beo-2.csv"_s, 2);
         const QModelIndex cell = Model()->index(0, Model()->ColumnOf(Column{PeakField::E}));

@@ -263,6 +263,13 @@ double DistributedPeak::LogNuOverBeta() const {
     return std::log(kappa_[0] * a_) + xm_;
 }
 
+std::array<double, 3> DistributedPeak::LogNuOverBetaGradient() const {
+    // ln(kappa a e^xm), a e^xm that of the distribution's centre.
+    const double kappa = kappa_[0];
+    return {-(2 + xm_) / p_.tm + kappa_[1 + SlotTm] / kappa,
+            1 / p_.e + QOverK / p_.tm + kappa_[1 + SlotE] / kappa, kappa_[1 + SlotWidth] / kappa};
+}
+
 double DistributedPeak::AreaOverHeight() const {
     // Each level releases its share omega of the charge: int I dT = 1 in the unit where
     // I(T) = a kappa Sum omega tau, so the area over the height is 1 / (a kappa Sum_m).

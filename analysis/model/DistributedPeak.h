@@ -39,6 +39,8 @@ public:
     double PeakTemperature() const { return p_.tm; }
     // ln(s/beta), s the frequency factor every level shares.
     double LogNuOverBeta() const;
+    // Its derivatives with respect to Tm, E and the parameter.
+    std::array<double, 3> LogNuOverBetaGradient() const;
     double AreaOverHeight() const;
     // The share of all the distribution's traps still full at T.
     double RemainingFraction(double temperature) const;

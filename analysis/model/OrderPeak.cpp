@@ -117,6 +117,12 @@ double OrderPeak::LogNuOverBeta() const {
     return std::log(level_.A() / d_) + level_.Xm();
 }
 
+std::array<double, 3> OrderPeak::LogNuOverBetaGradient() const {
+    // ln(a e^xm / D): D = 1 in first order, b - (b - 1) Fs(Tm) in general order.
+    return {level_.LogPDerivativeTm() - dDerivativeTm_ / d_,
+            level_.LogPDerivativeE() - dDerivativeE_ / d_, general_ ? -dDerivativeB_ / d_ : 0.0};
+}
+
 double OrderPeak::AreaOverHeight() const {
     // First order: int I dt = A and Im = A beta a exp(-Fs(Tm)), so int I dT = Im exp(Fs(Tm)) / a.
     // General order: the same with D and H(w(Tm)) in place of 1 and Fs(Tm).

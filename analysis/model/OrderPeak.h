@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "analysis/model/LevelIntegral.h"
 #include "analysis/model/PeakParameters.h"
 
@@ -32,6 +34,8 @@ public:
 
     // ln(nu / beta) with nu in s^-1 and beta in K/s (s'/beta in general order).
     double LogNuOverBeta() const;
+    // Its derivatives with respect to Tm, E and the parameter.
+    std::array<double, 3> LogNuOverBetaGradient() const;
     // The area under the whole peak, int[T0..inf] I dT, over Im, in kelvin. The charge the
     // peak releases, q Nt S, is this area over the heating rate in K/s.
     double AreaOverHeight() const;

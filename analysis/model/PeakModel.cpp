@@ -35,6 +35,10 @@ double PeakModel::LogNuOverBeta() const {
     return std::visit([](const auto& shape) { return shape.LogNuOverBeta(); }, shape_);
 }
 
+std::array<double, 3> PeakModel::LogNuOverBetaGradient() const {
+    return std::visit([](const auto& shape) { return shape.LogNuOverBetaGradient(); }, shape_);
+}
+
 double PeakModel::AreaOverHeight() const {
     return std::visit([](const auto& shape) { return shape.AreaOverHeight(); }, shape_);
 }

@@ -5,6 +5,7 @@
 #include "analysis/model/PeakParameters.h"
 #include "analysis/model/RetrappingPeak.h"
 
+#include <array>
 #include <variant>
 
 namespace vorn::analysis {
@@ -28,6 +29,10 @@ public:
     // ln(nu / beta) with nu in s^-1 and beta in K/s: the frequency factor of the kinetics (s' in
     // general order, m s' in mixed order, the s of every level of a distribution).
     double LogNuOverBeta() const;
+    // Its derivatives with respect to Tm, E and the kinetics' parameter (0 in first order): the
+    // inverse problem of a fit across heating rates, which gives nu and asks for the Tm it puts
+    // each curve's peak at.
+    std::array<double, 3> LogNuOverBetaGradient() const;
     // The area under the whole peak, int[T0..inf] I dT, over Im, in kelvin. The charge the
     // peak releases, q n0 S, is this area over the heating rate in K/s.
     double AreaOverHeight() const;

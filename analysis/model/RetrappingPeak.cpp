@@ -196,6 +196,14 @@ double RetrappingPeak::LogNuOverBeta() const {
     return std::log(kappa_[0] * level_.A()) + level_.Xm();
 }
 
+std::array<double, 3> RetrappingPeak::LogNuOverBetaGradient() const {
+    // ln(kappa a e^xm).
+    const double kappa = kappa_[0];
+    return {level_.LogPDerivativeTm() + kappa_[1 + SlotTm] / kappa,
+            level_.LogPDerivativeE() + kappa_[1 + SlotE] / kappa,
+            kappa_[1 + SlotParameter] / kappa};
+}
+
 double RetrappingPeak::AreaOverHeight() const {
     // int[T0..inf] I dT = n0 beta-scaled: with e^(xm - x) dT = dJ / (kappa a) the integral of
     // phi over J from 0 to infinity is u(0) - u(inf) = 1, so the area over the height is

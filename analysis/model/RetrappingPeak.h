@@ -39,6 +39,8 @@ public:
     double PeakTemperature() const { return p_.tm; }
     // ln(c) with c = s' m / beta (mixed order) or s / beta (OTOR), s in s^-1, beta in K/s.
     double LogNuOverBeta() const;
+    // Its derivatives with respect to Tm, E and the parameter.
+    std::array<double, 3> LogNuOverBetaGradient() const;
     double AreaOverHeight() const;
     double RemainingFraction(double temperature) const;
 

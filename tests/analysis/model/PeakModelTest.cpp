@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vorn::analysis {
@@ -97,6 +98,28 @@ TEST(PeakModel, DerivativesMatchCentralDifferences) {
                 EXPECT_NEAR(analytic[j], numeric, 2e-6 * typical + 1e-6 * std::abs(numeric))
                     << "T " << t << " parameter " << j;
             }
+        }
+    }
+}
+
+// The frequency's derivatives, which a fit across heating rates inverts for Tm, against central
+// differences.
+TEST(PeakModel, FrequencyDerivativesMatchCentralDifferences) {
+    for (const ModelCase& c : ModelCases) {
+        SCOPED_TRACE(c.name);
+        const std::array<double, 3> analytic = PeakModel(c.peak, c.t0).LogNuOverBetaGradient();
+        const double values[3] = {c.peak.tm, c.peak.e, c.peak.parameter};
+        for (int j = 0; j < (HasOwnParameter(c.peak.kinetics) ? 3 : 2); ++j) {
+            const double h = 1e-6 * values[j];
+            auto at = [&](double delta) {
+                PeakParameters p = c.peak;
+                (j == 0 ? p.tm : j == 1 ? p.e : p.parameter) += delta;
+                return PeakModel(p, c.t0).LogNuOverBeta();
+            };
+            const double numeric = (at(h) - at(-h)) / (2 * h);
+            EXPECT_NEAR(analytic[static_cast<std::size_t>(j)], numeric,
+                        1e-6 * std::abs(numeric) + 1e-7 / values[j])
+                << j;
         }
     }
 }

@@ -28,6 +28,10 @@ const char* WarningCodeName(WarningCode code) {
         return "not_counts";
     case WarningCode::SignFlipped:
         return "sign_flipped";
+    case WarningCode::LineNotStraight:
+        return "line_not_straight";
+    case WarningCode::CurveNotFitted:
+        return "curve_not_fitted";
     }
     return "";
 }
@@ -47,6 +51,8 @@ bool Disqualifies(WarningCode code) {
     case WarningCode::SignFlipped:
     case WarningCode::PartlyOutside:
     case WarningCode::ImplausibleFrequency:
+    case WarningCode::LineNotStraight:
+    case WarningCode::CurveNotFitted:
         return false;
     }
     return false;

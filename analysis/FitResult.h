@@ -95,6 +95,9 @@ enum class WarningCode {
     PointsReordered,      // the file's temperatures stepped back and were sorted
     NotCounts,            // negative values: least squares instead of the Poisson likelihood
     SignFlipped,          // the values were fitted negated: the results are of -I
+    // A series of curves (analysis/SeriesFit.h):
+    LineNotStraight, // a peak's heating-rate points scatter about their line beyond their errors
+    CurveNotFitted,  // the shared levels describe one curve far worse than the others
 };
 
 struct FitWarning {

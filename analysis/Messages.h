@@ -157,6 +157,24 @@ inline constexpr const char* NotCountsWarning =
 inline constexpr const char* SignFlippedWarning =
     "測定値の符号を反転してフィットしました: ピークと成分は反転した曲線 (-I) のものです";
 
+// A series of curves (analysis/SeriesFit.h).
+inline constexpr const char* CurveOfSeries = "曲線 %s: %s";
+inline constexpr const char* SeriesWithoutCurves = "曲線がありません";
+inline constexpr const char* TooFewHeatingRates =
+    "温度上昇率法には 3 つ以上の異なる温度上昇率が必要です: 温度上昇率は %s 通りです";
+inline constexpr const char* TooFewCurvesForGlobal =
+    "複数の温度上昇率の同時フィットには 2 本以上の曲線が必要です: 曲線は %s 本です";
+inline constexpr const char* PeakCountsDiffer =
+    "曲線のピークの数がそろっていません (%s): ピークの数かピーク温度の開始値を指定して下さい";
+inline constexpr const char* KineticsDiffer =
+    "ピーク %s の反応速度論が曲線 %s と曲線 %s で違います: 反応速度論を指定して下さい";
+// Warnings of a series.
+inline constexpr const char* LineNotStraightWarning =
+    "ピーク %s: ln(Tm²/β) と 1/Tm の点が直線に乗りません (換算カイ二乗 %s): E と ν は直線の当てはめ"
+    "によるもので、標準誤差はばらつきで広げてあります";
+inline constexpr const char* CurveNotFittedWarning =
+    "曲線 %s: 共通の E と ν ではよく合いません (FOM %s %、他の曲線の中央値 %s %)";
+
 // One way of filling a message for every layer.
 using text::FillAll;
 

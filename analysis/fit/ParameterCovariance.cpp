@@ -59,19 +59,28 @@ ParameterCovariance SolutionCovariance(const FitData& data, const ModelLayout& l
                                        const std::vector<double>& solution,
                                        const std::vector<FixedSlot>& fixed) {
     const int size = layout.Size();
-    ParameterCovariance out;
-    out.matrix.assign(static_cast<std::size_t>(size) * size, 0.0);
-    out.determined.assign(static_cast<std::size_t>(size), 0);
-    const Eigen::MatrixXd j = Jacobian(data, layout, solution);
-    if (j.size() == 0 || !j.allFinite()) {
-        return out;
-    }
     std::vector<int> free;
     for (int i = 0; i < size; ++i) {
         if (std::none_of(fixed.begin(), fixed.end(),
                          [i](const FixedSlot& slot) { return slot.index == i; })) {
             free.push_back(i);
         }
+    }
+    const Eigen::MatrixXd j = Jacobian(data, layout, solution);
+    return CovarianceOfJacobian(j.data(), static_cast<std::size_t>(j.rows()), size, free);
+}
+
+ParameterCovariance CovarianceOfJacobian(const double* jacobian, std::size_t rows, int size,
+                                         const std::vector<int>& free) {
+    ParameterCovariance out;
+    out.matrix.assign(static_cast<std::size_t>(size) * size, 0.0);
+    out.determined.assign(static_cast<std::size_t>(size), 0);
+    if (jacobian == nullptr || rows == 0) {
+        return out;
+    }
+    const Eigen::Map<const Eigen::MatrixXd> j(jacobian, static_cast<Eigen::Index>(rows), size);
+    if (!j.allFinite()) {
+        return out;
     }
     const int m = static_cast<int>(free.size());
     Eigen::MatrixXd a(m, m);

@@ -3,6 +3,7 @@
 #include "analysis/fit/FitData.h"
 #include "analysis/fit/LeastSquares.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace vorn::analysis {
@@ -30,5 +31,11 @@ struct ParameterCovariance {
 ParameterCovariance SolutionCovariance(const FitData& data, const ModelLayout& layout,
                                        const std::vector<double>& solution,
                                        const std::vector<FixedSlot>& fixed);
+
+// The same from a Jacobian of the weighted residuals given whole (column-major, `rows` by
+// `size`), over the parameters `free` (the others held): a fit of several curves at once
+// assembles its own.
+ParameterCovariance CovarianceOfJacobian(const double* jacobian, std::size_t rows, int size,
+                                         const std::vector<int>& free);
 
 } // namespace vorn::analysis

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "analysis/FitObserver.h"
+#include "analysis/FitResult.h"
+#include "analysis/FitSettings.h"
+#include "analysis/MeasuredCurve.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorn::analysis {
+
+// Several curves of one sample: a series measured at several heating rates, or a batch (a dose
+// series, a batch of dosimeters) to be fitted alike.
+//
+// One curve of a series: the curve, the name it is reported under (its file, and the record of
+// an instrument file) and its heating rate and area, which, where given, replace those of the
+// settings and of a saved file's header.
+struct SeriesCurve {
+    MeasuredCurve curve;
+    std::string name;
+    std::optional<double> heatingRate; // K/min
+    std::optional<double> area;        // mm^2
+};
+
+// How a series is analysed:
+// - EachCurve: every curve fitted on its own (FitCurve), in parallel.
+// - HeatingRate: the heating-rate method. A first-order peak's maximum obeys
+//   beta E/(k Tm^2) = nu exp(-E/kTm), so ln(Tm^2/beta) = (E/k)(1/Tm) + ln(E/(k nu)): across
+//   heating rates the points (1/Tm, ln(Tm^2/beta)) of one trap lie on a line of slope E/k. Each
+//   curve is fitted on its own, the peaks are matched by their order of temperature, and per
+//   peak the line fitted by weighted least squares gives E and nu with their standard errors.
+//   Exact for first order; for other kinetics the line still gives E closely.
+// - Global: all curves fitted at once, each peak's E, nu and kinetic parameter shared by every
+//   curve and each curve's heights (and background) its own; standard errors from the joint
+//   covariance.
+enum class SeriesMethod { EachCurve, HeatingRate, Global };
+
+// One curve's point of a peak's heating-rate line.
+struct HeatingRatePoint {
+    std::string curve;
+    double heatingRate = 0; // K/min
+    double tm = 0;          // K
+    std::optional<double> tmSigma;
+    double inverseTm = 0;      // 1/K
+    double logTm2OverBeta = 0; // ln(Tm^2 / beta), beta in K/s
+};
+
+// A trap level as the whole series determines it.
+struct SharedPeak {
+    int peak = 0; // from 1, in the order of temperature
+    Kinetics kinetics = Kinetics::FirstOrder;
+    double e = 0; // eV
+    std::optional<double> eSigma;
+    double nu = 0; // Hz, the frequency factor of the kinetics (as PeakResult::nu)
+    std::optional<double> nuSigma;
+    std::optional<double> parameter; // b, alpha, R or the energy width
+    std::optional<double> parameterSigma;
+    // The heating-rate method: the line's points, its R^2 and the reduced chi-square of the points
+    // about it (their scatter against the standard errors of Tm).
+    std::vector<HeatingRatePoint> points;
+    std::optional<double> r2;
+    std::optional<double> lineChi2Reduced;
+};
+
+// One curve's part: its fit (on its own for EachCurve and HeatingRate; with the shared levels for
+// Global, its peaks' E, nu and parameter those of SharedPeak).
+struct SeriesCurveResult {
+    std::string name;
+    FitResult fit;
+};
+
+struct SeriesResult {
+    SeriesMethod method = SeriesMethod::EachCurve;
+    std::vector<SharedPeak> peaks; // none for EachCurve
+    std::vector<SeriesCurveResult> curves;
+    // About the series as a whole (a line that is not straight, a curve the shared levels do not
+    // fit); each curve's own warnings are in its fit.
+    std::vector<FitWarning> warnings;
+};
+
+// Told after each curve of a series is fitted, on whichever thread fitted it.
+class SeriesObserver : public FitObserver {
+public:
+    virtual void CurveDone(std::size_t done, std::size_t total) {
+        (void)done;
+        (void)total;
+    }
+};
+
+// Analyses a series. Every curve is fitted on its own first, in parallel on all cores (oneTBB);
+// HeatingRate and Global then need every curve to have the same number of peaks, which a fixed
+// count or starts give.
+//
+// Throws what FitCurve throws for a curve, its message naming the curve; ESettingsError for
+// HeatingRate with fewer than three different heating rates, Global with fewer than two curves,
+// and curves of different peak counts.
+SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings& settings,
+                       SeriesMethod method, SeriesObserver* observer = nullptr);
+
+} // namespace vorn::analysis

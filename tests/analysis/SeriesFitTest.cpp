@@ -1,0 +1,195 @@
+// Curves of one sample at several heating rates: fitted each on its own, by the heating-rate
+// method and all at once. The curves are made from trap levels (E, nu): each peak's Tm at a
+// heating rate from the first-order maximum condition nu/beta = E/(k Tm^2) exp(E/kTm), solved by
+// bisection here, and its curve the exact model's, or Vorn's own calculation's.
+
+#include "analysis/SeriesFit.h"
+
+#include "analysis/AnalysisError.h"
+#include "analysis/fit/GlobalResiduals.h"
+#include "analysis/model/PhysicalConstants.h"
+#include "tests/analysis/SyntheticCurves.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+namespace vorn::analysis {
+namespace {
+
+using testing::EvenTemperatures;
+using testing::ModelCurve;
+
+struct Trap {
+    double e;     // eV
+    double nu;    // s^-1
+    double scale; // the peak's height at 1 K/s; the height grows with the rate
+};
+
+// Tm of a first-order level at `rate` K/s.
+double FirstOrderPeakTemperature(const Trap& trap, double rate) {
+    const double ek = KelvinPerElectronvolt * trap.e;
+    auto excess = [&](double t) {
+        return std::log(trap.nu / rate) - std::log(ek / (t * t)) - ek / t;
+    };
+    double lo = 50, hi = 5000;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (lo + hi) / 2;
+        (excess(mid) < 0 ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
+}
+
+// The curve of these first-order traps at `rate` K/s, 500 points over 260 K from T0.
+SeriesCurve SeriesCurveAt(const std::vector<Trap>& traps, double rate, double t0) {
+    std::vector<PeakParameters> peaks;
+    for (const Trap& trap : traps) {
+        peaks.push_back({FirstOrderPeakTemperature(trap, rate), trap.scale * std::sqrt(rate),
+                         trap.e, 1, Kinetics::FirstOrder});
+    }
+    SeriesCurve c;
+    c.curve = ModelCurve(peaks, EvenTemperatures(t0, t0 + 260, 500));
+    c.name = "beta " + std::to_string(rate);
+    c.heatingRate = rate * 60;
+    return c;
+}
+
+const std::vector<Trap> TwoTraps = {{1.0, 1e12, 1000}, {1.3, 5e13, 600}};
+// From 0.1 to 10 K/s: the peaks move by some 60 K.
+const double Rates[] = {0.1, 0.3, 1, 3, 10};
+
+std::vector<SeriesCurve> Series(const std::vector<Trap>& traps) {
+    std::vector<SeriesCurve> curves;
+    for (const double rate : Rates) {
+        curves.push_back(SeriesCurveAt(traps, rate, 280));
+    }
+    return curves;
+}
+
+FitSettings TwoPeaks() {
+    FitSettings s;
+    s.peakCount = 2;
+    s.unit = CurrentUnit::Counts;
+    return s;
+}
+
+// Noiseless curves give their traps back to 1e-6 by both methods that pool the curves; the
+// heating-rate line goes through its points exactly.
+TEST(SeriesFit, NoiselessCurvesGiveTheirTrapsBack) {
+    const std::vector<SeriesCurve> curves = Series(TwoTraps);
+    for (const SeriesMethod method : {SeriesMethod::HeatingRate, SeriesMethod::Global}) {
+        SCOPED_TRACE(method == SeriesMethod::Global ? "global" : "heating rate");
+        const SeriesResult result = FitSeries(curves, TwoPeaks(), method);
+        ASSERT_EQ(result.peaks.size(), TwoTraps.size());
+        ASSERT_EQ(result.curves.size(), curves.size());
+        for (std::size_t k = 0; k < TwoTraps.size(); ++k) {
+            EXPECT_NEAR(result.peaks[k].e / TwoTraps[k].e, 1, 1e-6) << k;
+            EXPECT_NEAR(result.peaks[k].nu / TwoTraps[k].nu, 1, 1e-5) << k;
+            EXPECT_TRUE(result.peaks[k].eSigma && result.peaks[k].nuSigma) << k;
+        }
+        if (method == SeriesMethod::HeatingRate) {
+            EXPECT_EQ(result.peaks[0].points.size(), curves.size());
+            EXPECT_NEAR(*result.peaks[0].r2, 1, 1e-12);
+        }
+        // Each curve's peaks stand where the traps put them at its rate.
+        for (std::size_t c = 0; c < curves.size(); ++c) {
+            for (std::size_t k = 0; k < TwoTraps.size(); ++k) {
+                EXPECT_NEAR(result.curves[c].fit.peaks[k].tm,
+                            FirstOrderPeakTemperature(TwoTraps[k], Rates[c]), 1e-5)
+                    << c << " " << k;
+            }
+        }
+        EXPECT_TRUE(result.warnings.empty());
+    }
+}
+
+// The inverse of the maximum condition for every kinetics: the Tm found has the rate asked for.
+TEST(SeriesFit, PeakTemperatureAtRateInvertsTheFrequency) {
+    const std::pair<Kinetics, double> kinetics[] = {
+        {Kinetics::FirstOrder, 1},          {Kinetics::GeneralOrder, 1.7},
+        {Kinetics::MixedOrder, 0.4},        {Kinetics::OneTrapOneCentre, 3},
+        {Kinetics::GaussianEnergies, 0.05}, {Kinetics::ExponentialEnergies, 0.03}};
+    for (const auto& [k, p] : kinetics) {
+        SCOPED_TRACE(static_cast<int>(k));
+        for (const double logRate : {20.0, 25.0, 30.0}) {
+            const auto at = PeakTemperatureAtRate(k, 1.1, p, logRate, 250, 400);
+            ASSERT_TRUE(at);
+            EXPECT_NEAR(PeakModel({at->tm, 1, 1.1, p, k}, 250).LogNuOverBeta(), logRate, 1e-10);
+        }
+    }
+}
+
+// With Poisson counts, E of the joint fit lies within its standard error as often as a standard
+// error promises, and is known better than from any single curve.
+TEST(SeriesFit, GlobalStandardErrorsCoverTheTruthAndBeatEachCurve) {
+    constexpr int Copies = 40;
+    std::mt19937 generator(16);
+    int within = 0, total = 0;
+    double bias = 0;
+    for (int copy = 0; copy < Copies; ++copy) {
+        std::vector<SeriesCurve> curves = Series(TwoTraps);
+        for (SeriesCurve& c : curves) {
+            for (double& y : c.curve.values) {
+                y = std::poisson_distribution<int>(y)(generator);
+            }
+        }
+        const SeriesResult global = FitSeries(curves, TwoPeaks(), SeriesMethod::Global);
+        const SeriesResult each = FitSeries(curves, TwoPeaks(), SeriesMethod::EachCurve);
+        for (std::size_t k = 0; k < TwoTraps.size(); ++k) {
+            const SharedPeak& p = global.peaks[k];
+            ASSERT_TRUE(p.eSigma);
+            const double z = (p.e - TwoTraps[k].e) / *p.eSigma;
+            within += std::abs(z) <= 1;
+            bias += z;
+            ++total;
+            for (const SeriesCurveResult& c : each.curves) {
+                ASSERT_TRUE(c.fit.peaks[k].eSigma);
+                EXPECT_LT(*p.eSigma, *c.fit.peaks[k].eSigma) << c.name << " peak " << k;
+            }
+        }
+    }
+    // 80 draws: 68 % with a binomial spread of 5 %; three spreads either way.
+    const double coverage = static_cast<double>(within) / total;
+    EXPECT_GT(coverage, 0.53);
+    EXPECT_LT(coverage, 0.84);
+    EXPECT_LT(std::abs(bias / total), 0.35);
+    std::printf("global E: %.1f %% within one standard error, mean bias %+.3f sigma\n",
+                100 * coverage, bias / total);
+}
+
+// The heating-rate method asks for three rates, every method one peak count; a heating rate
+// given wrong for one curve puts its point off the line, and the shared levels do not describe
+// a curve of another trap: both are said.
+TEST(SeriesFit, SaysWhatTheSeriesCannotGive) {
+    std::vector<SeriesCurve> two = Series(TwoTraps);
+    two.resize(2);
+    EXPECT_THROW(FitSeries(two, TwoPeaks(), SeriesMethod::HeatingRate), ESettingsError);
+
+    std::vector<SeriesCurve> counts = Series(TwoTraps);
+    counts[2] = SeriesCurveAt({TwoTraps[0]}, Rates[2], 280);
+    FitSettings automatic = TwoPeaks();
+    automatic.peakCount.reset();
+    automatic.background = Background::None;
+    EXPECT_THROW(FitSeries(counts, automatic, SeriesMethod::Global), ESettingsError);
+
+    std::vector<SeriesCurve> wrongRate = Series(TwoTraps);
+    wrongRate[2].heatingRate = *wrongRate[2].heatingRate * 3;
+    const SeriesResult line = FitSeries(wrongRate, TwoPeaks(), SeriesMethod::HeatingRate);
+    ASSERT_FALSE(line.warnings.empty());
+    EXPECT_EQ(line.warnings.front().code, WarningCode::LineNotStraight);
+
+    std::vector<SeriesCurve> other = Series(TwoTraps);
+    other[4] = SeriesCurveAt({{1.1, 1e12, 1000}, TwoTraps[1]}, Rates[4], 280);
+    const SeriesResult global = FitSeries(other, TwoPeaks(), SeriesMethod::Global);
+    bool said = false;
+    for (const FitWarning& w : global.warnings) {
+        said = said || (w.code == WarningCode::CurveNotFitted &&
+                        w.message.find(other[4].name) != std::string::npos);
+    }
+    EXPECT_TRUE(said);
+}
+
+} // namespace
+} // namespace vorn::analysis

@@ -168,6 +168,12 @@ inline constexpr const char* PeakCountsDiffer =
     "曲線のピークの数がそろっていません (%s): ピークの数かピーク温度の開始値を指定して下さい";
 inline constexpr const char* KineticsDiffer =
     "ピーク %s の反応速度論が曲線 %s と曲線 %s で違います: 反応速度論を指定して下さい";
+// A list file of a series: file,beta_K_min[,area_mm2].
+inline constexpr const char* ListLineUnreadable =
+    "'%s' はファイル名と温度上昇率 (K/min) の行ではありません";
+inline constexpr const char* ListHeatingRateUnreadable = "温度上昇率 '%s' は正の数値ではありません";
+inline constexpr const char* ListAreaUnreadable = "断面積 '%s' は正の数値ではありません";
+inline constexpr const char* ComponentsOfOneCurve = "--components は曲線が一つのときだけ使えます";
 // Warnings of a series.
 inline constexpr const char* LineNotStraightWarning =
     "ピーク %s: ln(Tm²/β) と 1/Tm の点が直線に乗りません (換算カイ二乗 %s): E と ν は直線の当てはめ"

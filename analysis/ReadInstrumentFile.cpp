@@ -82,4 +82,14 @@ std::vector<MeasuredCurve> ReadInstrumentFile(const std::filesystem::path& path,
     return ReadInstrumentCurves(ReadFileBytes(path, maxBytes), path.string());
 }
 
+std::vector<MeasuredCurve> ReadCurvesFile(const std::filesystem::path& path,
+                                          const ReadOptions& options, std::size_t maxBytes) {
+    const std::string bytes = ReadFileBytes(path, maxBytes);
+    const std::string name = path.string();
+    if (IsInstrumentFile(bytes, name)) {
+        return ReadInstrumentCurves(bytes, name);
+    }
+    return {ReadMeasuredCurve(bytes, name, options)};
+}
+
 } // namespace vorn::analysis

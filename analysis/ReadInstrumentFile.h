@@ -40,4 +40,11 @@ std::vector<MeasuredCurve> ReadInstrumentCurves(std::string_view bytes, std::str
 std::vector<MeasuredCurve> ReadInstrumentFile(const std::filesystem::path& path,
                                               std::size_t maxBytes = MaxMeasuredFileBytes);
 
+// Every curve a file holds, whatever its kind: the TL records of an instrument's sequence file
+// (IsInstrumentFile), else the one curve of a text file (ReadMeasuredCurve with `options`).
+// Throws what either reader throws.
+std::vector<MeasuredCurve> ReadCurvesFile(const std::filesystem::path& path,
+                                          const ReadOptions& options = {},
+                                          std::size_t maxBytes = MaxMeasuredFileBytes);
+
 } // namespace vorn::analysis

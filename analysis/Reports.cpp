@@ -3,6 +3,7 @@
 #include "analysis/EvaluateFit.h"
 #include "analysis/Messages.h"
 #include "analysis/PeakFields.h"
+#include "analysis/ReportParts.h"
 #include "analysis/SettingNames.h"
 #include "text/ShortestNumber.h"
 
@@ -15,8 +16,6 @@ namespace vorn::analysis {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 // The peak quantities of the machine-readable reports: every one, whatever the fit. The
 // parameters of the kinetics a peak does not have, and Nt and the charge for counts, are empty,
 // so that one layout serves every fit.
@@ -28,67 +27,7 @@ std::string Heading(PeakField field) {
     return InfoOf(field).heading;
 }
 
-Json JsonNumber(std::optional<double> value) {
-    if (!value || !std::isfinite(*value)) {
-        return nullptr;
-    }
-    return *value;
-}
-
-// Shortest text that reads back to the same double; empty for a missing value.
-std::string CsvNumber(std::optional<double> value) {
-    if (!value || !std::isfinite(*value)) {
-        return "";
-    }
-    return text::ShortestText(*value);
-}
-
-std::string Printf(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
-std::string TextNumber(std::optional<double> value, const char* format = "%.6g") {
-    return value && std::isfinite(*value) ? Printf(format, *value) : "-";
-}
-
-std::string WithSigma(double value, std::optional<double> sigma) {
-    return TextNumber(value) + " ± " + TextNumber(sigma, "%.2g");
-}
-
-std::string Padded(std::string text, std::size_t width) {
-    // The ± sign takes two bytes in UTF-8 and one column on screen.
-    const std::size_t columns = text.size() - (text.find("±") != std::string::npos ? 1 : 0);
-    if (columns < width) {
-        text.append(width - columns, ' ');
-    }
-    return text;
-}
-
 const char* BackgroundCoefficientNames[] = {"a", "b", "c"};
-
-// The padded columns leave blanks at the ends of lines.
-std::string WithoutTrailingBlanks(const std::string& text) {
-    std::string out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::size_t last = end;
-        while (last > start && text[last - 1] == ' ') {
-            --last;
-        }
-        out.append(text, start, last - start);
-        if (end < text.size()) {
-            out += '\n';
-        }
-        start = end + 1;
-    }
-    return out;
-}
 
 void AddStatistics(Json& j, const FitStatistics& s) {
     j["fom_percent"] = JsonNumber(s.fomPercent);

@@ -5,11 +5,14 @@
 #include "analysis/Messages.h"
 #include "analysis/ReadMeasuredCurve.h"
 #include "analysis/Reports.h"
+#include "analysis/SeriesFit.h"
+#include "analysis/SeriesReports.h"
 #include "calc/DecimalSeparator.h"
 #include "calc/Exception.h"
 #include "cli/CommandLineProgram.h"
 #include "cli/ComponentsFile.h"
 #include "cli/FitOptions.h"
+#include "cli/SeriesFiles.h"
 
 #include <cstdio>
 #include <new>
@@ -30,14 +33,82 @@ int Failure(const std::string& message) {
     return ExitFailure;
 }
 
+// The progress of a series on standard error, where a person watches it: a line rewritten as
+// each curve is fitted.
+class SeriesProgress final : public analysis::SeriesObserver {
+public:
+    SeriesProgress() : shown_(isatty(STDERR_FILENO) == 1) {}
+    ~SeriesProgress() override {
+        if (shown_ && written_) {
+            std::fputc('\n', stderr);
+        }
+    }
+    void CurveDone(std::size_t done, std::size_t total) override {
+        if (!shown_) {
+            return;
+        }
+        std::fprintf(stderr, "\rvorn-cli fit: %zu of %zu curves fitted", done, total);
+        std::fflush(stderr);
+        written_ = true;
+    }
+
+private:
+    bool shown_;
+    bool written_ = false;
+};
+
+// Fits a series of curves and writes its report; returns its warnings and its curves', each
+// curve's named.
+std::vector<analysis::FitWarning> FitSeries(const FitOptions& options,
+                                            const std::vector<analysis::SeriesCurve>& curves,
+                                            StandardOutput& out) {
+    analysis::SeriesResult result;
+    {
+        SeriesProgress progress;
+        result = analysis::FitSeries(curves, options.fit, options.method, &progress);
+    }
+    switch (options.format) {
+    case ReportFormat::Text:
+        out.Write(analysis::SeriesTextReport(result));
+        break;
+    case ReportFormat::Json:
+        out.Write(analysis::SeriesJsonReport(result));
+        break;
+    case ReportFormat::Csv:
+        out.Write(analysis::SeriesCsv(result));
+        break;
+    }
+    std::vector<analysis::FitWarning> warnings = result.warnings;
+    for (const analysis::SeriesCurveResult& curve : result.curves) {
+        for (analysis::FitWarning w : curve.fit.warnings) {
+            w.message = curve.name + ": " + w.message;
+            warnings.push_back(std::move(w));
+        }
+    }
+    return warnings;
+}
+
 // Reads, fits and writes the reports; returns the fit's warnings.
 std::vector<analysis::FitWarning> Fit(const FitOptions& options, StandardOutput& out,
                                       const FitFunction& fit) {
     analysis::ReadOptions read = options.read;
     read.decimalSeparator = DecimalSeparator();
-    const analysis::MeasuredCurve curve =
-        options.file == "-" ? analysis::ReadMeasuredCurveFrom(STDIN_FILENO, "-", read)
-                            : analysis::ReadMeasuredCurveFile(options.file, read);
+    std::vector<analysis::SeriesCurve> curves;
+    if (options.file == "-") {
+        curves.push_back({analysis::ReadMeasuredCurveFrom(STDIN_FILENO, "-", read), "-", {}, {}});
+    } else {
+        curves = ReadSeriesCurves(options);
+    }
+    // One curve fitted on its own has the report of one fit, as it always had.
+    const bool series = curves.size() != 1 || options.seriesList ||
+                        options.method != analysis::SeriesMethod::EachCurve;
+    if (series) {
+        if (options.componentsFile) {
+            throw analysis::ESettingsError(analysis::messages::ComponentsOfOneCurve);
+        }
+        return FitSeries(options, curves, out);
+    }
+    const analysis::MeasuredCurve& curve = curves.front().curve;
     const analysis::FitResult result = fit(curve, options.fit);
     if (options.componentsFile == "-") {
         out.Write(analysis::ComponentsCsv(curve, result));
@@ -48,7 +119,7 @@ std::vector<analysis::FitWarning> Fit(const FitOptions& options, StandardOutput&
     }
     switch (options.format) {
     case ReportFormat::Text:
-        out.Write(analysis::TextReport(result, options.file));
+        out.Write(analysis::TextReport(result, curves.front().name));
         break;
     case ReportFormat::Json:
         out.Write(analysis::JsonReport(result));

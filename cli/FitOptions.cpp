@@ -5,6 +5,7 @@
 #include "calc/Exception.h"
 #include "calc/TextToNumber.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -13,7 +14,8 @@
 namespace vorn::cli {
 
 const char* const FitSynopsisText =
-    "usage: vorn-cli fit FILE [--peaks N|auto] [--max-peaks N] [--beta T] [--area T]\n"
+    "usage: vorn-cli fit FILE... [--series LIST] [--method each|heating-rate|global]\n"
+    "                [--peaks N|auto] [--max-peaks N] [--beta T] [--area T]\n"
     "                [--unit nA|pA|uA|A|counts] [--celsius] [--columns I,J]\n"
     "                [--background auto|none|constant|linear|exponential] [--kinetics K|auto]\n"
     "                [--robust] [--weights none|poisson] [--sign auto|keep|flip]\n"
@@ -22,12 +24,21 @@ const char* const FitSynopsisText =
 
 const char* const FitHelpText =
     "Reads a measured TSDC or TL curve (two columns: temperature, current or counts) and\n"
-    "deconvolves it into peaks of first-order kinetics, or of the kinetics chosen.\n"
+    "deconvolves it into peaks of first-order kinetics, or of the kinetics chosen. Several\n"
+    "files, folders (each file in them) and TL/OSL readers' sequence files (.bin, .binx,\n"
+    "version 3-8, and .xsyg: a curve per TL record) are fitted as one series.\n"
     "\n"
+    "  --series LIST       the curves of a list file, one per line: file,beta_K_min[,area_mm2]\n"
+    "                      (a file relative to the list's folder)\n"
+    "  --method M          each (default): every curve on its own, in parallel; heating-rate:\n"
+    "                      E and nu of each peak from ln(Tm^2/beta) against 1/Tm over 3 or more\n"
+    "                      heating rates; global: all curves fitted at once, E, nu and the\n"
+    "                      kinetics' parameter of each peak shared\n"
     "  --peaks N|auto      number of peaks, 1-13, or auto: fit 1..max-peaks, keep the best BIC\n"
     "                      (default auto)\n"
     "  --max-peaks N       largest count tried by --peaks auto (default 8)\n"
-    "  --beta T            heating rate, K/min (default: the saved file's, else 2)\n"
+    "  --beta T            heating rate, K/min (default: the list's, the saved file's or the\n"
+    "                      record's, else 2)\n"
     "  --area T            electrode area S, mm^2 (default: the saved file's, else 1)\n"
     "  --unit U            unit of the values: nA (default), pA, uA, A or counts\n"
     "  --celsius           temperatures are in degrees Celsius\n"
@@ -307,6 +318,20 @@ std::string ReadFormat(const std::string& value, FitOptions& o) {
     return "";
 }
 
+std::string ReadMethod(const std::string& value, FitOptions& o) {
+    static const std::map<std::string, analysis::SeriesMethod> methods = {
+        {"each", analysis::SeriesMethod::EachCurve},
+        {"heating-rate", analysis::SeriesMethod::HeatingRate},
+        {"global", analysis::SeriesMethod::Global},
+    };
+    const auto method = methods.find(value);
+    if (method == methods.end()) {
+        return "takes each, heating-rate or global";
+    }
+    o.method = method->second;
+    return "";
+}
+
 const std::map<std::string, Reader>& Readers() {
     static const std::map<std::string, Reader> readers = {
         {"--peaks", ReadPeaks},
@@ -333,6 +358,12 @@ const std::map<std::string, Reader>& Readers() {
         {"--sign",
          SettingReader<analysis::ValueSign>([](FitOptions & o) -> auto& { return o.fit.sign; })},
         {"--format", ReadFormat},
+        {"--series",
+         [](const std::string& v, FitOptions& o) {
+             o.seriesList = v;
+             return std::string();
+         }},
+        {"--method", ReadMethod},
     };
     return readers;
 }
@@ -341,7 +372,6 @@ const std::map<std::string, Reader>& Readers() {
 
 FitParseResult ParseFitOptions(const std::vector<std::string>& arguments) {
     FitOptions options;
-    std::optional<std::string> file;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "-h" || argument == "--help") {
@@ -361,10 +391,7 @@ FitParseResult ParseFitOptions(const std::vector<std::string>& arguments) {
             continue;
         }
         if (!argument.starts_with("-") || argument == "-") {
-            if (file) {
-                return {std::nullopt, "more than one file: " + argument};
-            }
-            file = argument;
+            options.files.push_back(argument);
             continue;
         }
         const std::size_t equals = argument.find('=');
@@ -385,10 +412,15 @@ FitParseResult ParseFitOptions(const std::vector<std::string>& arguments) {
             return {std::nullopt, "option " + name + " " + problem + ": " + value};
         }
     }
-    if (!file && !options.help) {
+    if (options.files.empty() && !options.seriesList && !options.help) {
         return {std::nullopt, "no file given"};
     }
-    if (file == "-" && options.componentsFile == "-") {
+    const bool fromInput =
+        std::find(options.files.begin(), options.files.end(), "-") != options.files.end();
+    if (fromInput && (options.files.size() > 1 || options.seriesList)) {
+        return {std::nullopt, "FILE - cannot be read with other files"};
+    }
+    if (fromInput && options.componentsFile == "-") {
         return {std::nullopt, "FILE - and --components - cannot be used together"};
     }
     // An automatic count chooses the background too, unless the user chose it.
@@ -404,7 +436,7 @@ FitParseResult ParseFitOptions(const std::vector<std::string>& arguments) {
             }
         }
     }
-    options.file = file.value_or("");
+    options.file = options.files.empty() ? "" : options.files.front();
     return {options, ""};
 }
 

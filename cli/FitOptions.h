@@ -2,6 +2,7 @@
 
 #include "analysis/FitSettings.h"
 #include "analysis/ReadMeasuredCurve.h"
+#include "analysis/SeriesFit.h"
 
 #include <optional>
 #include <string>
@@ -12,7 +13,13 @@ namespace vorn::cli {
 enum class ReportFormat { Text, Json, Csv };
 
 struct FitOptions {
+    // The files given, each a curve, an instrument's sequence file (a curve per TL record) or a
+    // folder (each file in it); `file` is the first, the only one of a single curve.
+    std::vector<std::string> files;
     std::string file;
+    // --series: a list file of lines file,beta_K_min[,area_mm2].
+    std::optional<std::string> seriesList;
+    analysis::SeriesMethod method = analysis::SeriesMethod::EachCurve;
     analysis::ReadOptions read;
     analysis::FitSettings fit;
     ReportFormat format = ReportFormat::Text;

@@ -124,7 +124,9 @@ TEST(ParseFitOptions, UsageErrors) {
     };
     const Case cases[] = {
         {{}, "no file given"},
-        {{"a", "b"}, "more than one file: b"},
+        {{"a", "-"}, "FILE - cannot be read with other files"},
+        {{"-", "--series", "list.csv"}, "FILE - cannot be read with other files"},
+        {{"a", "--method", "both"}, "option --method takes each, heating-rate or global: both"},
         {{"a", "--peaks", "14"}, "option --peaks takes a whole number from 1 to 13 or auto: 14"},
         {{"a", "--max-peaks", "0"}, "option --max-peaks takes a whole number from 1 to 13: 0"},
         {{"a", "--beta", "-2"}, "option --beta takes a positive number: -2"},

@@ -163,7 +163,8 @@ for case in \
   "bad unit|fit $curve --unit mA|option --unit takes nA, pA, uA, A or counts: mA" \
   "missing value|fit $curve --beta|option --beta needs a value" \
   "no file|fit|no file given" \
-  "two files|fit $curve $curve|more than one file: $curve" \
+  "standard input with a file|fit - $curve|FILE - cannot be read with other files" \
+  "components of several curves|fit $curve $curve --components $work/c.csv|--components は曲線が一つのときだけ使えます" \
   "the same held value twice|fit $curve --fix 1:E=1,1:E=2|option --fix names 1:E twice: 1:E=1,1:E=2" \
   "a held value in two --fix|fit $curve --fix 1:E=1 --fix 1:E=2|option --fix names 1:E twice: 1:E=2" \
   "both standard streams|fit - --components -|FILE - and --components - cannot be used together" \
@@ -213,6 +214,47 @@ check "a fit range: in the text report's first line" $?
 run fit "$work/unreadable-rate.txt" --peaks 1 --beta 5 --format csv
 [[ $status == 0 && -z $err ]]
 check "a saved heating rate that cannot be read, given by the user" $?
+
+# Several curves: one table, a line per curve and peak with the file first; a folder gives
+# the curves in it and passes over what is no curve.
+run fit "$data/beo.csv" "$data/salt.csv" --peaks 2 --unit counts --beta 60 --format csv
+[[ $status == 0 && $(head -1 "$work/out") == "file,beta_K_min,peak,kinetics,tm_K,"* &&
+  $(grep -c "^$data/beo.csv,60,[12],first," "$work/out") == 2 &&
+  $(grep -c "^$data/salt.csv,60,[12],first," "$work/out") == 2 && $(wc -l <"$work/out") == 5 ]]
+check "series: one CSV table of every curve and peak" $?
+mkdir "$work/folder"
+cp "$data/beo.csv" "$data/salt.csv" "$work/folder/"
+echo "not a curve" >"$work/folder/README"
+run fit "$work/folder" --peaks 2 --unit counts --beta 60 --format json
+[[ $status == 0 ]] && grep -q '"method": "each"' "$work/out" &&
+  [[ $(grep -c '"file": ' "$work/out") == 2 ]] && grep -q "\"file\": \"$work/folder/beo.csv\"" "$work/out"
+check "series: a folder's curves, in the order of their names" $?
+# A heating-rate series made by the calculation: each curve's rate from its saved file's header.
+for rate in 1 3 10; do "$cli" --beta $rate --step 0.01 --tend 450 -o "$work/rate$rate.txt"; done
+run fit "$work/rate1.txt" "$work/rate3.txt" "$work/rate10.txt" --peaks 1 --method heating-rate --format json
+energy=$(grep -m1 '"e_eV"' "$work/out" | sed 's/.*: *//; s/,$//')
+[[ $status == 0 ]] && grep -q '"method": "heating_rate"' "$work/out" &&
+  [[ $(grep -c '"ln_tm2_over_beta"' "$work/out") == 3 ]] &&
+  awk -v e="$energy" 'BEGIN { exit !(e > 0.7996 && e < 0.7998) }'
+check "heating-rate method: the rates from the headers, E = 0.8 eV in the calculation's constants (got $energy)" $?
+printf 'file,beta_K_min\nrate1.txt,1\nrate3.txt,3\nrate10.txt,10\n' >"$work/list.csv"
+run fit --series "$work/list.csv" --peaks 1 --method global
+[[ $status == 0 && $(head -1 "$work/out") == "Series of 3 curves: one fit of all curves, E and nu shared" ]]
+check "global fit: the curves of a list file" $?
+run fit --series "$work/list.csv" --peaks 1 --method heating-rate --format json
+[[ $status == 0 && $(grep -c '"beta_K_min": 3' "$work/out") -ge 1 ]]
+check "a list file's heating rates" $?
+printf 'file,beta_K_min\nrate1.txt,fast\n' >"$work/badlist.csv"
+run fit --series "$work/badlist.csv" --peaks 1
+[[ $status == 1 && $err == *"$work/badlist.csv の 2 行目: 温度上昇率 'fast' は正の数値ではありません"* ]]
+check "a list line that cannot be read is named" $?
+run fit "$work/rate1.txt" "$work/rate3.txt" --peaks 1 --method heating-rate
+[[ $status == 2 && $(head -1 "$work/err") == "vorn-cli fit: 温度上昇率法には 3 つ以上の異なる温度上昇率が必要です: 温度上昇率は 2 通りです" ]]
+check "exit 2: the heating-rate method with two rates" $?
+# An instrument's sequence file: a curve per TL record, named by its record.
+run fit "$data/instrument/BINfile_V8.binx" --peaks 1 --unit counts --format csv
+[[ $status == 0 && $(grep -c "^$data/instrument/BINfile_V8.binx#[12],300,1," "$work/out") == 2 ]]
+check "a sequence file: each TL record a curve, its heating rate from the record" $?
 
 run fit --help
 [[ $status == 0 && $out == "usage: vorn-cli fit FILE"* && -z $err ]]

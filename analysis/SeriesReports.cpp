@@ -1,0 +1,193 @@
+#include "analysis/SeriesReports.h"
+
+#include "analysis/Messages.h"
+#include "analysis/PeakFields.h"
+#include "analysis/ReportParts.h"
+#include "analysis/Reports.h"
+#include "analysis/SettingNames.h"
+
+namespace vorn::analysis {
+
+namespace {
+
+const char* MethodName(SeriesMethod method) {
+    switch (method) {
+    case SeriesMethod::EachCurve:
+        return "each";
+    case SeriesMethod::HeatingRate:
+        return "heating_rate";
+    case SeriesMethod::Global:
+        return "global";
+    }
+    return "";
+}
+
+// A shared peak as a fitted peak, so that the kinetics' parameters come from the one table of
+// peak quantities.
+PeakResult AsPeak(const SharedPeak& shared) {
+    PeakResult p;
+    p.kinetics = shared.kinetics;
+    p.e = shared.e;
+    p.eSigma = shared.eSigma;
+    p.nu = shared.nu;
+    p.nuSigma = shared.nuSigma;
+    p.parameter = shared.parameter;
+    p.parameterSigma = shared.parameterSigma;
+    return p;
+}
+
+Json WarningsJson(const std::vector<FitWarning>& warnings) {
+    Json list = Json::array();
+    for (const FitWarning& w : warnings) {
+        Json entry;
+        entry["peak"] = w.peak ? Json(*w.peak) : Json(nullptr);
+        entry["code"] = WarningCodeName(w.code);
+        entry["message"] = w.message;
+        list.push_back(entry);
+    }
+    return list;
+}
+
+} // namespace
+
+std::string SeriesJsonReport(const SeriesResult& result) {
+    Json j;
+    j["method"] = MethodName(result.method);
+    Json peaks = Json::array();
+    for (const SharedPeak& shared : result.peaks) {
+        const PeakResult as = AsPeak(shared);
+        Json p;
+        p["peak"] = shared.peak;
+        p["kinetics"] = NameOf(shared.kinetics);
+        for (const PeakFieldInfo& field : PeakFields()) {
+            if (field.field == PeakField::E || field.field == PeakField::Nu ||
+                field.scope == FieldScope::KineticParameter) {
+                p[field.key] = JsonNumber(field.value(as));
+                p[field.sigmaKey] = JsonNumber(field.sigma(as));
+            }
+        }
+        if (result.method == SeriesMethod::HeatingRate) {
+            p["r2"] = JsonNumber(shared.r2);
+            p["line_chi2_reduced"] = JsonNumber(shared.lineChi2Reduced);
+            p["assumes"] = "first order";
+            Json points = Json::array();
+            for (const HeatingRatePoint& point : shared.points) {
+                Json q;
+                q["file"] = point.curve;
+                q["beta_K_min"] = point.heatingRate;
+                q["tm_K"] = point.tm;
+                q["tm_sigma_K"] = JsonNumber(point.tmSigma);
+                q["inverse_tm_per_K"] = point.inverseTm;
+                q["ln_tm2_over_beta"] = point.logTm2OverBeta;
+                points.push_back(q);
+            }
+            p["points"] = points;
+        }
+        peaks.push_back(p);
+    }
+    j["peaks"] = peaks;
+    Json curves = Json::array();
+    for (const SeriesCurveResult& curve : result.curves) {
+        const Json own = Json::parse(JsonReport(curve.fit));
+        Json c;
+        c["file"] = curve.name;
+        c["beta_K_min"] = curve.fit.heatingRate;
+        c["fom_percent"] = JsonNumber(curve.fit.statistics.fomPercent);
+        for (const auto& [key, value] : own.items()) {
+            if (key != "heating_rate_K_min" && key != "fom_percent") {
+                c[key] = value;
+            }
+        }
+        curves.push_back(c);
+    }
+    j["curves"] = curves;
+    j["warnings"] = WarningsJson(result.warnings);
+    return j.dump(2) + "\n";
+}
+
+std::string SeriesCsv(const SeriesResult& result) {
+    std::string out;
+    for (std::size_t c = 0; c < result.curves.size(); ++c) {
+        const SeriesCurveResult& curve = result.curves[c];
+        const std::string table = PeakTableCsv(curve.fit);
+        const std::size_t headerEnd = table.find('\n');
+        if (c == 0) {
+            out += "file,beta_K_min," + table.substr(0, headerEnd + 1);
+        }
+        const std::string prefix =
+            CsvField(curve.name) + "," + CsvNumber(curve.fit.heatingRate) + ",";
+        std::size_t start = headerEnd + 1;
+        while (start < table.size()) {
+            const std::size_t end = table.find('\n', start);
+            out += prefix + table.substr(start, end - start + 1);
+            start = end + 1;
+        }
+    }
+    return out;
+}
+
+std::string SeriesTextReport(const SeriesResult& result) {
+    std::string out;
+    const char* method = result.method == SeriesMethod::HeatingRate ? "the heating-rate method"
+                         : result.method == SeriesMethod::Global
+                             ? "one fit of all curves, E and nu shared"
+                             : "each curve on its own";
+    out += "Series of " + std::to_string(result.curves.size()) + " curves: " + method + "\n";
+    if (!result.peaks.empty()) {
+        out += "\npeak  kinetics     E (eV)                nu (Hz)                 parameter";
+        if (result.method == SeriesMethod::HeatingRate) {
+            out += "             line R2     chi2/dof";
+        }
+        out += "\n";
+        for (const SharedPeak& p : result.peaks) {
+            out += Padded(std::to_string(p.peak), 6) + Padded(NameOf(p.kinetics), 13) +
+                   Padded(WithSigma(p.e, p.eSigma), 22) + Padded(WithSigma(p.nu, p.nuSigma), 24) +
+                   Padded(p.parameter ? WithSigma(*p.parameter, p.parameterSigma) : "-", 22);
+            if (result.method == SeriesMethod::HeatingRate) {
+                out += Padded(TextNumber(p.r2, "%.6f"), 12) + TextNumber(p.lineChi2Reduced, "%.3g");
+            }
+            out += "\n";
+        }
+        if (result.method == SeriesMethod::HeatingRate) {
+            out += "\n(ln(Tm^2/beta) against 1/Tm, beta in K/s: slope E/k, intercept ln(E/(k nu)); "
+                   "exact for first order)\n";
+            for (const SharedPeak& p : result.peaks) {
+                out += "peak " + std::to_string(p.peak) + ":\n";
+                for (const HeatingRatePoint& q : p.points) {
+                    out += "  " + Padded(q.curve, 24) +
+                           Padded(TextNumber(q.heatingRate) + " K/min", 16) +
+                           Padded("Tm " + WithSigma(q.tm, q.tmSigma) + " K", 28) + "1/Tm " +
+                           TextNumber(q.inverseTm, "%.6e") + "  ln(Tm^2/beta) " +
+                           TextNumber(q.logTm2OverBeta, "%.6f") + "\n";
+                }
+            }
+        }
+    }
+    out += "\ncurve                     beta (K/min)  FOM (%)   Tm of each peak (K)\n";
+    for (const SeriesCurveResult& c : result.curves) {
+        out += Padded(c.name, 26) + Padded(TextNumber(c.fit.heatingRate), 14) +
+               Padded(TextNumber(c.fit.statistics.fomPercent, "%.3f"), 10);
+        for (const PeakResult& p : c.fit.peaks) {
+            out += WithSigma(p.tm, p.tmSigma) + "  ";
+        }
+        out += "\n";
+    }
+    for (const FitWarning& w : result.warnings) {
+        out += messages::FillAll(messages::WarningLine, {w.message}) + "\n";
+    }
+    if (result.method == SeriesMethod::EachCurve) {
+        for (const SeriesCurveResult& c : result.curves) {
+            out += '\n';
+            out += TextReport(c.fit, c.name);
+        }
+    } else {
+        for (const SeriesCurveResult& c : result.curves) {
+            for (const FitWarning& w : c.fit.warnings) {
+                out += messages::FillAll(messages::WarningLine, {c.name + ": " + w.message}) + "\n";
+            }
+        }
+    }
+    return WithoutTrailingBlanks(out);
+}
+
+} // namespace vorn::analysis

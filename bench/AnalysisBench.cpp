@@ -4,12 +4,15 @@
 // model evaluates in its innermost loop, E2 from Boost's E1 against Boost's own E2. The kinetics:
 // a three-peak OTOR fit of 500 points (target 50 ms); one peak of a Gaussian distribution of
 // energies against one first-order peak, fitted and evaluated (target 10 times), and each
-// kinetics' model over 500 points with its derivatives.
+// kinetics' model over 500 points with its derivatives. A series of five curves at five heating
+// rates, each curve on its own and all at once (target 200 ms).
 
 #include "analysis/FitCurve.h"
 #include "analysis/ReadMeasuredCurve.h"
+#include "analysis/SeriesFit.h"
 #include "analysis/model/ExponentialIntegral.h"
 #include "analysis/model/PeakModel.h"
+#include "analysis/model/PhysicalConstants.h"
 #include "tests/analysis/benchmark/BenchmarkSet.h"
 
 #include <benchmark/benchmark.h>
@@ -119,6 +122,52 @@ void OnePeakFit500Points(benchmark::State& state) {
 BENCHMARK(OnePeakFit500Points)
     ->Arg(static_cast<int>(Kinetics::FirstOrder))
     ->Arg(static_cast<int>(Kinetics::GaussianEnergies))
+    ->Unit(benchmark::kMillisecond);
+
+// Five curves of two first-order traps at 0.1 to 10 K/s, 500 points each with 1 % noise: every
+// curve fitted on its own (in parallel) and then all at once, E and nu shared (target 200 ms), and
+// the first part alone.
+std::vector<SeriesCurve> HeatingRateSeries() {
+    const double rates[] = {0.1, 0.3, 1, 3, 10};
+    const double traps[2][2] = {{1.0, 1e12}, {1.3, 5e13}};
+    std::vector<SeriesCurve> curves;
+    for (const double rate : rates) {
+        std::vector<PeakParameters> peaks;
+        for (const auto& trap : traps) {
+            const double ek = KelvinPerElectronvolt * trap[0];
+            double lo = 50, hi = 5000;
+            for (int i = 0; i < 200; ++i) {
+                const double mid = (lo + hi) / 2;
+                const double excess =
+                    std::log(trap[1] / rate) - std::log(ek / (mid * mid)) - ek / mid;
+                (excess < 0 ? lo : hi) = mid;
+            }
+            peaks.push_back({(lo + hi) / 2, 1.0, trap[0], 1});
+        }
+        SeriesCurve c;
+        c.curve = NoisyCurve(peaks, 280, 540, 500);
+        c.name = std::to_string(rate);
+        c.heatingRate = 60 * rate;
+        curves.push_back(std::move(c));
+    }
+    return curves;
+}
+
+void SeriesOfFiveCurves(benchmark::State& state) {
+    const auto method = static_cast<SeriesMethod>(state.range(0));
+    const std::vector<SeriesCurve> curves = HeatingRateSeries();
+    FitSettings settings;
+    settings.peakCount = 2;
+    if (FitSeries(curves, settings, method).curves.size() != curves.size()) {
+        std::abort();
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FitSeries(curves, settings, method));
+    }
+}
+BENCHMARK(SeriesOfFiveCurves)
+    ->Arg(static_cast<int>(SeriesMethod::EachCurve))
+    ->Arg(static_cast<int>(SeriesMethod::Global))
     ->Unit(benchmark::kMillisecond);
 
 // One peak's model with its derivatives at 500 temperatures, as the solver asks for it once per

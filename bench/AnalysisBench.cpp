@@ -93,17 +93,22 @@ const std::vector<PeakParameters> ThreeOtorPeaks = {
     {420, 1.0, 1.15, 0.5, Kinetics::OneTrapOneCentre},
     {480, 0.6, 1.4, 2, Kinetics::OneTrapOneCentre}};
 
-void ThreePeakOtorFit500Points(benchmark::State& state) {
+// The curve of three OTOR peaks fitted as OTOR (target 50 ms) and, for the cost of the search
+// that the OTOR fit starts from, in first order.
+void ThreePeakOtorCurve500Points(benchmark::State& state) {
     const MeasuredCurve curve = NoisyCurve(ThreeOtorPeaks, 300, 560, 500);
     FitSettings settings;
     settings.peakCount = 3;
-    settings.kinetics = Kinetics::OneTrapOneCentre;
+    settings.kinetics = static_cast<Kinetics>(state.range(0));
     RequirePeaks(FitCurve(curve, settings), 3);
     for (auto _ : state) {
         benchmark::DoNotOptimize(FitCurve(curve, settings));
     }
 }
-BENCHMARK(ThreePeakOtorFit500Points)->Unit(benchmark::kMillisecond);
+BENCHMARK(ThreePeakOtorCurve500Points)
+    ->Arg(static_cast<int>(Kinetics::OneTrapOneCentre))
+    ->Arg(static_cast<int>(Kinetics::FirstOrder))
+    ->Unit(benchmark::kMillisecond);
 
 // One peak of 500 points fitted in its own kinetics: first order, and a Gaussian distribution of
 // width 0.05 eV (1.5 kT at its Tm) with the same Tm and E.

@@ -16,9 +16,10 @@ namespace vorn::analysis {
 
 namespace {
 
-// A fit within this of the noise (twice the cost over the noise's share) has nothing left for
-// other starts to find.
-constexpr double NoiseLeftBySweep = 1.5;
+// A fit within this of the noise (twice the cost over the noise's share, on the averaged points,
+// whose noise the second differences estimate a little high) has nothing left for other starts
+// to find: the starts end at the first such fit, and the sweep is not needed after one.
+constexpr double NoiseLeft = 1.5;
 
 // Each block's rank by temperature: the kinetics given in the order of the peaks' temperatures
 // go to the blocks that hold them.
@@ -170,6 +171,11 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
         if (solved.usable && (!best.usable || solved.cost < best.cost)) {
             best = solved;
         }
+        // A fit that leaves only the noise on the averaged points: the starts after it could
+        // find no fit the data prefer.
+        if (best.usable && NoiseRatioOf(averaged, layout, best.parameters) <= NoiseLeft) {
+            break;
+        }
     }
     // The starts above give every taken peak the same start number; peaks of different shapes
     // (little retrapping in one, much in the next) need different ones. One sweep, unless the
@@ -180,7 +186,7 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
             return taken.data.peakKinetics[k++] != p.kinetics;
         }));
     if (best.usable && taking > 1 &&
-        NoiseRatioOf(averaged, layout, best.parameters) > NoiseLeftBySweep) {
+        NoiseRatioOf(averaged, layout, best.parameters) > NoiseLeft) {
         for (std::size_t k = 0; k < peaks.size(); ++k) {
             const Kinetics target = taken.data.peakKinetics[k];
             if (target == peaks[k].kinetics || !KineticParameterOf(target)) {

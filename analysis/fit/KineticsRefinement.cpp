@@ -185,8 +185,7 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
         peaks.begin(), peaks.end(), [&, k = std::size_t{0}](const PeakParameters& p) mutable {
             return taken.data.peakKinetics[k++] != p.kinetics;
         }));
-    if (best.usable && taking > 1 &&
-        NoiseRatioOf(averaged, layout, best.parameters) > NoiseLeft) {
+    if (best.usable && taking > 1 && NoiseRatioOf(averaged, layout, best.parameters) > NoiseLeft) {
         for (std::size_t k = 0; k < peaks.size(); ++k) {
             const Kinetics target = taken.data.peakKinetics[k];
             if (target == peaks[k].kinetics || !KineticParameterOf(target)) {

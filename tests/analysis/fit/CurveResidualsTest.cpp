@@ -87,6 +87,26 @@ const ResidualsCase ResidualsCases[] = {
      {0.02},
      37,
      1},
+    {"least squares, mixed order",
+     Likelihood::LeastSquares,
+     Kinetics::MixedOrder,
+     Background::None,
+     {}},
+    {"least squares, OTOR, linear background",
+     Likelihood::LeastSquares,
+     Kinetics::OneTrapOneCentre,
+     Background::Linear,
+     {0.01, 0.08}},
+    {"Poisson, Gaussian energies",
+     Likelihood::Poisson,
+     Kinetics::GaussianEnergies,
+     Background::None,
+     {}},
+    {"Poisson, exponential energies, exponential background",
+     Likelihood::Poisson,
+     Kinetics::ExponentialEnergies,
+     Background::Exponential,
+     {0.01, 0.09, 50}},
     {"Poisson, first order", Likelihood::Poisson, Kinetics::FirstOrder, Background::None, {}},
     {"Poisson, first order, constant background",
      Likelihood::Poisson,
@@ -128,16 +148,35 @@ FitData DataFor(const ResidualsCase& c) {
                        c.background, c.likelihood, false);
 }
 
-// Tm, Im, E[, b] of each peak, then the background.
+// The kinetics' own parameter of the two peaks, off the values the data were made with.
+std::vector<double> OwnParameters(Kinetics kinetics) {
+    switch (kinetics) {
+    case Kinetics::FirstOrder:
+        return {};
+    case Kinetics::GeneralOrder:
+        return {1.2, 1.6};
+    case Kinetics::MixedOrder:
+        return {0.3, 0.7};
+    case Kinetics::OneTrapOneCentre:
+        return {0.4, 3};
+    case Kinetics::GaussianEnergies:
+        return {0.02, 0.04};
+    case Kinetics::ExponentialEnergies:
+        return {0.02, 0.03};
+    }
+    return {};
+}
+
+// Tm, Im, E[, the kinetics' parameter] of each peak, then the background.
 std::vector<double> ParametersFor(const ResidualsCase& c) {
-    const bool general = c.kinetics == Kinetics::GeneralOrder;
+    const std::vector<double> own = OwnParameters(c.kinetics);
     std::vector<double> p = {405, 0.5, 0.9};
-    if (general) {
-        p.push_back(1.2);
+    if (!own.empty()) {
+        p.push_back(own[0]);
     }
     p.insert(p.end(), {478, 0.8, 1.5});
-    if (general) {
-        p.push_back(1.6);
+    if (!own.empty()) {
+        p.push_back(own[1]);
     }
     p.insert(p.end(), c.backgroundParameters.begin(), c.backgroundParameters.end());
     return p;

@@ -188,9 +188,9 @@ BenchmarkCurve Design(int peaks, const Variant& v, std::mt19937_64& g) {
 
 // The curves of the other kinetics: for each, one peak and several overlapping ones, without
 // noise and with Poisson counts of a few thousand at the tallest peak. Tm from 350 to 500 K,
-// E from 0.8 to 1.6 eV with E/kTm from 22 to 42 (frequency factors of about 1e7 to 1e16 s^-1),
-// heated at 0.5 to 5 K/s; the kinetics' own parameter drawn from the range the literature
-// reports.
+// E from 0.8 to 1.6 eV with E/kTm from 22 to 42 (frequency factors of about 1e8 to 1e17 s^-1),
+// heated at 0.5 to 5 K/s; the kinetics' own parameter drawn from a range where measured peaks
+// lie.
 struct KineticsVariant {
     const char* name;
     Kinetics kinetics;
@@ -499,8 +499,8 @@ int Reference(const std::string& folder, int starts, const std::string& only) {
                 try {
                     solution = SolveFrom(data, layout, start, {}, nullptr, 2000);
                 } catch (const std::exception& e) {
-                    // A model that cannot be evaluated somewhere on the way: the start gives
-                    // nothing, and what it met is said, with the start, for whoever owns the model.
+                    // A model that cannot be evaluated somewhere on the solver's way: the start
+                    // gives nothing; the failure is printed with the start, to reproduce it.
                     const std::lock_guard lock(print);
                     std::printf("%-28s start %d failed: %s\n  start:", c.name.c_str(), s + 1,
                                 e.what());

@@ -1,11 +1,11 @@
 // The analysis' speed: a four-peak fit of 256 points from automatic starts (target 30 ms), an
 // automatic peak count up to 8 on 1,000 points, the background chosen too (target 1 s), the
-// search's whole benchmark set (47 curves at their peak counts), and the exponential integral the
-// model evaluates in its innermost loop, E2 from Boost's E1 against Boost's own E2. The kinetics:
-// a three-peak OTOR fit of 500 points (target 50 ms); one peak of a Gaussian distribution of
-// energies against one first-order peak, fitted and evaluated (target 10 times), and each
-// kinetics' model over 500 points with its derivatives. A series of five curves at five heating
-// rates, each curve on its own and all at once (target 200 ms).
+// search's whole benchmark set (71 curves at their peak counts and kinetics), and the exponential
+// integral the model evaluates in its innermost loop, E2 from Boost's E1 against Boost's own E2.
+// The kinetics: a three-peak OTOR fit of 500 points (target 50 ms); one peak of a Gaussian
+// distribution of energies against one first-order peak, fitted and evaluated (target 10 times),
+// and each kinetics' model over 500 points with its derivatives. A series of five curves at five
+// heating rates, each curve on its own and all at once (target 200 ms).
 
 #include "analysis/FitCurve.h"
 #include "analysis/ReadMeasuredCurve.h"

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Makes the search's benchmark set again: the synthetic curves of known truth and set.json
 # (vorn_benchmark_set make), then each curve's reference optimum from N random starts and a start
-# at the truth (vorn_benchmark_set reference, default 300 starts; a few minutes on two cores).
-# The set is kept in the repository; make it again only when its design or the objective
-# changes, then check it with the search's accuracy test.
+# at the truth (vorn_benchmark_set reference, default 300 starts; a few minutes on two cores for
+# the first-order curves, about eight more for those of the other kinetics). The set is kept in
+# the repository; make it again only when its design or the objective changes, then check it
+# with the search's accuracy test.
 #
-# usage: scripts/make-benchmark-set.sh [FOLDER] [STARTS]
+# usage: scripts/make-benchmark-set.sh [FOLDER] [STARTS] [ONLY]
 #   FOLDER defaults to tests/analysis/benchmark/set; VORN_BENCHMARK_SET=K makes another set of
 #   the same design (to check that the search was not tuned to this one); BUILD_DIR as make's.
+#   ONLY: one curve's name, or "new" to find the references of the curves that have none. A
+#   curve that `make` writes as it was (the same truth, the same points) keeps its reference, so
+#   that curves added to the design are referenced without redoing the others'.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 folder=${1:-$root/tests/analysis/benchmark/set}
 starts=${2:-300}
+only=${3:-}
 build=${BUILD_DIR:-$root/build}
 
 make -C "$root" build BUILD_DIR="$build" >/dev/null
@@ -20,5 +25,5 @@ tool=$build/tests/analysis/vorn_benchmark_set
 
 mkdir -p "$folder"
 "$tool" make "$folder"
-"$tool" reference "$folder" "$starts"
+"$tool" reference "$folder" "$starts" ${only:+"$only"}
 "$tool" evaluate "$folder"

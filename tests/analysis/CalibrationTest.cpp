@@ -1,16 +1,23 @@
-// The standard errors of a fit of counting data, judged as a statistician judges them: over 240
-// copies of one glow curve with their own Poisson noise, the truth must lie within one reported
-// standard error as often as a standard error promises (68.3 %), and the estimates must not be
-// biased beyond a fifth of their standard error.
+// The standard errors of a fit of counting data, judged as a statistician judges them: over
+// hundreds of copies of one glow curve with their own Poisson noise, the truth must lie within
+// one reported standard error as often as a standard error promises (68.3 %), and the estimates
+// must not be biased beyond a fraction of their standard error. First order over 240 copies of
+// three peaks; each other kinetics over copies of two overlapping peaks, for E, Tm and the
+// kinetics' own parameter.
 
 #include "analysis/FitCurve.h"
+#include "analysis/fit/LeastSquares.h"
+#include "analysis/fit/PrepareFit.h"
 
 #include "tests/analysis/benchmark/ExactGlowCurve.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <ostream>
 #include <random>
+#include <string>
 
 namespace vorn::analysis {
 namespace {
@@ -78,6 +85,162 @@ TEST(Calibration, PoissonStandardErrorsCoverTheTruthAtTheirRate) {
             tally->zSum[2] / Copies);
     }
 }
+
+// A glow curve of two overlapping peaks of one kinetics, in counts of a few thousand at the
+// peaks, heated at 1 K/s from well below them (no level of a distribution empties at the start:
+// the shallowest that matters, E - 4 sigma_E, releases less than 1e-4 of its charge over the
+// first 5 K), and how many noisy copies to fit.
+struct KineticsCalibration {
+    const char* name;
+    Kinetics kinetics;
+    std::vector<TrueLevel> truth;
+    int copies;
+};
+
+// A failure names the case, not its bytes.
+void PrintTo(const KineticsCalibration& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The draws of one quantity for each peak: z = (estimate - truth) / its standard error.
+struct Draws {
+    std::vector<std::vector<double>> z;
+
+    void Add(std::size_t peak, double value) {
+        z.resize(std::max(z.size(), peak + 1));
+        z[peak].push_back(value);
+    }
+};
+
+class CalibrationOfKinetics : public ::testing::TestWithParam<KineticsCalibration> {};
+
+TEST_P(CalibrationOfKinetics, PoissonStandardErrorsCoverTheTruthAtTheirRate) {
+    const KineticsCalibration& c = GetParam();
+    std::vector<double> temperatures;
+    for (int i = 0; i < 400; ++i) {
+        temperatures.push_back(250 + 0.75 * i);
+    }
+    const std::vector<double> mean = testing::ExactGlowCurve(c.truth, temperatures, 1.0);
+    FitSettings settings;
+    settings.peakCount = static_cast<int>(c.truth.size());
+    settings.kinetics = c.kinetics;
+    settings.unit = CurrentUnit::Counts;
+    settings.heatingRate = 60;
+
+    const auto begin = std::chrono::steady_clock::now();
+    std::mt19937 generator(2027);
+    Draws e, tm, parameter;
+    int missed = 0;
+    for (int copy = 0; copy < c.copies; ++copy) {
+        MeasuredCurve curve;
+        curve.temperatures = temperatures;
+        for (std::size_t i = 0; i < temperatures.size(); ++i) {
+            curve.values.push_back(std::poisson_distribution<int>(mean[i])(generator));
+            curve.lines.push_back(static_cast<std::int64_t>(i) + 1);
+        }
+        const FitResult fit = FitCurve(curve, settings);
+        ASSERT_EQ(fit.peaks.size(), c.truth.size());
+        // A standard error describes the spread about the best optimum: the fit must reach the
+        // one that a solve from the truth finds, else what is judged below is the search.
+        const FitData data = MakeFitData(BinnedPoints(curve), c.kinetics, Background::None,
+                                         Likelihood::Poisson, false);
+        const ModelLayout layout(settings.peakCount.value(), c.kinetics, Background::None);
+        std::vector<PeakParameters> start;
+        for (const TrueLevel& level : c.truth) {
+            start.push_back(
+                {level.tm, level.im / data.scale, level.e, level.parameter, c.kinetics});
+        }
+        const Solution fromTruth = SolveFrom(data, layout, layout.Pack(start, {}), {}, nullptr,
+                                             FinalSolve, Precision::Final);
+        const double optimum = NaturalObjective(data, fromTruth.cost);
+        if (fromTruth.usable && fit.statistics.objective > optimum * (1 + 1e-6)) {
+            ++missed;
+            std::printf("copy %d: the fit's deviance %.4f, from the truth %.4f\n", copy,
+                        fit.statistics.objective, optimum);
+            for (const PeakResult& p : fit.peaks) {
+                std::printf("  fit:        Tm %.3f K, Im %.1f, E %.4f eV, parameter %.5g\n", p.tm,
+                            p.im, p.e, p.parameter.value_or(NAN));
+            }
+            for (const PeakParameters& p : layout.Peaks(fromTruth.parameters)) {
+                std::printf("  from truth: Tm %.3f K, Im %.1f, E %.4f eV, parameter %.5g\n", p.tm,
+                            p.im * data.scale, p.e, p.parameter);
+            }
+        }
+        for (std::size_t k = 0; k < c.truth.size(); ++k) {
+            const PeakResult& p = fit.peaks[k];
+            ASSERT_EQ(p.kinetics, c.kinetics);
+            ASSERT_TRUE(p.eSigma && p.tmSigma && p.parameter && p.parameterSigma)
+                << copy << " " << k;
+            e.Add(k, (p.e - c.truth[k].e) / *p.eSigma);
+            tm.Add(k, (p.tm - c.truth[k].tm) / *p.tmSigma);
+            parameter.Add(k, (*p.parameter - c.truth[k].parameter) / *p.parameterSigma);
+        }
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    std::printf("%s: %d copies in %.1f s\n", c.name, c.copies, seconds);
+    EXPECT_EQ(missed, 0) << "copies whose fit missed the optimum";
+
+    for (const auto& [name, draws] :
+         {std::pair{"E", &e}, std::pair{"Tm", &tm}, std::pair{"parameter", &parameter}}) {
+        SCOPED_TRACE(name);
+        int within = 0, total = 0;
+        for (const std::vector<double>& peak : draws->z) {
+            for (const double z : peak) {
+                within += std::abs(z) <= 1;
+                ++total;
+            }
+        }
+        // The share within one standard error is binomial about 68.27 %; three of its standard
+        // deviations either side. The two peaks of one copy are nearly independent draws: their
+        // estimates correlate through the overlap, their coverage far less.
+        const double expected = 0.6827;
+        const double spread = 3 * std::sqrt(expected * (1 - expected) / total);
+        const double coverage = static_cast<double>(within) / total;
+        EXPECT_NEAR(coverage, expected, spread);
+        // A maximum-likelihood estimate of a nonlinear model is biased by O(1/counts), a share
+        // O(1/sqrt(counts)) of its standard error, which at a few thousand counts is the
+        // estimator's and no fault: over 800 copies the Gaussian distribution's upper peak gives
+        // E and sigma_E low by 0.17 sigma, by 0.13 at four times the counts. The mean of z over
+        // the copies has a standard deviation of 1/sqrt(copies); the bound is three of them
+        // above a tenth of sigma, 0.31 sigma for 200 copies: that small bias passes, one of half
+        // a standard error does not.
+        std::printf("  %-9s %.1f %% within one standard error (%.1f to %.1f %%), mean bias", name,
+                    100 * coverage, 100 * (expected - spread), 100 * (expected + spread));
+        for (std::size_t k = 0; k < draws->z.size(); ++k) {
+            double sum = 0;
+            for (const double z : draws->z[k]) {
+                sum += z;
+            }
+            const double bias = sum / static_cast<double>(draws->z[k].size());
+            EXPECT_LT(std::abs(bias), 0.1 + 3 / std::sqrt(static_cast<double>(c.copies))) << k;
+            std::printf(" %+.3f", bias);
+        }
+        std::printf(" sigma\n");
+    }
+}
+
+constexpr Kinetics General = Kinetics::GeneralOrder;
+constexpr Kinetics Mixed = Kinetics::MixedOrder;
+constexpr Kinetics Otor = Kinetics::OneTrapOneCentre;
+constexpr Kinetics Gaussian = Kinetics::GaussianEnergies;
+constexpr Kinetics Exponential = Kinetics::ExponentialEnergies;
+
+// clang-format off
+const KineticsCalibration KineticsCalibrations[] = {
+    {"general", General, {{390, 4000, 1.10, General, 1.4}, {435, 3000, 1.30, General, 1.8}}, 200},
+    {"mixed", Mixed, {{390, 4000, 1.10, Mixed, 0.3}, {435, 3000, 1.30, Mixed, 0.7}}, 200},
+    // Retrapping weaker than recombination in the one peak, stronger in the other.
+    {"otor", Otor, {{390, 4000, 1.10, Otor, 0.2}, {435, 3000, 1.30, Otor, 3}}, 200},
+    {"gaussian", Gaussian, {{390, 4000, 1.10, Gaussian, 0.03}, {440, 3000, 1.30, Gaussian, 0.05}},
+     200},
+    {"exponential", Exponential,
+     {{390, 4000, 1.10, Exponential, 0.02}, {440, 3000, 1.30, Exponential, 0.04}}, 200},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Kinetics, CalibrationOfKinetics, ::testing::ValuesIn(KineticsCalibrations),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vorn::analysis

@@ -1,10 +1,13 @@
 #include "tests/analysis/benchmark/BenchmarkSet.h"
 
 #include "analysis/ReadMeasuredCurve.h"
+#include "analysis/SettingNames.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 namespace vorn::analysis::testing {
@@ -13,13 +16,21 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json LevelsJson(const std::vector<TrueLevel>& levels, double heatingRate) {
+// A level as the set's files hold it. A first-order level has no kinetics written (the set's
+// first curves were all of first order, and read so still); its frequency does not depend on
+// the heating's start, that of the other kinetics does.
+Json LevelsJson(const std::vector<TrueLevel>& levels, double heatingRate,
+                const std::function<double()>& startTemperature) {
     Json list = Json::array();
     for (const TrueLevel& level : levels) {
-        list.push_back({{"tm_K", level.tm},
-                        {"im", level.im},
-                        {"e_eV", level.e},
-                        {"nu_Hz", EscapeFrequency(level, heatingRate / 60)}});
+        Json l = {{"tm_K", level.tm}, {"im", level.im}, {"e_eV", level.e}};
+        const bool first = level.kinetics == Kinetics::FirstOrder;
+        if (!first) {
+            l["kinetics"] = NameOf(level.kinetics);
+            l["parameter"] = level.parameter;
+        }
+        l["nu_Hz"] = EscapeFrequency(level, heatingRate / 60, first ? 0 : startTemperature());
+        list.push_back(l);
     }
     return list;
 }
@@ -27,7 +38,16 @@ Json LevelsJson(const std::vector<TrueLevel>& levels, double heatingRate) {
 std::vector<TrueLevel> LevelsOf(const Json& list) {
     std::vector<TrueLevel> levels;
     for (const Json& level : list) {
-        levels.push_back({level["tm_K"], level["im"], level["e_eV"]});
+        TrueLevel l{level["tm_K"], level["im"], level["e_eV"]};
+        if (level.contains("kinetics")) {
+            const auto kinetics = ValueNamed<Kinetics>(level["kinetics"].get<std::string>());
+            if (!kinetics) {
+                throw std::runtime_error("no kinetics is named " + level["kinetics"].dump());
+            }
+            l.kinetics = *kinetics;
+            l.parameter = level["parameter"];
+        }
+        levels.push_back(l);
     }
     return levels;
 }
@@ -52,6 +72,11 @@ std::vector<BenchmarkCurve> ReadBenchmarkSet(const std::string& folder) {
         curve.background =
             c["background"] == "exponential" ? Background::Exponential : Background::None;
         curve.truth = LevelsOf(c["truth"]["levels"]);
+        for (const TrueLevel& level : curve.truth) {
+            if (level.kinetics != curve.truth.front().kinetics) {
+                throw std::runtime_error(curve.name + ": the levels of a curve share one kinetics");
+            }
+        }
         for (const char* key : {"a", "b", "c"}) {
             if (c["truth"].contains("background")) {
                 curve.trueBackground.push_back(c["truth"]["background"][key]);
@@ -72,6 +97,13 @@ std::vector<BenchmarkCurve> ReadBenchmarkSet(const std::string& folder) {
 void WriteBenchmarkSet(const std::string& folder, const std::vector<BenchmarkCurve>& curves) {
     Json list = Json::array();
     for (const BenchmarkCurve& curve : curves) {
+        double start = NAN;
+        auto startTemperature = [&] {
+            if (std::isnan(start)) {
+                start = ReadBenchmarkCurve(folder, curve).temperatures.front();
+            }
+            return start;
+        };
         Json c;
         c["name"] = curve.name;
         c["file"] = curve.file;
@@ -80,17 +112,18 @@ void WriteBenchmarkSet(const std::string& folder, const std::vector<BenchmarkCur
         c["unit"] = curve.unit == CurrentUnit::Counts ? "counts" : "nA";
         c["noise"] = curve.poisson ? "poisson" : "none";
         c["background"] = curve.background == Background::Exponential ? "exponential" : "none";
-        c["truth"]["levels"] = LevelsJson(curve.truth, curve.heatingRate);
+        c["truth"]["levels"] = LevelsJson(curve.truth, curve.heatingRate, startTemperature);
         if (!curve.trueBackground.empty()) {
             c["truth"]["background"] = {{"a", curve.trueBackground[0]},
                                         {"b", curve.trueBackground[1]},
                                         {"c", curve.trueBackground[2]}};
         }
         if (curve.referenceObjective) {
-            c["reference"] = {{"objective", *curve.referenceObjective},
-                              {"starts", curve.referenceStarts},
-                              {"found_by", curve.referenceFoundBy},
-                              {"levels", LevelsJson(curve.referenceLevels, curve.heatingRate)}};
+            c["reference"] = {
+                {"objective", *curve.referenceObjective},
+                {"starts", curve.referenceStarts},
+                {"found_by", curve.referenceFoundBy},
+                {"levels", LevelsJson(curve.referenceLevels, curve.heatingRate, startTemperature)}};
         }
         list.push_back(c);
     }
@@ -105,12 +138,17 @@ MeasuredCurve ReadBenchmarkCurve(const std::string& folder, const BenchmarkCurve
     return ReadMeasuredCurveFile(folder + "/" + curve.file);
 }
 
+Kinetics CurveKinetics(const BenchmarkCurve& curve) {
+    return curve.truth.empty() ? Kinetics::FirstOrder : curve.truth.front().kinetics;
+}
+
 FitSettings BenchmarkSettings(const BenchmarkCurve& curve) {
     FitSettings settings;
     settings.peakCount = curve.peakCount;
     settings.background = curve.background;
     settings.heatingRate = curve.heatingRate;
     settings.unit = curve.unit;
+    settings.kinetics = CurveKinetics(curve);
     return settings;
 }
 

@@ -38,7 +38,12 @@ void WriteBenchmarkSet(const std::string& folder, const std::vector<BenchmarkCur
 
 MeasuredCurve ReadBenchmarkCurve(const std::string& folder, const BenchmarkCurve& curve);
 
-// The settings the set's fits use: the curve's count, background, heating rate and unit.
+// The kinetics of a curve's levels, which they share (the reader refuses a curve whose levels
+// differ).
+Kinetics CurveKinetics(const BenchmarkCurve& curve);
+
+// The settings the set's fits use: the curve's count, kinetics, background, heating rate and
+// unit.
 FitSettings BenchmarkSettings(const BenchmarkCurve& curve);
 
 } // namespace vorn::analysis::testing

@@ -1,14 +1,22 @@
 // vorn_benchmark_set: makes the search's benchmark set and finds each curve's reference optimum.
-//   vorn_benchmark_set make FOLDER              the curves and set.json (truth only)
-//   vorn_benchmark_set reference FOLDER [N]     N random starts per curve (default 300) and a
-//                                               start at the truth; the best optimum is stored
-//   vorn_benchmark_set evaluate FOLDER          Vorn's fit of each curve against its reference
+//   vorn_benchmark_set make FOLDER              the curves and set.json; a curve made again as it
+//                                               was (the same truth, the same points) keeps its
+//                                               reference, the others have none
+//   vorn_benchmark_set reference FOLDER [N] [ONLY]
+//                                               N random starts per curve (default 300) and a
+//                                               start at the truth; the best optimum is stored.
+//                                               ONLY: one curve's name, or "new" for the curves
+//                                               without a reference
+//   vorn_benchmark_set evaluate FOLDER [NAME]   Vorn's fit of each curve against its reference
 
 #include "analysis/FitCurve.h"
+#include "analysis/KineticParameters.h"
+#include "analysis/SettingNames.h"
 #include "analysis/SolverLog.h"
 #include "analysis/fit/LeastSquares.h"
 #include "analysis/fit/PrepareFit.h"
 #include "analysis/model/PeakModel.h"
+#include "analysis/model/PeakWidth.h"
 #include "analysis/model/PhysicalConstants.h"
 #include "tests/analysis/benchmark/BenchmarkSet.h"
 
@@ -21,8 +29,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -56,31 +66,54 @@ const Variant Variants[] = {
     {"poisson-background", true, true, 12, 30, 20, 45, 3000, 3e4},
 };
 
+PeakParameters ParametersOf(const TrueLevel& level) {
+    return {level.tm, level.im, level.e, level.parameter, level.kinetics};
+}
+
+// The scale against which a kinetics' parameter is told: b - 1 (the distance from first order),
+// the nearer end of alpha's range, R itself, the width itself.
+double ParameterScale(const TrueLevel& level) {
+    switch (level.kinetics) {
+    case Kinetics::GeneralOrder:
+        return level.parameter - 1;
+    case Kinetics::MixedOrder:
+        return std::min(level.parameter, 1 - level.parameter);
+    default:
+        break;
+    }
+    return level.parameter;
+}
+
 // Whether every level of a design can be told from its neighbours in a measurement of 500 points
-// over the curve's range: the standard errors of E and Tm (from the Fisher information) stay
-// below a tenth of E and of the FWHM, with Gaussian noise of a thousandth of the tallest peak
-// (curves without noise) or the counts' own Poisson noise. A design that fails is redrawn: no
-// data of that kind could pin its levels down, and the optimum of such a curve fits its noise
-// with peaks no physicist would report.
-bool Resolvable(const std::vector<TrueLevel>& levels, bool poisson) {
-    const double start = levels.front().tm - 3 * Fwhm(levels.front());
-    const double end = levels.back().tm + 2.5 * Fwhm(levels.back());
+// over [start, end]: the standard errors of E and Tm (from the Fisher information) stay below a
+// tenth of E and of the level's FWHM (`widths`), and that of a kinetics' own parameter below half
+// its scale (ParameterScale), with Gaussian noise of a thousandth of the tallest peak (curves
+// without noise) or the counts' own Poisson noise. A design that fails is redrawn: no data of
+// that kind could pin its levels down, and the optimum of such a curve fits its noise with peaks
+// no physicist would report.
+bool Resolvable(const std::vector<TrueLevel>& levels, bool poisson, double start, double end,
+                const std::vector<double>& widths) {
     double tallest = 0;
     for (const TrueLevel& level : levels) {
         tallest = std::max(tallest, level.im);
     }
+    std::vector<Eigen::Index> offsets;
+    Eigen::Index size = 0;
+    for (const TrueLevel& level : levels) {
+        offsets.push_back(size);
+        size += PeakBlockSize(level.kinetics);
+    }
     const int points = 500;
-    const Eigen::Index size = 3 * static_cast<Eigen::Index>(levels.size());
     Eigen::MatrixXd j(points, size);
     for (int i = 0; i < points; ++i) {
         const double t = start + (end - start) * i / (points - 1);
         double mean = 0;
         for (std::size_t k = 0; k < levels.size(); ++k) {
-            const PeakModel model({levels[k].tm, levels[k].im, levels[k].e, 1}, start);
+            const PeakModel model(ParametersOf(levels[k]), start);
             double gradient[4] = {};
             mean += model.Evaluate(t, gradient);
-            for (int q = 0; q < 3; ++q) {
-                j(i, 3 * static_cast<Eigen::Index>(k) + q) = gradient[q];
+            for (int q = 0; q < PeakBlockSize(levels[k].kinetics); ++q) {
+                j(i, offsets[k] + q) = gradient[q];
             }
         }
         const double sigma = poisson ? std::sqrt(std::max(mean, 1.0)) : 1e-3 * tallest;
@@ -90,14 +123,31 @@ bool Resolvable(const std::vector<TrueLevel>& levels, bool poisson) {
     const Eigen::MatrixXd covariance =
         information.ldlt().solve(Eigen::MatrixXd::Identity(size, size));
     for (std::size_t k = 0; k < levels.size(); ++k) {
-        const Eigen::Index at = 3 * static_cast<Eigen::Index>(k);
+        const Eigen::Index at = offsets[k];
         const double tmSigma = std::sqrt(covariance(at + TmIndex, at + TmIndex));
         const double eSigma = std::sqrt(covariance(at + EIndex, at + EIndex));
-        if (!(tmSigma < 0.1 * Fwhm(levels[k])) || !(eSigma < 0.1 * levels[k].e)) {
+        if (!(tmSigma < 0.1 * widths[k]) || !(eSigma < 0.1 * levels[k].e)) {
             return false;
+        }
+        if (levels[k].kinetics != Kinetics::FirstOrder) {
+            const double pSigma = std::sqrt(covariance(at + KineticIndex, at + KineticIndex));
+            if (!(pSigma < 0.5 * ParameterScale(levels[k]))) {
+                return false;
+            }
         }
     }
     return true;
+}
+
+// The first-order designs' measurement: from three FWHM below the first peak to 2.5 above the
+// last.
+bool Resolvable(const std::vector<TrueLevel>& levels, bool poisson) {
+    std::vector<double> widths;
+    for (const TrueLevel& level : levels) {
+        widths.push_back(Fwhm(level));
+    }
+    return Resolvable(levels, poisson, levels.front().tm - 3 * Fwhm(levels.front()),
+                      levels.back().tm + 2.5 * Fwhm(levels.back()), widths);
 }
 
 BenchmarkCurve Design(int peaks, const Variant& v, std::mt19937_64& g) {
@@ -136,10 +186,112 @@ BenchmarkCurve Design(int peaks, const Variant& v, std::mt19937_64& g) {
     }
 }
 
+// The curves of the other kinetics: for each, one peak and several overlapping ones, without
+// noise and with Poisson counts of a few thousand at the tallest peak. Tm from 350 to 500 K,
+// E from 0.8 to 1.6 eV with E/kTm from 22 to 42 (frequency factors of about 1e8 to 1e17 s^-1),
+// heated at 0.5 to 5 K/s; the kinetics' own parameter drawn from a range where measured peaks
+// lie.
+struct KineticsVariant {
+    const char* name;
+    Kinetics kinetics;
+    double lowest, highest; // the range of the kinetics' parameter
+    bool logarithmic;       // drawn evenly in its logarithm, else in itself
+    int overlapping;        // the peak count of the overlapping curve
+};
+
+const KineticsVariant KineticsVariants[] = {
+    {"general", Kinetics::GeneralOrder, 1.2, 2.5, false, 3},
+    {"mixed", Kinetics::MixedOrder, 0.1, 0.9, false, 3},
+    // Retrapping weaker than recombination (between first and second order) and stronger.
+    {"otor-weak", Kinetics::OneTrapOneCentre, 0.05, 0.8, true, 3},
+    {"otor-strong", Kinetics::OneTrapOneCentre, 1.5, 10, true, 2},
+    // Distributions broaden their peaks: two overlap as much as three single levels.
+    {"gaussian", Kinetics::GaussianEnergies, 0.01, 0.08, false, 2},
+    {"exponential", Kinetics::ExponentialEnergies, 0.01, 0.05, false, 2},
+};
+
+double Drawn(std::mt19937_64& g, double lowest, double highest, bool logarithmic) {
+    return logarithmic ? std::exp(Uniform(g, std::log(lowest), std::log(highest)))
+                       : Uniform(g, lowest, highest);
+}
+
+// The FWHM of a level of any kinetics, from its model, the heating begun far below.
+double WidthOf(const TrueLevel& level) {
+    if (level.kinetics == Kinetics::FirstOrder) {
+        return Fwhm(level);
+    }
+    return FullWidthAtHalfHeight(ParametersOf(level), 0.5 * level.tm).value_or(Fwhm(level));
+}
+
+// Where the heating of levels of the other kinetics starts: three FWHM below the first peak, and
+// lower still where a level would empty at once. The shallowest level that matters (E - 4 sigma_E
+// of a Gaussian distribution, else E) must release less than 1e-3 of its charge over the first
+// 5 K: c exp(-E'/kT0) 5 K < 1e-3, c the frequency over the heating rate.
+double HeatingStart(const std::vector<TrueLevel>& levels) {
+    double start = levels.front().tm - 3 * WidthOf(levels.front());
+    for (const TrueLevel& level : levels) {
+        const double shallowest =
+            level.kinetics == Kinetics::GaussianEnergies ? level.e - 4 * level.parameter : level.e;
+        const double logC = PeakModel(ParametersOf(level), 0.5 * level.tm).LogNuOverBeta();
+        start = std::min(start, KelvinPerElectronvolt * shallowest / (logC + std::log(5 / 1e-3)));
+    }
+    return std::floor(start);
+}
+
+double HeatingEnd(const std::vector<TrueLevel>& levels) {
+    return std::ceil(levels.back().tm + 2.5 * WidthOf(levels.back()));
+}
+
+BenchmarkCurve DesignOfKinetics(const KineticsVariant& v, int peaks, bool poisson,
+                                std::mt19937_64& g) {
+    BenchmarkCurve c;
+    char name[64];
+    std::snprintf(name, sizeof name, "%s-k%d-%s", v.name, peaks, poisson ? "poisson" : "noiseless");
+    c.name = name;
+    c.file = c.name + ".csv";
+    c.peakCount = peaks;
+    c.poisson = poisson;
+    c.unit = poisson ? CurrentUnit::Counts : CurrentUnit::Nanoampere;
+    c.heatingRate = 60 * std::exp(Uniform(g, std::log(0.5), std::log(5.0)));
+    double tallest = poisson ? Uniform(g, 2000, 5000) : Uniform(g, 1, 20);
+    for (int attempt = 1;; ++attempt) {
+        c.truth.clear();
+        double tm = Uniform(g, 350, peaks == 1 ? 480 : 420);
+        for (int k = 0; k < peaks; ++k) {
+            if (k > 0) {
+                // Neighbours 0.6 to 1.2 widths apart: overlapping, the valley between them shallow
+                // or gone.
+                tm += Uniform(g, 0.6, 1.2) * WidthOf(c.truth.back());
+            }
+            const double e = Uniform(g, std::max(0.8, 22 * tm / KelvinPerElectronvolt),
+                                     std::min(1.6, 42 * tm / KelvinPerElectronvolt));
+            const double parameter = Drawn(g, v.lowest, v.highest, v.logarithmic);
+            c.truth.push_back({tm, tallest * Uniform(g, 0.3, 1.0), e, v.kinetics, parameter});
+        }
+        c.truth[static_cast<std::size_t>(g() % peaks)].im = tallest;
+        if (c.truth.back().tm <= 500) {
+            std::vector<double> widths;
+            for (const TrueLevel& level : c.truth) {
+                widths.push_back(WidthOf(level));
+            }
+            if (Resolvable(c.truth, c.poisson, HeatingStart(c.truth), HeatingEnd(c.truth),
+                           widths)) {
+                return c;
+            }
+        }
+        if (c.poisson && attempt % 20 == 0) {
+            tallest *= 1.5;
+        }
+    }
+}
+
 std::vector<double> Temperatures(const BenchmarkCurve& c, std::mt19937_64& g) {
-    const double start = std::floor(c.truth.front().tm - 3 * Fwhm(c.truth.front()));
-    const double end = std::ceil(c.truth.back().tm + 2.5 * Fwhm(c.truth.back()) +
-                                 (c.background != Background::None ? 40 : 0));
+    const bool first = CurveKinetics(c) == Kinetics::FirstOrder;
+    const double start =
+        first ? std::floor(c.truth.front().tm - 3 * Fwhm(c.truth.front())) : HeatingStart(c.truth);
+    const double end = first ? std::ceil(c.truth.back().tm + 2.5 * Fwhm(c.truth.back()) +
+                                         (c.background != Background::None ? 40 : 0))
+                             : HeatingEnd(c.truth);
     const int points = static_cast<int>(Uniform(g, 200, 800));
     std::vector<double> t;
     for (int i = 0; i < points; ++i) {
@@ -148,9 +300,8 @@ std::vector<double> Temperatures(const BenchmarkCurve& c, std::mt19937_64& g) {
     return t;
 }
 
-void WriteCurve(const std::string& path, const std::vector<double>& t, const std::vector<double>& y,
-                bool counts) {
-    std::ofstream out(path);
+std::string CurveText(const std::vector<double>& t, const std::vector<double>& y, bool counts) {
+    std::ostringstream out;
     out << "temperature_K,value\n";
     char line[96];
     for (std::size_t i = 0; i < t.size(); ++i) {
@@ -161,6 +312,29 @@ void WriteCurve(const std::string& path, const std::vector<double>& t, const std
         }
         out << line;
     }
+    return out.str();
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return in ? text.str() : std::string();
+}
+
+bool SameLevels(const std::vector<TrueLevel>& a, const std::vector<TrueLevel>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.tm == y.tm && x.im == y.im && x.e == y.e && x.kinetics == y.kinetics &&
+               x.parameter == y.parameter;
+    });
+}
+
+// Whether a curve is designed as one of the set's files has it: then, its points being the same
+// too, the reference found for it still holds.
+bool SameDesign(const BenchmarkCurve& a, const BenchmarkCurve& b) {
+    return a.file == b.file && a.peakCount == b.peakCount && a.heatingRate == b.heatingRate &&
+           a.unit == b.unit && a.poisson == b.poisson && a.background == b.background &&
+           SameLevels(a.truth, b.truth) && a.trueBackground == b.trueBackground;
 }
 
 // Another set number makes another set of the same design (other random draws), to check that
@@ -194,6 +368,22 @@ int Make(const std::string& folder) {
                    {490, 0.9 * height, 2.0}};
         set.push_back(c);
     }
+    for (std::size_t v = 0; v < std::size(KineticsVariants); ++v) {
+        for (const int peaks : {1, KineticsVariants[v].overlapping}) {
+            for (const bool poisson : {false, true}) {
+                std::mt19937_64 g(100000 + 100 * v + 10 * static_cast<unsigned>(peaks) +
+                                  (poisson ? 1 : 0) + SetNumber());
+                set.push_back(DesignOfKinetics(KineticsVariants[v], peaks, poisson, g));
+            }
+        }
+    }
+    // The set as the folder has it: a curve made again as it was keeps its reference.
+    std::map<std::string, BenchmarkCurve> before;
+    if (std::ifstream(folder + "/set.json")) {
+        for (BenchmarkCurve& c : ReadBenchmarkSet(folder)) {
+            before[c.name] = std::move(c);
+        }
+    }
     for (BenchmarkCurve& c : set) {
         std::mt19937_64 g(std::hash<std::string>{}(c.name) % 100000 + SetNumber());
         const std::vector<double> t = Temperatures(c, g);
@@ -217,17 +407,31 @@ int Make(const std::string& folder) {
                 value = static_cast<double>(std::poisson_distribution<long long>(value)(g));
             }
         }
-        WriteCurve(folder + "/" + c.file, t, y, c.poisson);
-        std::printf("%-28s %d peaks, beta %.3g K/s, %zu points\n", c.name.c_str(), c.peakCount,
-                    c.heatingRate / 60, t.size());
+        const std::string path = folder + "/" + c.file;
+        const std::string text = CurveText(t, y, c.poisson);
+        const auto old = before.find(c.name);
+        const bool kept =
+            old != before.end() && SameDesign(old->second, c) && FileText(path) == text;
+        if (kept) {
+            c.referenceObjective = old->second.referenceObjective;
+            c.referenceStarts = old->second.referenceStarts;
+            c.referenceFoundBy = old->second.referenceFoundBy;
+            c.referenceLevels = old->second.referenceLevels;
+        } else {
+            std::ofstream(path) << text;
+        }
+        std::printf("%-28s %d peaks, beta %.3g K/s, %zu points%s\n", c.name.c_str(), c.peakCount,
+                    c.heatingRate / 60, t.size(), kept ? ", as it was" : "");
     }
     WriteBenchmarkSet(folder, set);
     return 0;
 }
 
-// The fit's parameters of a start: per peak (Tm, Im, E) scaled, then the background's
-// coordinates (a, y1, c).
+// The fit's parameters of a start: per peak (Tm, Im, E) scaled and the kinetics' own parameter
+// anywhere in its box (evenly in its logarithm where the box spans decades), then the
+// background's coordinates (a, y1, c).
 std::vector<double> RandomStart(const FitData& data, int peaks, std::mt19937_64& g) {
+    const auto own = KineticParameterOf(data.kinetics);
     std::vector<double> tms;
     for (int k = 0; k < peaks; ++k) {
         tms.push_back(Uniform(g, data.fitFrom, data.fitTo));
@@ -237,6 +441,9 @@ std::vector<double> RandomStart(const FitData& data, int peaks, std::mt19937_64&
     for (const double tm : tms) {
         const double e = std::clamp(Uniform(g, 15, 55) * tm / KelvinPerElectronvolt, 0.2, 4.5);
         p.insert(p.end(), {tm, Uniform(g, 0.05, 1.0), e});
+        if (own) {
+            p.push_back(Drawn(g, own->lowest, own->highest, own->highest > 100 * own->lowest));
+        }
     }
     if (data.background == Background::Exponential) {
         const double span = data.fitTo - data.fitFrom;
@@ -250,6 +457,9 @@ std::vector<double> TruthStart(const FitData& data, const BenchmarkCurve& c) {
     std::vector<double> p;
     for (const TrueLevel& level : c.truth) {
         p.insert(p.end(), {level.tm, level.im / data.scale, level.e});
+        if (level.kinetics != Kinetics::FirstOrder) {
+            p.push_back(level.parameter);
+        }
     }
     if (!c.trueBackground.empty()) {
         const double a = c.trueBackground[0], b = c.trueBackground[1], s = c.trueBackground[2];
@@ -261,7 +471,7 @@ std::vector<double> TruthStart(const FitData& data, const BenchmarkCurve& c) {
 FitData DataOf(const std::string& folder, const BenchmarkCurve& c) {
     const MeasuredCurve curve = ReadBenchmarkCurve(folder, c);
     const FitSettings settings = BenchmarkSettings(c);
-    return MakeFitData(BinnedPoints(curve), Kinetics::FirstOrder, c.background,
+    return MakeFitData(BinnedPoints(curve), CurveKinetics(c), c.background,
                        ChooseLikelihood(curve.values, settings).likelihood, false);
 }
 
@@ -272,7 +482,8 @@ int Reference(const std::string& folder, int starts, const std::string& only) {
     auto work = [&] {
         for (std::size_t i; (i = next++) < set.size();) {
             BenchmarkCurve& c = set[i];
-            if (!only.empty() && c.name != only) {
+            if (only == "new" ? c.referenceObjective.has_value()
+                              : !only.empty() && c.name != only) {
                 continue;
             }
             const FitData data = DataOf(folder, c);
@@ -284,20 +495,38 @@ int Reference(const std::string& folder, int starts, const std::string& only) {
                 const bool truth = s == starts;
                 const std::vector<double> start =
                     truth ? TruthStart(data, c) : RandomStart(data, c.peakCount, g);
-                const Solution solution = SolveFrom(data, layout, start, {}, nullptr, 2000);
+                Solution solution;
+                try {
+                    solution = SolveFrom(data, layout, start, {}, nullptr, 2000);
+                } catch (const std::exception& e) {
+                    // A model that cannot be evaluated somewhere on the solver's way: the start
+                    // gives nothing; the failure is printed with the start, to reproduce it.
+                    const std::lock_guard lock(print);
+                    std::printf("%-28s start %d failed: %s\n  start:", c.name.c_str(), s + 1,
+                                e.what());
+                    for (const double value : start) {
+                        std::printf(" %.17g", value);
+                    }
+                    std::printf("\n");
+                    continue;
+                }
                 if (solution.usable && solution.cost < best.cost) {
                     best = solution;
                     foundBy = truth ? "truth" : "random start " + std::to_string(s + 1);
                 }
             }
+            if (!best.usable) {
+                const std::lock_guard lock(print);
+                std::printf("%-28s no start gave a usable solution\n", c.name.c_str());
+                continue;
+            }
             c.referenceObjective = NaturalObjective(data, best.cost);
             c.referenceStarts = starts + 1;
             c.referenceFoundBy = foundBy;
             c.referenceLevels.clear();
-            for (int k = 0; k < c.peakCount; ++k) {
-                const double* block = &best.parameters[layout.PeakOffset(k)];
+            for (const PeakParameters& peak : layout.Peaks(best.parameters)) {
                 c.referenceLevels.push_back(
-                    {block[TmIndex], block[ImIndex] * data.scale, block[EIndex]});
+                    {peak.tm, peak.im * data.scale, peak.e, peak.kinetics, peak.parameter});
             }
             std::sort(c.referenceLevels.begin(), c.referenceLevels.end(),
                       [](const auto& a, const auto& b) { return a.tm < b.tm; });
@@ -336,9 +565,15 @@ int Evaluate(const std::string& folder, const std::string& only) {
         totalSeconds += seconds;
         const double reference = c.referenceObjective.value_or(NAN);
         const double excess = (result.statistics.objective - reference) / reference;
-        double worstE = 0;
+        // The largest relative deviations from the truth of E and of the kinetics' parameter.
+        double worstE = 0, worstParameter = 0;
         for (std::size_t k = 0; k < c.truth.size() && k < result.peaks.size(); ++k) {
             worstE = std::max(worstE, std::abs(result.peaks[k].e / c.truth[k].e - 1));
+            if (result.peaks[k].parameter) {
+                worstParameter =
+                    std::max(worstParameter,
+                             std::abs(*result.peaks[k].parameter / c.truth[k].parameter - 1));
+            }
         }
         // A curve without noise fits to the rounding of its values: its objective is judged
         // against the sum of squares of the values times 1e-20 (relative 1e-10 per value).
@@ -350,17 +585,24 @@ int Evaluate(const std::string& folder, const std::string& only) {
         const bool reached = result.statistics.objective <= reference * (1 + 1e-6) + floor;
         missed += !reached;
         if (!reached && std::getenv("VORN_SHOW_MISSES")) {
-            std::printf("  vorn:");
-            for (const PeakResult& p : result.peaks)
-                std::printf(" (%.1f %.4g %.3f)", p.tm, p.im, p.e);
-            std::printf("\n  ref: ");
-            for (const TrueLevel& l : c.referenceLevels)
-                std::printf(" (%.1f %.4g %.3f)", l.tm, l.im, l.e);
+            std::printf("  vorn: ");
+            for (const PeakResult& p : result.peaks) {
+                std::printf(" (%.4f %.6g %.5f %.5g)", p.tm, p.im, p.e, p.parameter.value_or(NAN));
+            }
+            for (const auto& [name, levels] :
+                 {std::pair{"ref:  ", &c.referenceLevels}, std::pair{"truth:", &c.truth}}) {
+                std::printf("\n  %s", name);
+                for (const TrueLevel& l : *levels) {
+                    std::printf(" (%.4f %.6g %.5f %.5g)", l.tm, l.im, l.e,
+                                l.kinetics == Kinetics::FirstOrder ? NAN : l.parameter);
+                }
+            }
             std::printf("\n");
         }
-        std::printf("%-28s %s objective %.10g ref %.10g (%+.2e) worst E %.1e  %.0f ms\n",
+        std::printf("%-28s %s objective %.10g ref %.10g (%+.2e) worst E %.1e, parameter %.1e  "
+                    "%.0f ms\n",
                     c.name.c_str(), reached ? "   " : "MISS", result.statistics.objective,
-                    reference, excess, worstE, 1000 * seconds);
+                    reference, excess, worstE, worstParameter, 1000 * seconds);
     }
     std::printf("missed %d, total %.2f s\n", missed, totalSeconds);
     return missed == 0 ? 0 : 1;

@@ -1,8 +1,12 @@
-// The search against the benchmark set (tests/analysis/benchmark/set): 47 curves of 1 to 9
-// first-order peaks with known truth, without noise and with Poisson noise, some on an
-// exponential background, each with the best optimum that 300 random starts and a start at the
-// truth found for its peak count. The search must reach that objective on every one, and give
-// the truth back on the curves without noise.
+// The search against the benchmark set (tests/analysis/benchmark/set): curves with known truth,
+// each with the best optimum that 300 random starts and a start at the truth found for its peak
+// count and kinetics. 47 of 1 to 9 first-order peaks, without noise and with Poisson noise, some
+// on an exponential background; 24 of the other kinetics (general order, mixed order, OTOR with
+// retrapping weaker and stronger than recombination, Gaussian and exponential distributions of
+// energies), one peak and two or three overlapping ones, without noise and with Poisson counts
+// of a few thousand. The fit is told the curve's kinetics. It must reach the reference objective
+// on every curve, and give the truth back on the curves without noise: Tm, E and the kinetics'
+// own parameter.
 
 #include "analysis/FitCurve.h"
 
@@ -39,8 +43,14 @@ TEST(SearchBenchmark, ReachesTheReferenceOptimumOfEveryCurve) {
         if (!c.poisson) {
             ASSERT_EQ(result.peaks.size(), c.truth.size());
             for (std::size_t k = 0; k < c.truth.size(); ++k) {
-                EXPECT_NEAR(result.peaks[k].e / c.truth[k].e, 1.0, 1e-6) << k;
-                EXPECT_NEAR(result.peaks[k].tm, c.truth[k].tm, 1e-6 * c.truth[k].tm) << k;
+                const PeakResult& peak = result.peaks[k];
+                EXPECT_NEAR(peak.e / c.truth[k].e, 1.0, 1e-6) << k;
+                EXPECT_NEAR(peak.tm, c.truth[k].tm, 1e-6 * c.truth[k].tm) << k;
+                ASSERT_EQ(peak.kinetics, c.truth[k].kinetics) << k;
+                if (c.truth[k].kinetics != Kinetics::FirstOrder) {
+                    ASSERT_TRUE(peak.parameter) << k;
+                    EXPECT_NEAR(*peak.parameter / c.truth[k].parameter, 1.0, 1e-6) << k;
+                }
             }
         }
     }

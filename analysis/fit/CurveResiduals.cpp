@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 namespace vorn::analysis {
@@ -117,9 +118,19 @@ bool CurveResiduals::Compute(double const* const* parameters, double* residuals,
     std::vector<PeakModel> peaks;
     std::vector<int> peakSizes;
     peaks.reserve(layout_.peakCount);
-    for (int k = 0; k < layout_.peakCount; ++k) {
-        peaks.emplace_back(layout_.PeakFromBlock(k, parameters[k]), data_.heatingStart);
-        peakSizes.push_back(layout_.PeakSize(k));
+    try {
+        for (int k = 0; k < layout_.peakCount; ++k) {
+            peaks.emplace_back(layout_.PeakFromBlock(k, parameters[k]), data_.heatingStart);
+            peakSizes.push_back(layout_.PeakSize(k));
+        }
+    } catch (const std::domain_error&) {
+        // Parameters where a model's maximum condition has no root the solver could bracket
+        // (a distribution of energies so wide at a Tm so near T0 that no frequency puts its
+        // maximum there): a step the solver must not take, as Ceres takes a failed evaluation.
+        return false;
+    } catch (const std::runtime_error&) {
+        // Boost's root finders' evaluation errors (no convergence) alike.
+        return false;
     }
     const BackgroundModel background(data_.background, data_.fitFrom, data_.fitTo);
     const double* backgroundParameters =

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace vorn::analysis {
 
@@ -27,7 +28,16 @@ std::optional<PeakAtRate> PeakTemperatureAtRate(Kinetics kinetics, double e, dou
     double logTm = std::max(std::log(guess), lowest + 1e-6);
     for (int step = 0; step < MostNewtonSteps; ++step) {
         const double tm = std::exp(logTm);
-        const PeakModel model({tm, 1, e, parameter, kinetics}, startTemperature);
+        std::optional<PeakModel> made;
+        try {
+            made.emplace(PeakParameters{tm, 1, e, parameter, kinetics}, startTemperature);
+        } catch (const std::domain_error&) {
+            // No frequency puts a maximum at this Tm (CurveResiduals says when).
+            return std::nullopt;
+        } catch (const std::runtime_error&) {
+            return std::nullopt;
+        }
+        const PeakModel& model = *made;
         const double excess = model.LogNuOverBeta() - logRate;
         const std::array<double, 3> l = model.LogNuOverBetaGradient();
         // d ln(nu/beta) / d ln Tm, negative: a peak at a higher temperature has a lower rate.
@@ -84,9 +94,15 @@ bool GlobalCurveResiduals::Evaluate(double const* const* parameters, double* res
         }
         tm_[k] = at->tm;
         tmGradients.push_back(at->tmGradient);
-        models.emplace_back(
-            PeakParameters{at->tm, own[k], shared[SharedE], parameter, kinetics_[k]},
-            data_.heatingStart);
+        try {
+            models.emplace_back(
+                PeakParameters{at->tm, own[k], shared[SharedE], parameter, kinetics_[k]},
+                data_.heatingStart);
+        } catch (const std::domain_error&) {
+            return false;
+        } catch (const std::runtime_error&) {
+            return false;
+        }
     }
     const BackgroundModel background(data_.background, data_.fitFrom, data_.fitTo);
     const int backgroundSize = background.ParameterCount();

@@ -1,7 +1,6 @@
 #include "analysis/fit/KineticsRefinement.h"
 
 #include "analysis/KineticParameters.h"
-#include "analysis/fit/StartValues.h"
 #include "analysis/model/PeakWidth.h"
 
 #include <boost/math/tools/roots.hpp>
@@ -15,11 +14,6 @@
 namespace vorn::analysis {
 
 namespace {
-
-// A fit within this of the noise (twice the cost over the noise's share, on the averaged points,
-// whose noise the second differences estimate a little high) has nothing left for other starts
-// to find: the starts end at the first such fit, and the sweep is not needed after one.
-constexpr double NoiseLeft = 1.5;
 
 // Each block's rank by temperature: the kinetics given in the order of the peaks' temperatures
 // go to the blocks that hold them.
@@ -147,19 +141,58 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
     const ModelLayout layout = LayoutOf(taken.data, found.peakCount);
     const std::vector<FixedSlot> slots = FixedSlotsOf(taken.data, layout, fixed);
 
+    // The shape each peak has: the searched peak's order, or, for peaks taken into mixed order or
+    // OTOR from a first-order search, the order one solve in general order on the averaged points
+    // gives them. Peaks of different shapes (little retrapping in one, much in the next) then
+    // start each from its own (StartFromOrder), which no start shared by all peaks reaches.
+    std::vector<PeakParameters> shapes = peaks;
+    const bool retrapping = std::any_of(kinetics.begin(), kinetics.end(), [](Kinetics k) {
+        return k == Kinetics::MixedOrder || k == Kinetics::OneTrapOneCentre;
+    });
+    if (retrapping && std::none_of(peaks.begin(), peaks.end(), [](const PeakParameters& p) {
+            return p.kinetics == Kinetics::GeneralOrder;
+        })) {
+        FitData general = averaged;
+        general.peakKinetics.assign(peaks.size(), Kinetics::GeneralOrder);
+        const ModelLayout generalLayout = LayoutOf(general, found.peakCount);
+        std::vector<PeakParameters> start = peaks;
+        for (PeakParameters& p : start) {
+            p.kinetics = Kinetics::GeneralOrder;
+            p.parameter = KineticParameterOf(Kinetics::GeneralOrder)->starts.front();
+        }
+        const Solution solved =
+            SolveFrom(general, generalLayout, generalLayout.Pack(start, background), {}, observer,
+                      FullSolve, Precision::Search);
+        if (solved.usable) {
+            shapes = generalLayout.Peaks(solved.parameters);
+        }
+    }
+
     std::size_t starts = 1;
     for (std::size_t k = 0; k < peaks.size(); ++k) {
         if (taken.data.peakKinetics[k] != peaks[k].kinetics) {
-            starts = std::max(starts, StartsOf(peaks[k], taken.data.peakKinetics[k]));
+            starts = std::max(starts, StartsOf(shapes[k], taken.data.peakKinetics[k]));
         }
     }
     Solution best;
+    // From the general-order solve itself, where there is one: its heights and energies already
+    // share the curve between the peaks as their shapes ask.
+    if (shapes[0].kinetics == Kinetics::GeneralOrder && peaks[0].kinetics != shapes[0].kinetics) {
+        std::vector<PeakParameters> start = shapes;
+        for (std::size_t k = 0; k < start.size(); ++k) {
+            const Kinetics target = taken.data.peakKinetics[k];
+            start[k].parameter = StartFromOrder(target, shapes[k].parameter).value_or(1);
+            start[k].kinetics = target;
+        }
+        best = SolveFrom(averaged, layout, layout.Pack(start, background), slots, observer,
+                         FullSolve, Precision::Search);
+    }
     for (std::size_t s = 0; s < starts; ++s) {
         std::vector<PeakParameters> start = peaks;
         for (std::size_t k = 0; k < start.size(); ++k) {
             const Kinetics target = taken.data.peakKinetics[k];
             if (target != start[k].kinetics) {
-                if (const auto parameter = StartOf(peaks[k], target, s)) {
+                if (const auto parameter = StartOf(shapes[k], target, s)) {
                     start[k].parameter = *parameter;
                 }
                 start[k].kinetics = target;
@@ -171,32 +204,56 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
         if (solved.usable && (!best.usable || solved.cost < best.cost)) {
             best = solved;
         }
-        // A fit that leaves only the noise on the averaged points: the starts after it could
-        // find no fit the data prefer.
-        if (best.usable && NoiseRatioOf(averaged, layout, best.parameters) <= NoiseLeft) {
-            break;
-        }
     }
     // The starts above give every taken peak the same start number; peaks of different shapes
-    // (little retrapping in one, much in the next) need different ones. One sweep, unless the
-    // best fit already leaves only the noise: each taken peak in turn from each of its starts,
-    // the others as the best fit has them.
-    const std::size_t taking = static_cast<std::size_t>(std::count_if(
-        peaks.begin(), peaks.end(), [&, k = std::size_t{0}](const PeakParameters& p) mutable {
-            return taken.data.peakKinetics[k++] != p.kinetics;
-        }));
-    if (best.usable && taking > 1 && NoiseRatioOf(averaged, layout, best.parameters) > NoiseLeft) {
-        for (std::size_t k = 0; k < peaks.size(); ++k) {
-            const Kinetics target = taken.data.peakKinetics[k];
-            if (target == peaks[k].kinetics || !KineticParameterOf(target)) {
-                continue;
+    // (little retrapping in one, much in the next) need different ones. For two peaks taken,
+    // every pair of their starts; for more, one sweep: each taken peak in turn from each of its
+    // starts, the others as the best fit has them. A fit can lie at the noise's level and still
+    // far from the optimum in likelihood (a deviance 60 above it over 400 counts is 1.08 per
+    // degree of freedom), so no start is left out for a fit that looks good enough.
+    std::vector<std::size_t> takenPeaks;
+    for (std::size_t k = 0; k < peaks.size(); ++k) {
+        if (taken.data.peakKinetics[k] != peaks[k].kinetics &&
+            KineticParameterOf(taken.data.peakKinetics[k])) {
+            takenPeaks.push_back(k);
+        }
+    }
+    auto tryStart = [&](std::vector<PeakParameters> start) {
+        for (const std::size_t k : takenPeaks) {
+            start[k].kinetics = taken.data.peakKinetics[k];
+            start[k].e = WidthMatchedEnergy(peaks[k], start[k], data.heatingStart);
+        }
+        const Solution solved = SolveFrom(averaged, layout, layout.Pack(start, background), slots,
+                                          observer, FullSolve, Precision::Search);
+        if (solved.usable && (!best.usable || solved.cost < best.cost)) {
+            best = solved;
+        }
+    };
+    if (takenPeaks.size() == 2) {
+        const std::size_t a = takenPeaks[0], b = takenPeaks[1];
+        const std::size_t startsA = StartsOf(shapes[a], taken.data.peakKinetics[a]);
+        const std::size_t startsB = StartsOf(shapes[b], taken.data.peakKinetics[b]);
+        for (std::size_t i = 0; i < startsA; ++i) {
+            for (std::size_t j = 0; j < startsB; ++j) {
+                if (i == j) {
+                    continue; // a start of the same number for both, tried above
+                }
+                std::vector<PeakParameters> start = peaks;
+                start[a].parameter = *StartOf(shapes[a], taken.data.peakKinetics[a], i);
+                start[b].parameter = *StartOf(shapes[b], taken.data.peakKinetics[b], j);
+                tryStart(start);
             }
-            for (std::size_t s = 0; s < StartsOf(peaks[k], target); ++s) {
+        }
+    } else if (best.usable && takenPeaks.size() > 2) {
+        for (const std::size_t k : takenPeaks) {
+            const Kinetics target = taken.data.peakKinetics[k];
+            for (std::size_t s = 0; s < StartsOf(shapes[k], target); ++s) {
                 std::vector<PeakParameters> start = layout.Peaks(best.parameters);
-                const auto parameter = StartOf(peaks[k], target, s);
+                const auto parameter = StartOf(shapes[k], target, s);
                 if (!parameter || *parameter == start[k].parameter) {
                     continue;
                 }
+                // The others keep their fitted energies; only this one's is matched anew.
                 start[k].parameter = *parameter;
                 start[k].e = WidthMatchedEnergy(peaks[k], start[k], data.heatingStart);
                 const Solution solved = SolveFrom(averaged, layout, layout.Pack(start, background),
@@ -214,7 +271,7 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
         for (std::size_t k = 0; k < start.size(); ++k) {
             const Kinetics target = taken.data.peakKinetics[k];
             if (start[k].kinetics != target) {
-                if (const auto parameter = StartOf(peaks[k], target, 0)) {
+                if (const auto parameter = StartOf(shapes[k], target, 0)) {
                     start[k].parameter = *parameter;
                 }
                 start[k].kinetics = target;

@@ -11,6 +11,8 @@
 
 #include "tests/analysis/benchmark/ExactGlowCurve.h"
 
+#include "tests/analysis/KineticsShortNames.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,6 +23,8 @@
 
 namespace vorn::analysis {
 namespace {
+
+using namespace testing;
 
 using testing::TrueLevel;
 
@@ -219,12 +223,6 @@ TEST_P(CalibrationOfKinetics, PoissonStandardErrorsCoverTheTruthAtTheirRate) {
         std::printf(" sigma\n");
     }
 }
-
-constexpr Kinetics General = Kinetics::GeneralOrder;
-constexpr Kinetics Mixed = Kinetics::MixedOrder;
-constexpr Kinetics Otor = Kinetics::OneTrapOneCentre;
-constexpr Kinetics Gaussian = Kinetics::GaussianEnergies;
-constexpr Kinetics Exponential = Kinetics::ExponentialEnergies;
 
 // clang-format off
 const KineticsCalibration KineticsCalibrations[] = {

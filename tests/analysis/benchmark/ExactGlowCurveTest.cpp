@@ -10,6 +10,8 @@
 #include "analysis/model/PeakModel.h"
 #include "analysis/model/PhysicalConstants.h"
 
+#include "tests/analysis/KineticsShortNames.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,8 @@
 
 namespace vorn::analysis {
 namespace {
+
+using namespace testing;
 
 using testing::TrueLevel;
 
@@ -27,13 +31,6 @@ struct MakerCase {
     double relative; // where the model is above a thousandth of Im
     double absolute; // of Im, everywhere
 };
-
-constexpr Kinetics First = Kinetics::FirstOrder;
-constexpr Kinetics General = Kinetics::GeneralOrder;
-constexpr Kinetics Mixed = Kinetics::MixedOrder;
-constexpr Kinetics Otor = Kinetics::OneTrapOneCentre;
-constexpr Kinetics Gaussian = Kinetics::GaussianEnergies;
-constexpr Kinetics Exponential = Kinetics::ExponentialEnergies;
 
 // clang-format off
 const MakerCase MakerCases[] = {

@@ -4,6 +4,8 @@
 #include "calc/PhysicalConstants.h"
 #include "tests/analysis/SyntheticCurves.h"
 
+#include "tests/analysis/KineticsShortNames.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,18 +15,13 @@
 namespace vorn::analysis {
 namespace {
 
+using namespace testing;
+
 struct ModelCase {
     const char* name;
     PeakParameters peak;
     double t0;
 };
-
-constexpr Kinetics First = Kinetics::FirstOrder;
-constexpr Kinetics General = Kinetics::GeneralOrder;
-constexpr Kinetics Mixed = Kinetics::MixedOrder;
-constexpr Kinetics Otor = Kinetics::OneTrapOneCentre;
-constexpr Kinetics Gaussian = Kinetics::GaussianEnergies;
-constexpr Kinetics Exponential = Kinetics::ExponentialEnergies;
 
 // clang-format off
 const ModelCase ModelCases[] = {

@@ -6,8 +6,10 @@
 #include "analysis/model/PeakModel.h"
 #include "analysis/model/PhysicalConstants.h"
 
+#include "tests/analysis/KineticsShortNames.h"
 #include <boost/math/quadrature/gauss.hpp>
 #include <boost/numeric/odeint.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,8 @@
 namespace vorn::analysis {
 namespace {
 
+using namespace testing;
+
 namespace odeint = boost::numeric::odeint;
 using State = std::vector<double>;
 
@@ -26,13 +30,6 @@ struct RateCase {
     PeakParameters peak;
     double t0;
 };
-
-constexpr Kinetics First = Kinetics::FirstOrder;
-constexpr Kinetics General = Kinetics::GeneralOrder;
-constexpr Kinetics Mixed = Kinetics::MixedOrder;
-constexpr Kinetics Otor = Kinetics::OneTrapOneCentre;
-constexpr Kinetics Gaussian = Kinetics::GaussianEnergies;
-constexpr Kinetics Exponential = Kinetics::ExponentialEnergies;
 
 // clang-format off
 const RateCase RateCases[] = {

@@ -79,4 +79,16 @@ std::string WithoutTrailingBlanks(const std::string& text) {
     return out;
 }
 
+Json JsonWarnings(const std::vector<FitWarning>& warnings) {
+    Json list = Json::array();
+    for (const FitWarning& w : warnings) {
+        Json item;
+        item["peak"] = w.peak ? Json(*w.peak) : Json(nullptr);
+        item["code"] = WarningCodeName(w.code);
+        item["message"] = w.message;
+        list.push_back(item);
+    }
+    return list;
+}
+
 } // namespace vorn::analysis

@@ -4,10 +4,13 @@
 // are written with: numbers as JSON, CSV and text, and the text's columns. The front ends use
 // those two headers, not this one.
 
+#include "analysis/FitResult.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vorn::analysis {
 
@@ -27,5 +30,7 @@ std::string WithSigma(double value, std::optional<double> sigma);
 std::string Padded(std::string text, std::size_t width);
 // The padded columns leave blanks at the ends of lines.
 std::string WithoutTrailingBlanks(const std::string& text);
+// Each warning as {peak, code, message}, peak null for the whole fit's.
+Json JsonWarnings(const std::vector<FitWarning>& warnings);
 
 } // namespace vorn::analysis

@@ -39,18 +39,6 @@ void AddStatistics(Json& j, const FitStatistics& s) {
     j["objective_value"] = JsonNumber(s.objective);
 }
 
-Json JsonWarnings(const std::vector<FitWarning>& warnings) {
-    Json list = Json::array();
-    for (const FitWarning& w : warnings) {
-        Json item;
-        item["peak"] = w.peak ? Json(*w.peak) : Json(nullptr);
-        item["code"] = WarningCodeName(w.code);
-        item["message"] = w.message;
-        list.push_back(item);
-    }
-    return list;
-}
-
 // The objective in words: what the fit minimised.
 std::string ObjectiveText(const FitResult& result) {
     std::string text =

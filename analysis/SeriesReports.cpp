@@ -36,18 +36,6 @@ PeakResult AsPeak(const SharedPeak& shared) {
     return p;
 }
 
-Json WarningsJson(const std::vector<FitWarning>& warnings) {
-    Json list = Json::array();
-    for (const FitWarning& w : warnings) {
-        Json entry;
-        entry["peak"] = w.peak ? Json(*w.peak) : Json(nullptr);
-        entry["code"] = WarningCodeName(w.code);
-        entry["message"] = w.message;
-        list.push_back(entry);
-    }
-    return list;
-}
-
 } // namespace
 
 std::string SeriesJsonReport(const SeriesResult& result) {
@@ -101,7 +89,7 @@ std::string SeriesJsonReport(const SeriesResult& result) {
         curves.push_back(c);
     }
     j["curves"] = curves;
-    j["warnings"] = WarningsJson(result.warnings);
+    j["warnings"] = JsonWarnings(result.warnings);
     return j.dump(2) + "\n";
 }
 

@@ -10,6 +10,7 @@
 #include "analysis/fit/ParameterCovariance.h"
 #include "analysis/fit/PeakWarnings.h"
 #include "analysis/fit/ScaledCovariance.h"
+#include "analysis/fit/SolverStop.h"
 #include "analysis/fit/StopPoll.h"
 #include "analysis/model/BackgroundModel.h"
 
@@ -34,17 +35,6 @@ double Median(std::vector<double> values) {
     const std::size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
-
-class StopAfterIteration final : public ceres::IterationCallback {
-public:
-    explicit StopAfterIteration(StopPoll& stop) : stop_(stop) {}
-    ceres::CallbackReturnType operator()(const ceres::IterationSummary&) override {
-        return stop_.AskNow() ? ceres::SOLVER_ABORT : ceres::SOLVER_CONTINUE;
-    }
-
-private:
-    StopPoll& stop_;
-};
 
 // The weight that puts a curve's residuals on the common scale (GlobalCurveResiduals): for least
 // squares 1/sigma of its own fit's residuals in the scaled unit, sigma held above the curve's
@@ -147,7 +137,7 @@ GlobalSolution FitGlobally(const std::vector<GlobalCurve>& curves,
         }
     }
 
-    StopAfterIteration stop(poll);
+    SolverStop stop(poll);
     ceres::Solver::Options options;
     options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
     options.linear_solver_type = ceres::DENSE_QR;

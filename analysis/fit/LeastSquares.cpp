@@ -3,6 +3,7 @@
 #include "analysis/AnalysisError.h"
 #include "analysis/KineticParameters.h"
 #include "analysis/fit/CurveResiduals.h"
+#include "analysis/fit/SolverStop.h"
 #include "analysis/model/BackgroundModel.h"
 
 #include <ceres/ceres.h>
@@ -15,18 +16,6 @@ namespace vorn::analysis {
 namespace {
 
 constexpr double Infinity = std::numeric_limits<double>::infinity();
-
-// Asked after every iteration of the solver, successful or not.
-class StopCallback final : public ceres::IterationCallback {
-public:
-    explicit StopCallback(StopPoll& stop) : stop_(stop) {}
-    ceres::CallbackReturnType operator()(const ceres::IterationSummary&) override {
-        return stop_.AskNow() ? ceres::SOLVER_ABORT : ceres::SOLVER_CONTINUE;
-    }
-
-private:
-    StopPoll& stop_;
-};
 
 // The problem over `parameters`, which must outlive it: the residual blocks, the bounds, and
 // the fixed slots held through a subset manifold (a block held whole is constant).
@@ -106,7 +95,7 @@ Solution SolveFrom(const FitData& data, const ModelLayout& layout, std::vector<d
     ceres::Problem problem;
     BuildProblem(problem, data, layout, solution.parameters, fixed, poll);
 
-    StopCallback stop(poll);
+    SolverStop stop(poll);
     ceres::Solver::Options options;
     options.minimizer_type = ceres::TRUST_REGION;
     options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;

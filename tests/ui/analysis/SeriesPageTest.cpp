@@ -271,6 +271,7 @@ private slots:
             names.append(u"rate-%1.csv"_s.arg(rate));
             rates.append(u"2"_s);
         }
+        // No files: the five curves.
         QTest::newRow("five text files")
             << QStringList{} << names << rates << u"系列  5 曲線 (5 ファイル)\nrate-0.1.csv ほか"_s
             << u"rate-0.3.csv"_s;
@@ -282,6 +283,7 @@ private slots:
             << QStringList{sequence} << QStringList{position1, position2}
             << QStringList{u"300"_s, u"300"_s} << u"系列  2 曲線 (1 ファイル)\nBINfile_V8.binx"_s
             << u"BINfile_V8.binx#2"_s;
+        // "first" stands for the first of the five curves, written by initTestCase.
         QTest::newRow("a text file and a sequence file")
             << QStringList{u"first"_s, sequence}
             << QStringList{u"rate-0.1.csv"_s, position1, position2}

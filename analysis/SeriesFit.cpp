@@ -105,6 +105,18 @@ void RequireEqualCounts(const std::vector<SeriesCurve>& curves,
     }
 }
 
+HeatingRatePoint PointOf(const std::string& curve, const FitResult& fit, std::size_t peak) {
+    const PeakResult& p = fit.peaks[peak];
+    HeatingRatePoint point;
+    point.curve = curve;
+    point.heatingRate = fit.heatingRate;
+    point.tm = p.tm;
+    point.tmSigma = p.tmSigma;
+    point.inverseTm = 1 / p.tm;
+    point.logTm2OverBeta = std::log(p.tm * p.tm / (fit.heatingRate / SecondsPerMinute));
+    return point;
+}
+
 std::vector<SharedPeak> HeatingRatePeaks(const std::vector<SeriesCurve>& curves,
                                          const std::vector<FitResult>& fits,
                                          std::vector<FitWarning>& warnings) {
@@ -122,15 +134,7 @@ std::vector<SharedPeak> HeatingRatePeaks(const std::vector<SeriesCurve>& curves,
         peak.peak = static_cast<int>(k) + 1;
         peak.kinetics = fits.front().peaks[k].kinetics;
         for (std::size_t c = 0; c < fits.size(); ++c) {
-            const PeakResult& p = fits[c].peaks[k];
-            HeatingRatePoint point;
-            point.curve = curves[c].name;
-            point.heatingRate = fits[c].heatingRate;
-            point.tm = p.tm;
-            point.tmSigma = p.tmSigma;
-            point.inverseTm = 1 / p.tm;
-            point.logTm2OverBeta = std::log(p.tm * p.tm / (fits[c].heatingRate / SecondsPerMinute));
-            peak.points.push_back(point);
+            peak.points.push_back(PointOf(curves[c].name, fits[c], k));
         }
         const HeatingRateLineFit line = FitHeatingRateLine(peak.points);
         // ln(Tm^2/beta) = (E/k)(1/Tm) + ln(E/(k nu)).
@@ -250,6 +254,27 @@ SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings
         }
     }
     return result;
+}
+
+std::vector<HeatingRatePoint> HeatingRatePoints(const SeriesResult& result, std::size_t peak) {
+    if (peak >= result.peaks.size()) {
+        return {};
+    }
+    if (result.method == SeriesMethod::HeatingRate) {
+        return result.peaks[peak].points;
+    }
+    std::vector<HeatingRatePoint> points;
+    for (const SeriesCurveResult& curve : result.curves) {
+        if (peak < curve.fit.peaks.size()) {
+            points.push_back(PointOf(curve.name, curve.fit, peak));
+        }
+    }
+    return points;
+}
+
+double HeatingRateLineValue(const SharedPeak& peak, double inverseTm) {
+    const double slope = peak.e * KelvinPerElectronvolt; // E/k
+    return slope * inverseTm + std::log(slope / peak.nu);
 }
 
 } // namespace vorn::analysis

@@ -99,4 +99,13 @@ public:
 SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings& settings,
                        SeriesMethod method, SeriesObserver* observer = nullptr);
 
+// The points of matched peak `peak` (from 0) on the plot of ln(Tm^2/beta) against 1/Tm: for
+// HeatingRate those of its line, for Global each curve's Tm with the shared levels, at the curve's
+// heating rate. Empty for EachCurve and for a peak the result does not have.
+std::vector<HeatingRatePoint> HeatingRatePoints(const SeriesResult& result, std::size_t peak);
+
+// ln(Tm^2/beta) (beta in K/s) at `inverseTm` on the first-order line of a shared level,
+// (E/k)(1/Tm) + ln(E/(k nu)): for HeatingRate the line fitted to its points.
+double HeatingRateLineValue(const SharedPeak& peak, double inverseTm);
+
 } // namespace vorn::analysis

@@ -40,8 +40,8 @@ public:
     std::optional<QString> SaveFileName(QWidget* owner, const QString& proposed) override {
         return real_.SaveFileName(owner, proposed);
     }
-    std::optional<QString> OpenFileName(QWidget* owner, const QString& folder) override {
-        return real_.OpenFileName(owner, folder);
+    std::optional<QStringList> OpenFileNames(QWidget* owner, const QString& folder) override {
+        return real_.OpenFileNames(owner, folder);
     }
     std::optional<QString> ExportFileName(QWidget* owner, const QString& proposed,
                                           const QString& filter) override {

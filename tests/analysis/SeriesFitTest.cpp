@@ -101,8 +101,26 @@ TEST(SeriesFit, NoiselessCurvesGiveTheirTrapsBack) {
                     << c << " " << k;
             }
         }
+        // The plot's points are each curve's Tm at its rate, and they lie on the line of the
+        // shared level, whichever way the level was found.
+        for (std::size_t k = 0; k < TwoTraps.size(); ++k) {
+            const std::vector<HeatingRatePoint> points = HeatingRatePoints(result, k);
+            ASSERT_EQ(points.size(), curves.size()) << k;
+            for (std::size_t c = 0; c < curves.size(); ++c) {
+                EXPECT_EQ(points[c].curve, curves[c].name);
+                EXPECT_EQ(points[c].tm, result.curves[c].fit.peaks[k].tm);
+                EXPECT_NEAR(points[c].logTm2OverBeta,
+                            std::log(points[c].tm * points[c].tm / Rates[c]), 1e-12);
+                EXPECT_NEAR(HeatingRateLineValue(result.peaks[k], points[c].inverseTm),
+                            points[c].logTm2OverBeta, 1e-6)
+                    << c << " " << k;
+            }
+        }
+        EXPECT_TRUE(HeatingRatePoints(result, TwoTraps.size()).empty());
         EXPECT_TRUE(result.warnings.empty());
     }
+    EXPECT_TRUE(
+        HeatingRatePoints(FitSeries(curves, TwoPeaks(), SeriesMethod::EachCurve), 0).empty());
 }
 
 // The inverse of the maximum condition for every kinetics: the Tm found has the rate asked for.

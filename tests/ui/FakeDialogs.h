@@ -42,9 +42,24 @@ public:
         return Answer(saveAnswers, QStringLiteral("save dialog proposing ") + proposed);
     }
 
-    std::optional<QString> OpenFileName(QWidget*, const QString& folder) override {
+    // Answered by the next of openFilesAnswers, else by the next of openAnswers as one file.
+    std::optional<QStringList> OpenFileNames(QWidget*, const QString& folder) override {
         openFolders.append(folder);
-        return Answer(openAnswers, QStringLiteral("open dialog in ") + folder);
+        if (!openFilesAnswers.empty()) {
+            const bool confirmed = openFilesAnswers.front().has_value();
+            const QStringList paths = openFilesAnswers.front().value_or(QStringList());
+            openFilesAnswers.pop_front();
+            if (!confirmed) {
+                return std::nullopt;
+            }
+            return paths;
+        }
+        const std::optional<QString> one =
+            Answer(openAnswers, QStringLiteral("open dialog in ") + folder);
+        if (!one) {
+            return std::nullopt;
+        }
+        return QStringList{*one};
     }
 
     std::optional<QString> ExportFileName(QWidget*, const QString& proposed,
@@ -101,6 +116,8 @@ public:
     // finds no answer is recorded as unexpected and cancelled.
     std::deque<std::optional<QString>> saveAnswers;
     std::deque<std::optional<QString>> openAnswers;
+    // The open dialog's answers of several files at once, taken before openAnswers.
+    std::deque<std::optional<QStringList>> openFilesAnswers;
     std::deque<std::optional<QString>> exportAnswers;
     // What the questions answer, in order (true for OK), and the texts they asked.
     std::deque<bool> confirmAnswers;

@@ -2,8 +2,9 @@
 # Smoke test under a real X server: proves that vorn starts with the xcb platform plugin
 # (not the offscreen one the QtTest suites use), maps its window at the form's size, ends
 # cleanly on SIGTERM and on the window manager's close in the middle of a long Run, fits a
-# measured curve on the analysis page and exports its peak table through the real dialogs, ends
-# cleanly on the window manager's close in the middle of a fit, moves the analysis page into a
+# measured curve on the analysis page and exports its peak table through the real dialogs, opens
+# two curves at once as a series and exports its report, ends cleanly on the window manager's
+# close in the middle of a fit, moves the analysis page into a
 # window of its own that grows to the screen and still ends on the main window's close, and fails
 # loudly rather than crashing when there is no display.
 #
@@ -156,12 +157,10 @@ open_on_analysis_page() {
   xdotool windowfocus --sync "$id"
 }
 
-# Open, fit (解析実行, Alt+F) and export the peak table as CSV (エクスポート, Alt+E, its first item)
-# through the real dialogs. The export button takes Alt+E only once the fit has ended, which
-# is how the wait for the fit knows it is over.
-check_analysis_page() {
-  start_vorn || return
-  open_on_analysis_page "$curve" || { kill -KILL "$pid"; wait "$pid" 2>/dev/null; return; }
+# Fits (解析実行, Alt+F) and opens the export menu (エクスポート, Alt+E). The export button takes
+# Alt+E only once the fit has ended, which is how the wait for the fit knows it is over; fails
+# and returns 1 when the menu does not open within 60 s.
+fit_until_export_menu() {
   xdotool key alt+f
   local deadline=$((SECONDS + 60)) menu=""
   while [ $SECONDS -lt $deadline ] && [ -z "$menu" ]; do
@@ -174,22 +173,38 @@ check_analysis_page() {
   if [ -z "$menu" ]; then
     not_ok "the export menu never opened: the fit did not end within 60 s"
     kill -KILL "$pid"; wait "$pid" 2>/dev/null
-    return
+    return 1
   fi
+}
+
+# Types a path into the real export dialog and waits for the file to be written.
+export_to() {
+  local file=$1
+  if ! wait_for_window dialog "エクスポート" "$start_seconds"; then
+    return 1
+  fi
+  xdotool key ctrl+a
+  xdotool type --delay 2 "$file"
+  xdotool key Return
+  local wait_until=$((SECONDS + exit_seconds))
+  while [ ! -s "$file" ] && [ $SECONDS -lt $wait_until ]; do
+    sleep 0.1
+  done
+}
+
+# Open, fit and export the peak table as CSV (the export menu's first item) through the real
+# dialogs.
+check_analysis_page() {
+  start_vorn || return
+  open_on_analysis_page "$curve" || { kill -KILL "$pid"; wait "$pid" 2>/dev/null; return; }
+  fit_until_export_menu || return
   ok "a fit of $(basename "$curve") on the analysis page ended"
   xdotool key Down Return
-  if ! wait_for_window dialog "エクスポート" "$start_seconds"; then
+  if ! export_to "$work/peaks.csv"; then
     not_ok "no export dialog after choosing the peak table"
     kill -KILL "$pid"; wait "$pid" 2>/dev/null
     return
   fi
-  xdotool key ctrl+a
-  xdotool type --delay 2 "$work/peaks.csv"
-  xdotool key Return
-  local wait_until=$((SECONDS + exit_seconds))
-  while [ ! -s "$work/peaks.csv" ] && [ $SECONDS -lt $wait_until ]; do
-    sleep 0.1
-  done
   if head -n 1 "$work/peaks.csv" 2>/dev/null | grep -q '^peak,kinetics,tm_K,' &&
      [ "$(wc -l <"$work/peaks.csv")" -ge 2 ]; then
     ok "the exported peak table has $(($(wc -l <"$work/peaks.csv") - 1)) peaks"
@@ -198,6 +213,31 @@ check_analysis_page() {
   fi
   kill -TERM "$pid"
   expect_clean_exit "SIGTERM after a fit"
+}
+
+# Two files chosen at once in the real open dialog, each name in quotes as the dialog takes
+# several, are a series: fitted curve by curve, and its report exported through the series' own
+# item of the export menu (系列の報告 (テキスト), its letter T).
+check_analysis_series() {
+  local second
+  second=$(dirname "$curve")/mgo.csv
+  start_vorn || return
+  open_on_analysis_page "\"$curve\" \"$second\"" || { kill -KILL "$pid"; wait "$pid" 2>/dev/null; return; }
+  fit_until_export_menu || return
+  ok "a fit of the series of $(basename "$curve") and $(basename "$second") ended"
+  xdotool key t
+  if ! export_to "$work/series.txt"; then
+    not_ok "no export dialog after choosing the series' report"
+    kill -KILL "$pid"; wait "$pid" 2>/dev/null
+    return
+  fi
+  if [ "$(head -n 1 "$work/series.txt" 2>/dev/null)" = "Series of 2 curves: each curve on its own" ]; then
+    ok "the exported report is the series' of 2 curves"
+  else
+    not_ok "no report of a series of 2 curves in $work/series.txt: $(head -n 1 "$work/series.txt" 2>/dev/null)"
+  fi
+  kill -TERM "$pid"
+  expect_clean_exit "SIGTERM after a series' fit"
 }
 
 # A fit of a million points takes many seconds and brings up its progress display; the window
@@ -297,6 +337,7 @@ check_no_display() {
 check_window
 check_close_during_run
 check_analysis_page
+check_analysis_series
 check_close_during_fit
 check_analysis_window
 check_no_display

@@ -3,6 +3,7 @@
 #include "analysis/AnalysisError.h"
 #include "analysis/CalculationLevel.h"
 #include "analysis/EvaluateFit.h"
+#include "analysis/ReadInstrumentFile.h"
 #include "analysis/Reports.h"
 #include "calc/DecimalSeparator.h"
 #include "calc/TextToNumber.h"
@@ -13,6 +14,8 @@
 #include "ui/analysis/PageSettings.h"
 #include "ui/analysis/PageTexts.h"
 #include "ui/analysis/PeakTableModel.h"
+#include "ui/analysis/SeriesPanel.h"
+#include "ui/analysis/SeriesTask.h"
 #include "ui/common/ChartPicture.h"
 #include "ui/common/CommandErrors.h"
 #include "ui/common/Dialogs.h"
@@ -76,6 +79,16 @@ ExportFormat FormatOf(AnalysisPage::ExportKind kind) {
         return {"-fit", "グラフ PNG (*.png)", ".png"};
     case AnalysisPage::ExportKind::ChartSvg:
         return {"-fit", "グラフ SVG (*.svg)", ".svg"};
+    case AnalysisPage::ExportKind::SeriesText:
+        return {"-series", "系列の報告 テキスト (*.txt)", ".txt"};
+    case AnalysisPage::ExportKind::SeriesJson:
+        return {"-series", "系列の報告 JSON (*.json)", ".json"};
+    case AnalysisPage::ExportKind::SeriesCsv:
+        return {"-series", "系列の表 CSV (*.csv)", ".csv"};
+    case AnalysisPage::ExportKind::HeatingRatePng:
+        return {"-heating-rate", "温度上昇率プロット PNG (*.png)", ".png"};
+    case AnalysisPage::ExportKind::HeatingRateSvg:
+        return {"-heating-rate", "温度上昇率プロット SVG (*.svg)", ".svg"};
     }
     return {"", "", ""};
 }
@@ -88,13 +101,32 @@ std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-// The one local file of a drop, or nothing.
-std::optional<QString> DroppedFile(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 ||
-        !data->urls().front().isLocalFile()) {
+// The local files of a drop, or nothing when one of its items is none.
+std::optional<QStringList> DroppedFiles(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) {
         return std::nullopt;
     }
-    return data->urls().front().toLocalFile();
+    QStringList files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) {
+            return std::nullopt;
+        }
+        files.append(url.toLocalFile());
+    }
+    return files;
+}
+
+bool IsSeriesExport(AnalysisPage::ExportKind kind) {
+    switch (kind) {
+    case AnalysisPage::ExportKind::SeriesText:
+    case AnalysisPage::ExportKind::SeriesJson:
+    case AnalysisPage::ExportKind::SeriesCsv:
+    case AnalysisPage::ExportKind::HeatingRatePng:
+    case AnalysisPage::ExportKind::HeatingRateSvg:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -140,6 +172,10 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
     exportMenu->addActions({ui_->exportPeakCsvAction, ui_->exportPeakJsonAction,
                             ui_->exportComponentsAction, ui_->exportPngAction,
                             ui_->exportSvgAction});
+    // A series' own exports below those of the curve shown.
+    exportMenu->addActions({ui_->exportSeriesTextAction, ui_->exportSeriesJsonAction,
+                            ui_->exportSeriesCsvAction, ui_->exportHeatingRatePngAction,
+                            ui_->exportHeatingRateSvgAction});
     ui_->exportButton->setMenu(exportMenu);
     const std::pair<QAction*, ExportKind> exports[] = {
         {ui_->exportPeakCsvAction, ExportKind::PeakTableCsv},
@@ -147,6 +183,11 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
         {ui_->exportComponentsAction, ExportKind::ComponentsCsv},
         {ui_->exportPngAction, ExportKind::ChartPng},
         {ui_->exportSvgAction, ExportKind::ChartSvg},
+        {ui_->exportSeriesTextAction, ExportKind::SeriesText},
+        {ui_->exportSeriesJsonAction, ExportKind::SeriesJson},
+        {ui_->exportSeriesCsvAction, ExportKind::SeriesCsv},
+        {ui_->exportHeatingRatePngAction, ExportKind::HeatingRatePng},
+        {ui_->exportHeatingRateSvgAction, ExportKind::HeatingRateSvg},
     };
     for (const auto& [action, kind] : exports) {
         connect(action, &QAction::triggered, this, [this, kind = kind] { Export(kind); });
@@ -215,6 +256,22 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
             });
     connect(ui_->fitChart, &FitChart::PeakClicked, this, &AnalysisPage::SelectPeak);
 
+    // A series: its curves without a β of their own take the field's; the curve chosen in its
+    // list is shown.
+    SeriesCurveModel& curves = ui_->seriesPanel->Curves();
+    curves.SetFieldHeatingRate(ui_->heatingRateEdit->text());
+    connect(ui_->heatingRateEdit, &QLineEdit::textChanged, &curves,
+            &SeriesCurveModel::SetFieldHeatingRate);
+    connect(&curves, &SeriesCurveModel::EditRefused, this, [this](const std::string& message) {
+        ShowErrorBox(dialogs_, window(), applicationTitle_, message);
+    });
+    connect(ui_->seriesPanel, &SeriesPanel::ShownCurveChanged, this, [this](int curve) {
+        if (curve >= 0) {
+            ShowSeriesCurve(curve);
+        }
+    });
+    SetSeriesShown(false);
+
     progressTimer_.setSingleShot(true);
     connect(&progressTimer_, &QTimer::timeout, this, &AnalysisPage::OpenProgressDisplay);
     UpdateCommands();
@@ -225,6 +282,9 @@ AnalysisPage::~AnalysisPage() {
     // Every fit still running, the current one and those it replaced, is told to stop before
     // their tasks, children of the page, wait for them one by one.
     for (FitTask* task : findChildren<FitTask*>()) {
+        task->RequestStop();
+    }
+    for (SeriesTask* task : findChildren<SeriesTask*>()) {
         task->RequestStop();
     }
     progress_.reset();
@@ -329,34 +389,65 @@ void AnalysisPage::ShowRecentFiles() {
 
 void AnalysisPage::Open() {
     RunCommand([this] {
-        const std::optional<QString> path = dialogs_.OpenFileName(this, openFolder_);
-        if (path) {
-            Load(*path, ReadOptionsOfControls());
+        const std::optional<QStringList> paths = dialogs_.OpenFileNames(this, openFolder_);
+        if (paths && !paths->isEmpty()) {
+            Load(*paths, ReadOptionsOfControls());
         }
     });
 }
 
 void AnalysisPage::OpenFile(const QString& path) {
-    RunCommand([&] { Load(path, ReadOptionsOfControls()); });
+    OpenFiles({path});
 }
 
-void AnalysisPage::Load(const QString& path, const analysis::ReadOptions& options) {
+void AnalysisPage::OpenFiles(const QStringList& paths) {
+    RunCommand([&] {
+        if (!paths.isEmpty()) {
+            Load(paths, ReadOptionsOfControls());
+        }
+    });
+}
+
+void AnalysisPage::Load(QStringList paths, const analysis::ReadOptions& options) {
     // Read first: a file that cannot be read changes nothing.
-    analysis::MeasuredCurve curve = analysis::ReadMeasuredCurveFile(LocalPath(path), options);
+    std::vector<SeriesCurveModel::Curve> curves;
+    for (const QString& path : paths) {
+        for (analysis::MeasuredCurve& curve : analysis::ReadCurvesFile(LocalPath(path), options)) {
+            curves.push_back({std::move(curve), path});
+        }
+    }
+    if (curves.size() == 1) {
+        LoadCurve(paths.front(), std::move(curves.front().curve), options);
+    } else {
+        LoadSeries(paths, std::move(curves), options);
+    }
+}
+
+void AnalysisPage::RememberFiles(const QStringList& paths) {
+    // The first file chosen comes first in the menu.
+    for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
+        recentFiles_ = WithRecentFile(recentFiles_, *path);
+    }
+    ShowRecentFiles();
+}
+
+void AnalysisPage::LoadCurve(const QString& path, analysis::MeasuredCurve curve,
+                             const analysis::ReadOptions& options) {
     // Reading options that give the same points (the automatic columns named as they are) keep
     // the fit and the table: nothing the user sees has changed.
-    if (curve_ && path == curvePath_ && curve.temperatures == curve_->temperatures &&
+    if (curve_ && !IsSeries() && path == curvePath_ && curve.temperatures == curve_->temperatures &&
         curve.values == curve_->values) {
         curveReadOptions_ = options;
         return;
     }
     DropTask();
+    SetSeriesShown(false);
     curve_ = std::move(curve);
     curvePath_ = path;
+    curvePaths_ = {path};
     curveReadOptions_ = options;
     openFolder_ = QFileInfo(path).absolutePath();
-    recentFiles_ = WithRecentFile(recentFiles_, path);
-    ShowRecentFiles();
+    RememberFiles({path});
     SavePageSettings(CurrentSettings());
     ShowReadOptions(options);
     // A results file saved by Vorn tells the heating rate and the area of its calculation. They
@@ -373,9 +464,10 @@ void AnalysisPage::Load(const QString& path, const analysis::ReadOptions& option
     ui_->statisticsLabel->setToolTip(QString());
     ui_->warningLabel->clear();
     ui_->warningLabel->hide();
+    // A sequence file's record says which of its records it is.
     ui_->fileLabel->setText(
         QStringLiteral("%1\n%2 点  %3–%4 K")
-            .arg(QFileInfo(path).fileName())
+            .arg(QFileInfo(path).fileName() + QString::fromStdString(curve_->record))
             .arg(curve_->temperatures.size())
             .arg(TextOf(curve_->temperatures.front()), TextOf(curve_->temperatures.back())));
     ui_->fileLabel->setToolTip(path);
@@ -435,7 +527,7 @@ void AnalysisPage::ReadOptionsChanged() {
     }
     RunCommand([this] {
         try {
-            Load(curvePath_, ReadOptionsOfControls());
+            Load(curvePaths_, ReadOptionsOfControls());
         } catch (...) {
             ShowReadOptions(curveReadOptions_);
             throw;
@@ -487,7 +579,9 @@ analysis::FitSettings AnalysisPage::SettingsOfControls() const {
 
 void AnalysisPage::Fit() {
     RunCommand([this] {
-        if (curve_) {
+        if (IsSeries()) {
+            StartSeriesFit(SettingsOfControls());
+        } else if (curve_) {
             StartFit(SettingsOfControls());
         }
     });
@@ -514,16 +608,27 @@ void AnalysisPage::CancelFit() {
     if (task_ != nullptr) {
         task_->RequestStop();
     }
+    if (seriesTask_ != nullptr) {
+        seriesTask_->RequestStop();
+    }
 }
 
 void AnalysisPage::DropTask() {
-    if (task_ == nullptr) {
+    if (!IsFitting()) {
         return;
     }
-    task_->RequestStop();
-    disconnect(task_, nullptr, this, nullptr);
-    connect(task_, &FitTask::Finished, task_, &QObject::deleteLater);
-    task_ = nullptr;
+    if (task_ != nullptr) {
+        task_->RequestStop();
+        disconnect(task_, nullptr, this, nullptr);
+        connect(task_, &FitTask::Finished, task_, &QObject::deleteLater);
+        task_ = nullptr;
+    }
+    if (seriesTask_ != nullptr) {
+        seriesTask_->RequestStop();
+        disconnect(seriesTask_, nullptr, this, nullptr);
+        connect(seriesTask_, &SeriesTask::Finished, seriesTask_, &QObject::deleteLater);
+        seriesTask_ = nullptr;
+    }
     progressTimer_.stop();
     progress_.reset();
     ui_->statisticsLabel->setText(statisticsText_);
@@ -553,7 +658,7 @@ void AnalysisPage::ShowFitProgress(const analysis::FitProgress& progress) {
 }
 
 void AnalysisPage::OpenProgressDisplay() {
-    if (task_ == nullptr || progress_ != nullptr) {
+    if (!IsFitting() || progress_ != nullptr) {
         return;
     }
     progress_ = dialogs_.FitProgress(this, [this] { CancelFit(); });
@@ -660,14 +765,14 @@ void AnalysisPage::ShowStatistics(const analysis::FitResult& result) {
     }
     ui_->statisticsLabel->setText(statisticsText_);
     ui_->statisticsLabel->setToolTip(counts);
-    ShowWarnings(result);
+    ShowWarnings(result.warnings);
 }
 
-void AnalysisPage::ShowWarnings(const analysis::FitResult& result) {
+void AnalysisPage::ShowWarnings(const std::vector<analysis::FitWarning>& warnings) {
     // The first warning and how many follow, on one line so that the chart keeps its height;
     // the whole list in the tooltip.
     QStringList lines;
-    for (const analysis::FitWarning& warning : result.warnings) {
+    for (const analysis::FitWarning& warning : warnings) {
         lines << QStringLiteral("⚠ ") + QString::fromStdString(warning.message);
     }
     QString text = lines.value(0);
@@ -691,14 +796,25 @@ void AnalysisPage::UpdateCommands() {
     // The window takes input during a fit. What would replace the file under the fit, or act on
     // the result it is about to replace, waits for it; the fit's settings and 解析実行 stay, so
     // that a fit with other settings can take the running one's place.
-    const bool idle = !commandsHeld_ && task_ == nullptr;
+    const bool idle = !commandsHeld_ && !IsFitting();
     ui_->openButton->setEnabled(idle);
     ui_->readingGroup->setEnabled(idle);
     recentButton_->setEnabled(!recentFiles_.isEmpty() && idle);
     ui_->fitButton->setEnabled(curve_.has_value() && !commandsHeld_);
     ui_->windowButton->setEnabled(!commandsHeld_);
+    // A β typed into the list could open its box inside another page's command.
+    ui_->seriesPanel->setEnabled(!commandsHeld_);
     const std::optional<analysis::FitResult>& result = Result();
-    ui_->exportButton->setEnabled(result.has_value() && idle);
+    const bool seriesFitted = SeriesFitResult().has_value();
+    ui_->exportButton->setEnabled((IsSeries() ? seriesFitted : result.has_value()) && idle);
+    for (QAction* action :
+         {ui_->exportPeakCsvAction, ui_->exportPeakJsonAction, ui_->exportComponentsAction,
+          ui_->exportPngAction, ui_->exportSvgAction}) {
+        action->setEnabled(result.has_value());
+    }
+    for (QAction* action : {ui_->exportHeatingRatePngAction, ui_->exportHeatingRateSvgAction}) {
+        action->setEnabled(seriesFitted && !SeriesFitResult()->peaks.empty());
+    }
 
     const int peak = SelectedPeak();
     QString reason;
@@ -733,8 +849,8 @@ void AnalysisPage::SendToCalculation() {
                                TextOf(result->area), QString::fromLatin1(CalculationStep)});
 }
 
-QString AnalysisPage::ProposedExportPath(const QString& suffix) const {
-    const QFileInfo data(curvePath_);
+QString AnalysisPage::ProposedExportPath(const QString& dataPath, const QString& suffix) const {
+    const QFileInfo data(dataPath);
     const QString folder = exportFolder_.isEmpty() ? data.absolutePath() : exportFolder_;
     return folder + QLatin1Char('/') + data.completeBaseName() + suffix;
 }
@@ -742,13 +858,20 @@ QString AnalysisPage::ProposedExportPath(const QString& suffix) const {
 void AnalysisPage::Export(ExportKind kind) {
     RunCommand([this, kind] {
         const std::optional<analysis::FitResult>& result = Result();
-        if (!result || !curve_) {
+        const bool ofSeries = IsSeriesExport(kind);
+        if (ofSeries ? !SeriesFitResult() : !result || !curve_) {
             return;
         }
+        // A series' exports are named after its first file, those of its curve shown after the
+        // curve's own.
+        const QString dataPath =
+            IsSeries() && !ofSeries
+                ? ui_->seriesPanel->Curves().Curves()[static_cast<std::size_t>(ShownCurve())].path
+                : curvePath_;
         const ExportFormat format = FormatOf(kind);
         const QString extension = QString::fromLatin1(format.extension);
         const std::optional<QString> chosen = dialogs_.ExportFileName(
-            this, ProposedExportPath(QString::fromLatin1(format.nameSuffix) + extension),
+            this, ProposedExportPath(dataPath, QString::fromLatin1(format.nameSuffix) + extension),
             QString::fromUtf8(format.filter));
         if (!chosen) {
             return;
@@ -773,9 +896,16 @@ void AnalysisPage::Export(ExportKind kind) {
         case ExportKind::ChartSvg:
             bytes = ui_->fitChart
                         ->AsPicture([&] {
-                            return SvgPicture(*ui_->fitChart, QFileInfo(curvePath_).fileName());
+                            return SvgPicture(*ui_->fitChart, QFileInfo(dataPath).fileName());
                         })
                         .toStdString();
+            break;
+        case ExportKind::SeriesText:
+        case ExportKind::SeriesJson:
+        case ExportKind::SeriesCsv:
+        case ExportKind::HeatingRatePng:
+        case ExportKind::HeatingRateSvg:
+            bytes = SeriesExportBytes(kind);
             break;
         }
         // Written beside the target and renamed over it, as the calculation's Save does.
@@ -786,20 +916,20 @@ void AnalysisPage::Export(ExportKind kind) {
 }
 
 void AnalysisPage::dragEnterEvent(QDragEnterEvent* event) {
-    if (!commandsHeld_ && task_ == nullptr && DroppedFile(event->mimeData())) {
+    if (!commandsHeld_ && !IsFitting() && DroppedFiles(event->mimeData())) {
         event->acceptProposedAction();
     }
 }
 
 void AnalysisPage::dropEvent(QDropEvent* event) {
-    const std::optional<QString> path = DroppedFile(event->mimeData());
-    if (!path) {
+    const std::optional<QStringList> paths = DroppedFiles(event->mimeData());
+    if (!paths) {
         return;
     }
     event->acceptProposedAction();
-    // Opened once the drop has ended: an error box must not hold up the program the file came
+    // Opened once the drop has ended: an error box must not hold up the program the files came
     // from, which waits for the drop's answer.
-    QTimer::singleShot(0, this, [this, file = *path] { OpenFile(file); });
+    QTimer::singleShot(0, this, [this, files = *paths] { OpenFiles(files); });
 }
 
 } // namespace vorn

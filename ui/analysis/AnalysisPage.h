@@ -5,9 +5,13 @@
 #include "analysis/FitSettings.h"
 #include "analysis/MeasuredCurve.h"
 #include "analysis/ReadMeasuredCurve.h"
+#include "analysis/SeriesFit.h"
+#include "ui/analysis/FitLines.h"
+#include "ui/analysis/SeriesCurveModel.h"
 #include "ui/common/RunProgress.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLineEdit;
 class QToolButton;
@@ -30,8 +35,10 @@ class Dialogs;
 struct PageSettings;
 class FitTask;
 class PeakTableModel;
+class SeriesTask;
 class TaskProgress;
 struct FitOutcome;
+struct SeriesOutcome;
 
 // What 計算ページへ puts into the calculation's fields Edit1 to Edit8, in their order: Nt, Et,
 // νt of the peak, T0 and Tend of the data, β and S of the fit, and an integration step fine
@@ -46,7 +53,11 @@ inline constexpr const char* CalculationStep = "0.01";
 
 // The page 解析: a measured curve opened from a file (ファイルを開く or a drop), fitted on a
 // worker thread (解析実行), drawn with its peaks and residuals, its peaks in a table, exported to
-// files and handed to the calculation page. It talks to the window only through
+// files and handed to the calculation page. Several curves opened at once (several files, or a
+// sequence file of several TL records) are a series: listed with their heating rates, drawn
+// over each other, fitted together by the method chosen (SeriesPanel), the heating-rate plot
+// beside the chart; the curve shown in detail has its peaks in the chart and the table as one
+// curve alone has. It talks to the window only through
 // CalculationRequested, BusyChanged, HoldCommands, OwnWindowRequested, SetInOwnWindow and
 // FileChanged; its dialogs go through Dialogs. The window may move it between its tab and a
 // window of its own at any time, a running fit included.
@@ -64,15 +75,31 @@ inline constexpr const char* CalculationStep = "0.01";
 //                                解析実行, the export menu (export*Action) and 計算ページへ
 //   windowButton                 別ウィンドウで開く, or タブに戻す while in a window of its own
 //   fitChart                     the fit's plot and its residual strip (FitChart)
+//   heatingRatePlot              a series' ln(Tm²/β) against 1/Tm, beside the chart
 //   statisticsLabel, warningLabel
 //                                the statistics line and the warnings above the table
+//   tableTabs                    a series' tab (seriesPanel: 解析法, the shared levels, the
+//                                curves) and the peak table's; without a series the peak table
+//                                alone, without tabs
 //   peakTable                    the peaks (PeakTableView over PeakTableModel)
-//   the *Label, *Group, *Layout, settingsPanel and settingsSpacer are captions and layout
+//   the *Label, *Group, *Layout, chartSplitter, settingsPanel and settingsSpacer are captions and
+//   layout
 class AnalysisPage final : public QWidget {
     Q_OBJECT
 
 public:
-    enum class ExportKind { PeakTableCsv, PeakTableJson, ComponentsCsv, ChartPng, ChartSvg };
+    enum class ExportKind {
+        PeakTableCsv,
+        PeakTableJson,
+        ComponentsCsv,
+        ChartPng,
+        ChartSvg,
+        SeriesText,
+        SeriesJson,
+        SeriesCsv,
+        HeatingRatePng,
+        HeatingRateSvg
+    };
 
     explicit AnalysisPage(Dialogs& dialogs, QWidget* parent = nullptr);
     // Stops a running fit and waits for its thread.
@@ -84,10 +111,14 @@ public:
     // Reads the file with the page's reading options, as ファイルを開く does with the chosen file.
     // A file that cannot be read gives the error box and leaves the page as it was.
     void OpenFile(const QString& path);
+    // Reads the files, each a curve or a sequence file's TL records, as ファイルを開く does with
+    // the files chosen: one curve as OpenFile, more a series. A file that cannot be read gives
+    // the error box and leaves the page as it was.
+    void OpenFiles(const QStringList& paths);
     // Ends a running fit at its next question; the page shows what it showed before it. The
     // window calls this when it closes.
     void CancelFit();
-    bool IsFitting() const { return task_ != nullptr; }
+    bool IsFitting() const { return task_ != nullptr || seriesTask_ != nullptr; }
     // While the window runs a command of another page that lets events through, the page's
     // commands wait: its buttons are disabled and what would start a command (a drop, a changed
     // reading option, OpenFile) is refused, so that no box of this page opens inside the other
@@ -97,15 +128,21 @@ public:
     // back then.
     void SetInOwnWindow(bool own);
 
-    // The path of the open file, empty before the first.
+    // The path of the open file, empty before the first; of a series, its first file.
     const QString& CurvePath() const { return curvePath_; }
 
-    // What the page holds, for reading.
+    // What the page holds, for reading: the curve, of a series the one shown, and its fit.
     const std::optional<analysis::MeasuredCurve>& Curve() const { return curve_; }
     const std::optional<analysis::FitResult>& Result() const;
     // The highlighted peak, from 0, or -1.
     int SelectedPeak() const;
     void SelectPeak(int peak);
+
+    // The curves of a series, none without one; the series' fit; the curve shown (from 0).
+    int SeriesCurveCount() const;
+    const std::optional<analysis::SeriesResult>& SeriesFitResult() const;
+    int ShownCurve() const;
+    void ShowCurveOfSeries(int curve);
 
 signals:
     void CalculationRequested(const vorn::CalculationTexts& texts);
@@ -130,7 +167,11 @@ private:
     void Export(ExportKind kind);
 
     void RunCommand(const std::function<void()>& command);
-    void Load(const QString& path, const analysis::ReadOptions& options);
+    // Takes its own copy of the paths: a reading again passes the page's own list, which it
+    // replaces.
+    void Load(QStringList paths, const analysis::ReadOptions& options);
+    void LoadCurve(const QString& path, analysis::MeasuredCurve curve,
+                   const analysis::ReadOptions& options);
     analysis::ReadOptions ReadOptionsOfControls() const;
     void ShowReadOptions(const analysis::ReadOptions& options);
     void ReadOptionsChanged();
@@ -153,10 +194,26 @@ private:
     void FitFinished(FitTask* task, const FitOutcome& outcome);
     void ShowStatistics(const analysis::FitResult& result);
     // The fit's warnings above the table; hidden when it has none.
-    void ShowWarnings(const analysis::FitResult& result);
+    void ShowWarnings(const std::vector<analysis::FitWarning>& warnings);
     void FixesChanged();
     void UpdateCommands();
-    QString ProposedExportPath(const QString& suffix) const;
+    QString ProposedExportPath(const QString& dataPath, const QString& suffix) const;
+    // Remembers the files opened as the menu's recent files.
+    void RememberFiles(const QStringList& paths);
+
+    // A series (AnalysisPageSeries.cpp).
+    bool IsSeries() const { return SeriesCurveCount() > 0; }
+    void LoadSeries(const QStringList& paths, std::vector<SeriesCurveModel::Curve> curves,
+                    const analysis::ReadOptions& options);
+    // Shows a curve alone or a series: the series' tab, its exports and its plot, the table's
+    // holds (a series' curves do not share the table's starts).
+    void SetSeriesShown(bool series);
+    void StartSeriesFit(analysis::FitSettings settings);
+    void ShowSeriesProgress(int done, int total);
+    void SeriesFitFinished(SeriesTask* task, const SeriesOutcome& outcome);
+    // The curve of the series in detail: its points, its fit and its peaks, over the others.
+    void ShowSeriesCurve(int curve);
+    std::string SeriesExportBytes(ExportKind kind);
 
     Dialogs& dialogs_;
     const QString applicationTitle_;
@@ -166,6 +223,8 @@ private:
 
     std::optional<analysis::MeasuredCurve> curve_;
     QString curvePath_;
+    // The files opened together, which a change of the reading options reads again.
+    QStringList curvePaths_;
     analysis::ReadOptions curveReadOptions_;
     QString openFolder_;
     QStringList recentFiles_;
@@ -180,6 +239,10 @@ private:
     bool curveShownFlipped_ = false;
     bool inOwnWindow_ = false;
     FitTask* task_ = nullptr;
+    SeriesTask* seriesTask_ = nullptr;
+    // Each curve's lines of the series' fit, in the order of the curves.
+    std::vector<FitLines> seriesLines_;
+    int seriesCurvesDone_ = 0;
     QTimer progressTimer_;
     std::unique_ptr<TaskProgress> progress_;
     QString progressText_;

@@ -90,14 +90,23 @@ FitPlot::FitPlot(QWidget* parent)
     legend->setFont(chart()->axes().front()->labelsFont());
     legend->setMarkerShape(QLegend::MarkerShapeFromSeries);
     legend->show();
-    // The measured points, the fit and the background are told by their look; the legend's room
-    // goes to the peaks.
-    for (QXYSeries* series : {measured_.series, background_.series, total_.series}) {
+    HideLineMarkers();
+    ApplyScale();
+}
+
+void FitPlot::HideLineMarkers() {
+    QLegend* legend = chart()->legend();
+    std::vector<QXYSeries*> lines = {measured_.series, background_.series, total_.series};
+    for (const std::vector<ThinnedSeries>* others : {&otherPoints_, &otherFits_}) {
+        for (const ThinnedSeries& other : *others) {
+            lines.push_back(other.series);
+        }
+    }
+    for (QXYSeries* series : lines) {
         for (QLegendMarker* marker : legend->markers(series)) {
             marker->setVisible(false);
         }
     }
-    ApplyScale();
 }
 
 FitPlot::~FitPlot() = default;
@@ -137,6 +146,53 @@ void FitPlot::ClearFit() {
     ShowValues();
 }
 
+void FitPlot::ShowOtherCurves(const std::vector<OtherCurve>& curves) {
+    for (std::vector<ThinnedSeries>* others : {&otherPoints_, &otherFits_}) {
+        for (ThinnedSeries& other : *others) {
+            chart()->removeSeries(other.series);
+            delete other.series;
+        }
+        others->clear();
+    }
+    given_.otherPoints.clear();
+    given_.otherFits.clear();
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        const OtherCurve& curve = curves[i];
+        auto* dots = new QScatterSeries;
+        dots->setObjectName(QStringLiteral("OtherCurve%1").arg(i + 1));
+        // Paler than the curve shown, which stands out among them.
+        QColor pale = curve.color;
+        pale.setAlpha(110);
+        ShowAsDots(*dots, pale);
+        auto* fit = new QLineSeries;
+        fit->setObjectName(QStringLiteral("OtherFit%1").arg(i + 1));
+        fit->setPen(QPen(curve.color, 1));
+        AddSeries(dots);
+        AddSeries(fit);
+        otherPoints_.emplace_back(dots);
+        otherFits_.emplace_back(fit);
+        given_.otherPoints.push_back(PointsOf(curve.temperatures, curve.values));
+        given_.otherFits.push_back(PointsOf(curve.fitTemperatures, curve.fit));
+    }
+    // Series are drawn in the order they were added: the curve shown and its peaks go on top.
+    std::vector<QXYSeries*> shown = {measured_.series, background_.series, total_.series};
+    for (const ThinnedSeries& peak : peaks_) {
+        shown.push_back(peak.series);
+    }
+    for (QXYSeries* series : shown) {
+        chart()->removeSeries(series);
+        AddSeries(series);
+    }
+    HideLineMarkers();
+    ShowValues();
+}
+
+void FitPlot::SetCurveColor(std::optional<QColor> color) {
+    ShowAsDots(*static_cast<QScatterSeries*>(measured_.series),
+               color.value_or(QColor(110, 110, 110)));
+    total_.series->setPen(color ? QPen(*color, 2) : QPen(Qt::red, 1));
+}
+
 void FitPlot::RemoveFit() {
     for (ThinnedSeries& peak : peaks_) {
         chart()->removeSeries(peak.series);
@@ -173,10 +229,16 @@ QList<QPointF> FitPlot::OnScale(const QList<QPointF>& points) const {
 
 void FitPlot::ShowValues() {
     double smallest = 0;
-    for (const QPointF& p : given_.measured) {
-        if (p.y() > 0 && (smallest == 0 || p.y() < smallest)) {
-            smallest = p.y();
+    const auto lowest = [&smallest](const QList<QPointF>& points) {
+        for (const QPointF& p : points) {
+            if (p.y() > 0 && (smallest == 0 || p.y() < smallest)) {
+                smallest = p.y();
+            }
         }
+    };
+    lowest(given_.measured);
+    for (const QList<QPointF>& other : given_.otherPoints) {
+        lowest(other);
     }
     logFloor_ = std::log10(smallest > 0 ? smallest / 2 : 1e-3);
     measured_.SetPoints(OnScale(given_.measured));
@@ -184,6 +246,10 @@ void FitPlot::ShowValues() {
     background_.SetPoints(OnScale(given_.background));
     for (std::size_t k = 0; k < peaks_.size() && k < given_.peaks.size(); ++k) {
         peaks_[k].SetPoints(OnScale(given_.peaks[k]));
+    }
+    for (std::size_t i = 0; i < otherPoints_.size(); ++i) {
+        otherPoints_[i].SetPoints(OnScale(given_.otherPoints[i]));
+        otherFits_[i].SetPoints(OnScale(given_.otherFits[i]));
     }
     UpdateExtent();
     ApplyScale();
@@ -239,9 +305,19 @@ void FitPlot::UpdateExtent() {
     for (const ThinnedSeries& peak : peaks_) {
         Include(y, peak.points);
     }
+    AxisRange x{points.front().x(), points.back().x()};
+    for (const std::vector<ThinnedSeries>* others : {&otherPoints_, &otherFits_}) {
+        for (const ThinnedSeries& other : *others) {
+            Include(y, other.points);
+            if (!other.points.isEmpty()) {
+                x.min = std::min(x.min, other.points.front().x());
+                x.max = std::max(x.max, other.points.back().x());
+            }
+        }
+    }
     // Headroom above the highest point, so that the curve's top does not run along the frame.
     y.max += HeadroomShare * (y.max - y.min);
-    extent_ = {{points.front().x(), points.back().x()}, y};
+    extent_ = {x, y};
 }
 
 void FitPlot::UpdateSeries() {
@@ -252,6 +328,11 @@ void FitPlot::UpdateSeries() {
     }
     for (ThinnedSeries& peak : peaks_) {
         peak.Update(shown.min, shown.max, columns_);
+    }
+    for (std::vector<ThinnedSeries>* others : {&otherPoints_, &otherFits_}) {
+        for (ThinnedSeries& other : *others) {
+            other.Update(shown.min, shown.max, columns_);
+        }
     }
     emit BottomRangeChanged();
 }
@@ -330,6 +411,22 @@ QLineSeries* FitPlot::BackgroundSeries() const {
 
 const QList<QPointF>& FitPlot::PeakPoints(int peak) const {
     return given_.peaks[static_cast<std::size_t>(peak)];
+}
+
+std::vector<QScatterSeries*> FitPlot::OtherCurveSeries() const {
+    std::vector<QScatterSeries*> series;
+    for (const ThinnedSeries& other : otherPoints_) {
+        series.push_back(static_cast<QScatterSeries*>(other.series));
+    }
+    return series;
+}
+
+std::vector<QLineSeries*> FitPlot::OtherFitSeries() const {
+    std::vector<QLineSeries*> series;
+    for (const ThinnedSeries& other : otherFits_) {
+        series.push_back(static_cast<QLineSeries*>(other.series));
+    }
+    return series;
 }
 
 } // namespace vorn

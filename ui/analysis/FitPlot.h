@@ -5,6 +5,8 @@
 #include "ui/common/LineDecimation.h"
 #include "ui/common/ZoomableChart.h"
 
+#include <QColor>
+
 #include <optional>
 #include <vector>
 
@@ -17,7 +19,8 @@ namespace vorn {
 // as a red line like the result chart's curve, each peak in its own colour (PeakColor) and the
 // background as a grey dashed line, with a legend above the plot that names each line. One peak
 // can be highlighted, drawn thicker; a click on or
-// under a peak's line reports that peak.
+// under a peak's line reports that peak. Of a series, the other curves are drawn under the one
+// shown, each curve's points and fit in its own colour.
 class FitPlot final : public ZoomableChart {
     Q_OBJECT
 
@@ -34,6 +37,20 @@ public:
     void ShowFit(const std::vector<double>& temperatures, const analysis::FitComponents& lines,
                  const std::vector<QString>& peakNames);
     void ClearFit();
+
+    // Another curve of a series: its points and, once fitted, its fit.
+    struct OtherCurve {
+        QColor color;
+        std::vector<double> temperatures;
+        std::vector<double> values;
+        std::vector<double> fitTemperatures;
+        std::vector<double> fit;
+    };
+    // The series' other curves, under the curve shown; none for a curve alone.
+    void ShowOtherCurves(const std::vector<OtherCurve>& curves);
+    // The colour of the curve shown, of its points and its fit, as a series tells its curves
+    // apart; none draws it as a curve alone: grey points, a red fit.
+    void SetCurveColor(std::optional<QColor> color);
 
     // The value axis in decades (each value drawn at its log10, the labels the values), for
     // peaks of very different heights; values at or below zero lie on the axis' lower edge.
@@ -57,6 +74,9 @@ public:
     // the logarithm of a log scale.
     const QList<QPointF>& MeasuredPoints() const { return given_.measured; }
     const QList<QPointF>& PeakPoints(int peak) const;
+    // The other curves' points and fits, as drawn.
+    std::vector<QScatterSeries*> OtherCurveSeries() const;
+    std::vector<QLineSeries*> OtherFitSeries() const;
 
 signals:
     void PeakClicked(int peak);
@@ -76,6 +96,9 @@ private:
     void StylePeaks();
     // Drops the fit's lines, given and shown, without redrawing.
     void RemoveFit();
+    // The legend names the peaks only: the points, the fits and the background are told by
+    // their look, and a series' curves by the list beside the chart.
+    void HideLineMarkers();
     // The series' points from the given ones, on the value scale chosen.
     void ShowValues();
     QList<QPointF> OnScale(const QList<QPointF>& points) const;
@@ -86,6 +109,8 @@ private:
         QList<QPointF> total;
         QList<QPointF> background;
         std::vector<QList<QPointF>> peaks;
+        std::vector<QList<QPointF>> otherPoints;
+        std::vector<QList<QPointF>> otherFits;
     };
     GivenLines given_;
     bool logScale_ = false;
@@ -96,6 +121,8 @@ private:
     ThinnedSeries total_;
     std::vector<ThinnedSeries> peaks_;
     ThinnedSeries background_;
+    std::vector<ThinnedSeries> otherPoints_;
+    std::vector<ThinnedSeries> otherFits_;
     DataExtent extent_{NoData, NoData};
     int highlighted_ = -1;
     int columns_ = 0;

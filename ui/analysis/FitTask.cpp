@@ -4,6 +4,7 @@
 #include "analysis/FitCurve.h"
 #include "analysis/Messages.h"
 #include "calc/Messages.h"
+#include "ui/analysis/FitLines.h"
 
 #include <QtConcurrent>
 
@@ -11,27 +12,6 @@
 #include <new>
 
 namespace vorn {
-
-namespace {
-
-// Fewer points than this give lines with visible corners; the fit is drawn on an even grid then.
-constexpr std::size_t SmoothLinePoints = 600;
-
-std::vector<double> LineTemperatures(const std::vector<double>& measured) {
-    if (measured.size() >= SmoothLinePoints) {
-        return measured;
-    }
-    std::vector<double> grid(SmoothLinePoints);
-    const double first = measured.front();
-    const double step = (measured.back() - first) / static_cast<double>(SmoothLinePoints - 1);
-    for (std::size_t i = 0; i < grid.size(); ++i) {
-        grid[i] = first + step * static_cast<double>(i);
-    }
-    grid.back() = measured.back();
-    return grid;
-}
-
-} // namespace
 
 // Called on the pool's thread: the stop flag is atomic, and the progress goes to the task's
 // thread as a queued call. The task waits for the fit before it goes, and Qt drops the calls
@@ -76,18 +56,10 @@ FitOutcome FitTask::Run(const analysis::MeasuredCurve& curve, const analysis::Fi
     FitOutcome outcome;
     try {
         analysis::FitResult result = analysis::FitCurve(curve, settings, observer);
-        outcome.lineTemperatures = LineTemperatures(curve.temperatures);
-        outcome.lines = analysis::EvaluateFit(result, outcome.lineTemperatures);
-        const std::vector<double> atPoints =
-            outcome.lineTemperatures == curve.temperatures
-                ? outcome.lines.total
-                : analysis::EvaluateFit(result, curve.temperatures).total;
-        // A fit of a curve of negative currents describes the curve with its sign turned.
-        const std::vector<double> measured = analysis::AsFitted(result, curve.values);
-        outcome.residuals.resize(measured.size());
-        for (std::size_t i = 0; i < measured.size(); ++i) {
-            outcome.residuals[i] = measured[i] - atPoints[i];
-        }
+        FitLines drawn = LinesOfFit(curve, result);
+        outcome.lineTemperatures = std::move(drawn.lineTemperatures);
+        outcome.lines = std::move(drawn.lines);
+        outcome.residuals = std::move(drawn.residuals);
         outcome.result = std::move(result);
     } catch (const EAbort&) {
         outcome = {};

@@ -3,6 +3,8 @@
 #include "calc/DecimalSeparator.h"
 #include "text/ShortestNumber.h"
 
+#include <QStringList>
+
 #include <charconv>
 
 namespace vorn {
@@ -65,6 +67,64 @@ QString KineticsText(analysis::Kinetics kinetics) {
         return QStringLiteral("E ガウス分布");
     case analysis::Kinetics::ExponentialEnergies:
         return QStringLiteral("E 指数分布");
+    }
+    return {};
+}
+
+QString FrequencySymbol(analysis::Kinetics kinetics) {
+    switch (kinetics) {
+    case analysis::Kinetics::FirstOrder:
+        return QStringLiteral("ν");
+    case analysis::Kinetics::GeneralOrder:
+        return QStringLiteral("s′");
+    case analysis::Kinetics::MixedOrder:
+        return QStringLiteral("s′m");
+    case analysis::Kinetics::OneTrapOneCentre:
+    case analysis::Kinetics::GaussianEnergies:
+    case analysis::Kinetics::ExponentialEnergies:
+        return QStringLiteral("s");
+    }
+    return {};
+}
+
+QString FrequencyHeading(const std::vector<analysis::Kinetics>& kinetics) {
+    QStringList names;
+    for (const analysis::Kinetics k : kinetics) {
+        if (!names.contains(FrequencySymbol(k))) {
+            names.push_back(FrequencySymbol(k));
+        }
+    }
+    if (names.isEmpty()) {
+        names.push_back(FrequencySymbol(analysis::Kinetics::FirstOrder));
+    }
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" (Hz)");
+}
+
+QString ParameterSymbol(analysis::Kinetics kinetics) {
+    switch (kinetics) {
+    case analysis::Kinetics::FirstOrder:
+        return {};
+    case analysis::Kinetics::GeneralOrder:
+        return QStringLiteral("b");
+    case analysis::Kinetics::MixedOrder:
+        return QStringLiteral("α");
+    case analysis::Kinetics::OneTrapOneCentre:
+        return QStringLiteral("R");
+    case analysis::Kinetics::GaussianEnergies:
+    case analysis::Kinetics::ExponentialEnergies:
+        return QStringLiteral("σE");
+    }
+    return {};
+}
+
+QString MethodText(analysis::SeriesMethod method) {
+    switch (method) {
+    case analysis::SeriesMethod::EachCurve:
+        return QStringLiteral("曲線ごと");
+    case analysis::SeriesMethod::HeatingRate:
+        return QStringLiteral("温度上昇率法");
+    case analysis::SeriesMethod::Global:
+        return QStringLiteral("同時フィット");
     }
     return {};
 }

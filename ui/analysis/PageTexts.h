@@ -1,8 +1,11 @@
 #pragma once
 
 #include "analysis/FitSettings.h"
+#include "analysis/SeriesFit.h"
 
 #include <QString>
+
+#include <vector>
 
 namespace vorn {
 
@@ -18,6 +21,21 @@ QString BackgroundFormula(analysis::Background background);
 
 // The kinetics as the page names them: "一次", "一般次数".
 QString KineticsText(analysis::Kinetics kinetics);
+
+// The symbol of the pre-exponential factor, which means another thing in each kinetics: ν (first
+// order), s′ (general order), s′m (mixed order), s (OTOR, and every level of a distribution).
+QString FrequencySymbol(analysis::Kinetics kinetics);
+
+// The heading of a column of frequencies: the one factor the peaks share the meaning of, or each
+// of them once where the kinetics differ ("ν (Hz)", "ν, s (Hz)").
+QString FrequencyHeading(const std::vector<analysis::Kinetics>& kinetics);
+
+// The symbol of the kinetics' own parameter: b, α, R, σE (the width or the scale of the
+// distribution); empty for first order, which has none.
+QString ParameterSymbol(analysis::Kinetics kinetics);
+
+// The ways of analysing a series as the page names them: 曲線ごと, 温度上昇率法, 同時フィット.
+QString MethodText(analysis::SeriesMethod method);
 
 // Every unit, in the order the page offers them.
 inline constexpr analysis::CurrentUnit Units[] = {

@@ -82,38 +82,6 @@ const ColumnText& TextOf(Column column) {
                          [column](const ColumnText& text) { return text.column == column; });
 }
 
-// The heading of the frequency column: the one factor the fit's peaks share the meaning of, or
-// all of them where the kinetics differ.
-QString FrequencyHeading(const analysis::FitResult& result) {
-    QStringList names;
-    for (const analysis::PeakResult& p : result.peaks) {
-        QString name;
-        switch (p.kinetics) {
-        case analysis::Kinetics::FirstOrder:
-            name = QStringLiteral("ν");
-            break;
-        case analysis::Kinetics::GeneralOrder:
-            name = QStringLiteral("s′");
-            break;
-        case analysis::Kinetics::MixedOrder:
-            name = QStringLiteral("s′m");
-            break;
-        case analysis::Kinetics::OneTrapOneCentre:
-        case analysis::Kinetics::GaussianEnergies:
-        case analysis::Kinetics::ExponentialEnergies:
-            name = QStringLiteral("s");
-            break;
-        }
-        if (!names.contains(name)) {
-            names.push_back(name);
-        }
-    }
-    if (names.isEmpty()) {
-        names.push_back(QStringLiteral("ν"));
-    }
-    return names.join(QStringLiteral(", ")) + QStringLiteral(" (Hz)");
-}
-
 } // namespace
 
 PeakTableModel::PeakTableModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -264,6 +232,9 @@ QVariant PeakTableModel::data(const QModelIndex& index, int role) const {
         case KineticsRole:
             return static_cast<int>(kinetics);
         case Qt::ToolTipRole:
+            if (!holdsOffered_) {
+                return QStringLiteral("系列の曲線のピークの反応速度論: 「反応次数」で選びます");
+            }
             return kineticsChoices_.contains(index.row())
                        ? QStringLiteral("次の解析でこの反応速度論を使います")
                        : QString::fromUtf8(TextOf(column).toolTip);
@@ -279,7 +250,8 @@ QVariant PeakTableModel::data(const QModelIndex& index, int role) const {
         }
     }
     const std::optional<double> value = Value(index.row(), column);
-    const std::optional<PeakQuantity> quantity = Fixable(column);
+    const std::optional<PeakQuantity> quantity =
+        holdsOffered_ ? Fixable(column) : std::optional<PeakQuantity>();
     switch (role) {
     case Qt::DisplayRole:
         return value && std::isfinite(*value)
@@ -362,7 +334,11 @@ QVariant PeakTableModel::headerData(int section, Qt::Orientation orientation, in
         // The pre-exponential factor means another thing in each kinetics: s′ (general order),
         // s′m (mixed order), s (OTOR, and every level of a distribution), ν (first order).
         if (text.column == Column{PeakField::Nu}) {
-            return FrequencyHeading(*result_);
+            std::vector<analysis::Kinetics> kinetics;
+            for (const analysis::PeakResult& p : result_->peaks) {
+                kinetics.push_back(p.kinetics);
+            }
+            return FrequencyHeading(kinetics);
         }
         return QString::fromUtf8(text.heading);
     case Qt::ToolTipRole:
@@ -372,8 +348,23 @@ QVariant PeakTableModel::headerData(int section, Qt::Orientation orientation, in
     }
 }
 
+void PeakTableModel::SetHoldsOffered(bool offered) {
+    if (offered == holdsOffered_) {
+        return;
+    }
+    beginResetModel();
+    holdsOffered_ = offered;
+    fixes_.clear();
+    kineticsChoices_.clear();
+    endResetModel();
+    emit FixesChanged();
+}
+
 Qt::ItemFlags PeakTableModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (!holdsOffered_) {
+        return flags;
+    }
     if (index.isValid() && Fixable(ColumnAt(index.column()))) {
         flags |= Qt::ItemIsUserCheckable | Qt::ItemIsEditable;
     }
@@ -384,6 +375,9 @@ Qt::ItemFlags PeakTableModel::flags(const QModelIndex& index) const {
 }
 
 bool PeakTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!holdsOffered_) {
+        return false;
+    }
     if (index.isValid() && ColumnAt(index.column()).kinetics &&
         (role == Qt::EditRole || role == KineticsRole)) {
         bool ok = false;

@@ -47,6 +47,10 @@ public:
     void Clear();
     const std::optional<analysis::FitResult>& Result() const { return result_; }
 
+    // Whether the cells offer their check boxes and values to hold, and the kinetics column its
+    // choices: not for a curve of a series, whose curves would all start from this one's peaks.
+    void SetHoldsOffered(bool offered);
+
     // The quantity a column shows; the b column only in general order, Nt and the charge only for
     // currents.
     Column ColumnAt(int column) const { return columns_[static_cast<std::size_t>(column)]; }
@@ -94,6 +98,7 @@ private:
     std::vector<Column> columns_;
     std::map<FixKey, double> fixes_;
     std::map<int, analysis::Kinetics> kineticsChoices_;
+    bool holdsOffered_ = true;
 };
 
 } // namespace vorn

@@ -41,7 +41,7 @@ QString PeakTableView::SelectedText() const {
     }
     // A heading line first, so that the numbers keep their meaning and unit in a spreadsheet;
     // then the numbers exactly, not as rounded for the screen.
-    QStringList headings{QStringLiteral("ピーク")};
+    QStringList headings{rowHeading_};
     for (int column = left; column <= right; ++column) {
         headings.append(model()->headerData(column, Qt::Horizontal).toString());
     }

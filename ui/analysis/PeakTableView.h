@@ -4,8 +4,8 @@
 
 namespace vorn {
 
-// The peak table's view: cells selected one by one or in blocks, and Ctrl+C (the platform's Copy
-// key) puts them on the clipboard as a spreadsheet takes them.
+// The peak table's view, and the series' tables': cells selected one by one or in blocks, and
+// Ctrl+C (the platform's Copy key) puts them on the clipboard as a spreadsheet takes them.
 class PeakTableView final : public QTableView {
     Q_OBJECT
 
@@ -17,9 +17,14 @@ public:
     // break after the last. A model's numbers are copied exactly (PeakTableModel::ExactRole,
     // where a model answers it); cells inside the rectangle that are not selected are empty.
     QString SelectedText() const;
+    // What the copied rows are, the heading over their numbers: "ピーク" unless set ("曲線").
+    void SetRowHeading(const QString& heading) { rowHeading_ = heading; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString rowHeading_ = QStringLiteral("ピーク");
 };
 
 } // namespace vorn

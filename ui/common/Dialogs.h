@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -50,9 +51,9 @@ public:
     // Opens the progress display of a sweep of `totalPoints` points.
     virtual std::unique_ptr<SweepProgress> Progress(QWidget* owner, std::uint64_t totalPoints) = 0;
 
-    // The open-file dialog for a measured curve, starting in `folder`; the chosen path, or
-    // nothing when the user does not confirm.
-    virtual std::optional<QString> OpenFileName(QWidget* owner, const QString& folder) = 0;
+    // The open-file dialog for measured curves, starting in `folder`, where one file or several
+    // (a series) can be chosen; the chosen paths, or nothing when the user does not confirm.
+    virtual std::optional<QStringList> OpenFileNames(QWidget* owner, const QString& folder) = 0;
     // The save-file dialog of an export, proposing `proposed` and offering the one file type of
     // `filter` ("ピーク表 CSV (*.csv)"); it asks before replacing a file. The chosen path, or
     // nothing when the user does not confirm.

@@ -149,11 +149,15 @@ std::unique_ptr<SweepProgress> QtDialogs::Progress(QWidget* owner, std::uint64_t
     return std::make_unique<SweepProgressDialog>(owner, totalPoints);
 }
 
-std::optional<QString> QtDialogs::OpenFileName(QWidget* owner, const QString& folder) {
-    const QString path = QFileDialog::getOpenFileName(
+std::optional<QStringList> QtDialogs::OpenFileNames(QWidget* owner, const QString& folder) {
+    const QStringList paths = QFileDialog::getOpenFileNames(
         owner, QStringLiteral("測定データを開く"), folder,
-        QStringLiteral("測定データ (*.csv *.txt *.dat *.tsv);;すべてのファイル (*)"));
-    return Chosen(path);
+        QStringLiteral(
+            "測定データ (*.csv *.txt *.dat *.tsv *.bin *.binx *.xsyg);;すべてのファイル (*)"));
+    if (paths.isEmpty()) {
+        return std::nullopt;
+    }
+    return paths;
 }
 
 std::optional<QString> QtDialogs::ExportFileName(QWidget* owner, const QString& proposed,

@@ -12,7 +12,7 @@ public:
     void RangeError(const QString& caption, const QString& text) override;
     std::optional<QString> SaveFileName(QWidget* owner, const QString& proposed) override;
     std::unique_ptr<SweepProgress> Progress(QWidget* owner, std::uint64_t totalPoints) override;
-    std::optional<QString> OpenFileName(QWidget* owner, const QString& folder) override;
+    std::optional<QStringList> OpenFileNames(QWidget* owner, const QString& folder) override;
     std::optional<QString> ExportFileName(QWidget* owner, const QString& proposed,
                                           const QString& filter) override;
     bool Confirm(QWidget* owner, const QString& caption, const QString& text) override;

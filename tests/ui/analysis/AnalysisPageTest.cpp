@@ -1352,20 +1352,24 @@ private slots:
         QCOMPARE(fitChart->Plot()->PeakSeries().size(), std::size_t{2});
     }
 
+    // Several files dropped at once are a series, the first of them shown.
     void DroppingAFileOpensIt_data() {
         QTest::addColumn<QList<QUrl>>("urls");
         QTest::addColumn<bool>("opened");
+        QTest::addColumn<int>("seriesCurves");
         const QUrl lbo = QUrl::fromLocalFile(DataFile(u"lbo.csv"_s));
-        QTest::newRow("one file") << QList<QUrl>{lbo} << true;
-        QTest::newRow("two files")
-            << QList<QUrl>{lbo, QUrl::fromLocalFile(DataFile(u"mgo.csv"_s))} << false;
-        QTest::newRow("not a local file")
-            << QList<QUrl>{QUrl(u"https://example.org/a.csv"_s)} << false;
+        const QUrl web(u"https://example.org/a.csv"_s);
+        QTest::newRow("one file") << QList<QUrl>{lbo} << true << 0;
+        QTest::newRow("two files, a series")
+            << QList<QUrl>{lbo, QUrl::fromLocalFile(DataFile(u"mgo.csv"_s))} << true << 2;
+        QTest::newRow("not a local file") << QList<QUrl>{web} << false << 0;
+        QTest::newRow("a local file and another") << QList<QUrl>{lbo, web} << false << 0;
     }
 
     void DroppingAFileOpensIt() {
         QFETCH(QList<QUrl>, urls);
         QFETCH(bool, opened);
+        QFETCH(int, seriesCurves);
         QMimeData data;
         data.setUrls(urls);
         // Dropped on the chart, which leaves drops to the page, as the window system delivers it.
@@ -1382,6 +1386,7 @@ private slots:
         }
         QTest::qWait(10);
         QCOMPARE(page->Curve().has_value(), opened);
+        QCOMPARE(page->SeriesCurveCount(), seriesCurves);
     }
 
     // A peak chosen in the table is drawn thicker in the chart; a click on a peak in the chart

@@ -1,0 +1,322 @@
+#include "ui/analysis/SeriesCurveModel.h"
+
+#include "analysis/Messages.h"
+#include "calc/Exception.h"
+#include "calc/TextToNumber.h"
+#include "results/NumberText.h"
+#include "ui/analysis/CurveColors.h"
+#include "ui/analysis/PageTexts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QPalette>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+QString TextOf(double value) {
+    return QString::fromStdString(NumberText(value));
+}
+
+} // namespace
+
+SeriesCurveModel::SeriesCurveModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void SeriesCurveModel::SetCurves(std::vector<Curve> curves) {
+    const bool same = curves.size() == curves_.size() &&
+                      std::equal(curves.begin(), curves.end(), curves_.begin(),
+                                 [](const Curve& a, const Curve& b) {
+                                     return a.path == b.path && a.curve.record == b.curve.record;
+                                 });
+    beginResetModel();
+    curves_ = std::move(curves);
+    if (!same) {
+        typed_.assign(curves_.size(), std::nullopt);
+    }
+    result_.reset();
+    endResetModel();
+}
+
+void SeriesCurveModel::Clear() {
+    SetCurves({});
+}
+
+std::string SeriesCurveModel::ReportName(int row) const {
+    const Curve& c = curves_[static_cast<std::size_t>(row)];
+    return QFile::encodeName(c.path).toStdString() + c.curve.record;
+}
+
+QString SeriesCurveModel::ShownName(int row) const {
+    const Curve& c = curves_[static_cast<std::size_t>(row)];
+    QString name = QFileInfo(c.path).fileName();
+    if (!c.curve.record.empty()) {
+        name += QStringLiteral(" ") + QString::fromStdString(c.curve.record);
+    }
+    if (!c.curve.description.empty()) {
+        name += QStringLiteral("  ") + QString::fromStdString(c.curve.description);
+    }
+    return name;
+}
+
+void SeriesCurveModel::SetFieldHeatingRate(const QString& text) {
+    fieldText_ = text;
+    if (!curves_.empty()) {
+        emit dataChanged(index(0, HeatingRateColumn), index(rowCount() - 1, HeatingRateColumn));
+    }
+}
+
+std::optional<double> SeriesCurveModel::OwnHeatingRate(int row) const {
+    const auto at = static_cast<std::size_t>(row);
+    return typed_[at] ? typed_[at] : curves_[at].curve.heatingRate;
+}
+
+std::vector<analysis::SeriesCurve> SeriesCurveModel::SeriesCurves(double fieldRate) const {
+    std::vector<analysis::SeriesCurve> series;
+    for (int row = 0; row < rowCount(); ++row) {
+        const Curve& c = curves_[static_cast<std::size_t>(row)];
+        series.push_back(
+            {c.curve, ReportName(row), OwnHeatingRate(row).value_or(fieldRate), c.curve.area});
+    }
+    return series;
+}
+
+void SeriesCurveModel::SetResult(analysis::SeriesResult result) {
+    beginResetModel();
+    result_ = std::move(result);
+    endResetModel();
+}
+
+void SeriesCurveModel::ClearResult() {
+    if (!result_) {
+        return;
+    }
+    beginResetModel();
+    result_.reset();
+    endResetModel();
+}
+
+int SeriesCurveModel::PeakColumns() const {
+    std::size_t peaks = 0;
+    if (result_) {
+        for (const analysis::SeriesCurveResult& c : result_->curves) {
+            peaks = std::max(peaks, c.fit.peaks.size());
+        }
+    }
+    return static_cast<int>(peaks) * ColumnsPerPeak;
+}
+
+int SeriesCurveModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(curves_.size());
+}
+
+int SeriesCurveModel::columnCount(const QModelIndex& parent) const {
+    if (parent.isValid()) {
+        return 0;
+    }
+    return result_ ? FomColumn + 1 + PeakColumns() : HeatingRateColumn + 1;
+}
+
+QVariant SeriesCurveModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) {
+        return {};
+    }
+    const int row = index.row();
+    switch (index.column()) {
+    case NameColumn:
+        switch (role) {
+        case Qt::DisplayRole:
+        case ExactRole:
+            return ShownName(row);
+        case Qt::ToolTipRole:
+            return curves_[static_cast<std::size_t>(row)].path;
+        default:
+            return {};
+        }
+    case HeatingRateColumn:
+        return HeatingRateData(row, role);
+    default:
+        return ResultData(row, index.column(), role);
+    }
+}
+
+QVariant SeriesCurveModel::HeatingRateData(int row, int role) const {
+    const auto at = static_cast<std::size_t>(row);
+    const std::optional<double> own = OwnHeatingRate(row);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case ExactRole:
+        return own ? TextOf(*own) : fieldText_;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::FontRole:
+        if (!own) {
+            QFont font;
+            font.setItalic(true);
+            return font;
+        }
+        return {};
+    case Qt::ForegroundRole:
+        return own ? QVariant() : QVariant(QPalette().color(QPalette::PlaceholderText));
+    case Qt::ToolTipRole:
+        if (typed_[at]) {
+            return QStringLiteral("入力した温度上昇率 (K/min)。消すと元の値に戻ります");
+        }
+        if (own) {
+            return QStringLiteral("ファイルにある温度上昇率 (K/min)。ダブルクリックで変えられます");
+        }
+        return QStringLiteral("「温度上昇率 β」の値 (K/min)。ダブルクリックでこの曲線の値を入力"
+                              "できます");
+    default:
+        return {};
+    }
+}
+
+QVariant SeriesCurveModel::ResultData(int row, int column, int role) const {
+    if (!result_) {
+        return {};
+    }
+    const analysis::FitResult& fit = result_->curves[static_cast<std::size_t>(row)].fit;
+    std::optional<double> value;
+    int digits = 2;
+    bool fixed = false;
+    if (column == FomColumn) {
+        value = fit.statistics.fomPercent;
+        digits = 3;
+        fixed = true;
+    } else {
+        const auto peak = static_cast<std::size_t>((column - FomColumn - 1) / ColumnsPerPeak);
+        if (peak >= fit.peaks.size()) {
+            return {};
+        }
+        const analysis::PeakResult& p = fit.peaks[peak];
+        switch ((column - FomColumn - 1) % ColumnsPerPeak) {
+        case 0:
+            value = p.tm;
+            digits = 6;
+            break;
+        case 1:
+            value = p.tmSigma;
+            break;
+        case 2:
+            value = p.im;
+            digits = 6;
+            break;
+        default:
+            value = p.imSigma;
+            break;
+        }
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+        return value && std::isfinite(*value) ? PageNumber(*value, digits, fixed) : QString();
+    case ExactRole:
+        return value && std::isfinite(*value) ? ExactNumber(*value) : QString();
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant SeriesCurveModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical) {
+        if (section < 0 || section >= rowCount()) {
+            return {};
+        }
+        const std::vector<analysis::FitWarning> none;
+        const std::vector<analysis::FitWarning>& warnings =
+            result_ ? result_->curves[static_cast<std::size_t>(section)].fit.warnings : none;
+        switch (role) {
+        case Qt::DisplayRole:
+            return warnings.empty() ? QString::number(section + 1)
+                                    : QStringLiteral("%1 ⚠").arg(section + 1);
+        case Qt::DecorationRole:
+            return CurveSwatch(section, 12);
+        case Qt::ToolTipRole: {
+            QString tip = curves_[static_cast<std::size_t>(section)].path;
+            for (const analysis::FitWarning& warning : warnings) {
+                tip += QStringLiteral("\n⚠ ") + QString::fromStdString(warning.message);
+            }
+            return tip;
+        }
+        default:
+            return {};
+        }
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
+        return {};
+    }
+    const bool tip = role == Qt::ToolTipRole;
+    switch (section) {
+    case NameColumn:
+        return tip ? QStringLiteral("ファイル (と装置のファイルの記録)") : QStringLiteral("曲線");
+    case HeatingRateColumn:
+        return tip ? QStringLiteral("曲線の温度上昇率。ダブルクリックで入力できます")
+                   : QStringLiteral("β (K/min)");
+    case FomColumn:
+        return tip ? QStringLiteral("曲線のフィットの FOM") : QStringLiteral("FOM (%)");
+    default:
+        break;
+    }
+    if (!result_ || section >= columnCount()) {
+        return {};
+    }
+    const int peak = (section - FomColumn - 1) / ColumnsPerPeak + 1;
+    const QString unit =
+        result_->curves.empty() ? QString() : UnitText(result_->curves[0].fit.unit);
+    switch ((section - FomColumn - 1) % ColumnsPerPeak) {
+    case 0:
+        return tip ? QStringLiteral("ピーク %1 のピーク温度").arg(peak)
+                   : QStringLiteral("%1: Tm (K)").arg(peak);
+    case 1:
+        return tip ? QStringLiteral("ピーク %1 のピーク温度の標準誤差").arg(peak)
+                   : QStringLiteral("±σ (K)");
+    case 2:
+        return tip ? QStringLiteral("ピーク %1 の高さ").arg(peak)
+                   : QStringLiteral("%1: Im (%2)").arg(peak).arg(unit);
+    default:
+        return tip ? QStringLiteral("ピーク %1 の高さの標準誤差").arg(peak)
+                   : QStringLiteral("±σ (%1)").arg(unit);
+    }
+}
+
+Qt::ItemFlags SeriesCurveModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == HeatingRateColumn) {
+        flags |= Qt::ItemIsEditable;
+    }
+    return flags;
+}
+
+bool SeriesCurveModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.column() != HeatingRateColumn || role != Qt::EditRole) {
+        return false;
+    }
+    const auto at = static_cast<std::size_t>(index.row());
+    const QString text = value.toString().trimmed();
+    std::optional<double> rate;
+    if (!text.isEmpty()) {
+        // Read as the page's β field is read, and refused as its fit refuses it.
+        try {
+            rate = TextToNumber(value.toString().toStdString());
+        } catch (const Exception& e) {
+            emit EditRefused(e.Message());
+            return false;
+        }
+        if (!(*rate > 0)) {
+            emit EditRefused(analysis::messages::HeatingRateNotPositive);
+            return false;
+        }
+    }
+    typed_[at] = rate;
+    emit dataChanged(index, index);
+    return true;
+}
+
+} // namespace vorn

@@ -1,6 +1,7 @@
 #include "analysis/fit/KineticsRefinement.h"
 
 #include "analysis/KineticParameters.h"
+#include "analysis/fit/PrepareFit.h"
 #include "analysis/model/PeakWidth.h"
 
 #include <boost/math/tools/roots.hpp>
@@ -14,6 +15,9 @@
 namespace vorn::analysis {
 
 namespace {
+
+// The points the starts are solved on: half the search's.
+constexpr int StartPoints = 96;
 
 // Each block's rank by temperature: the kinetics given in the order of the peaks' temperatures
 // go to the blocks that hold them.
@@ -138,6 +142,9 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
     taken.data.peakKinetics = InBlockOrder(peaks, kinetics);
     FitData averaged = coarse;
     averaged.peakKinetics = taken.data.peakKinetics;
+    // The starts are solved on the curve averaged further, where a solve costs half as much; the
+    // best is solved again on the search's averages before it is polished on every point.
+    FitData sparse = Coarsened(averaged, StartPoints);
     const ModelLayout layout = LayoutOf(taken.data, found.peakCount);
     const std::vector<FixedSlot> slots = FixedSlotsOf(taken.data, layout, fixed);
 
@@ -184,8 +191,8 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
             start[k].parameter = StartFromOrder(target, shapes[k].parameter).value_or(1);
             start[k].kinetics = target;
         }
-        best = SolveFrom(averaged, layout, layout.Pack(start, background), slots, observer,
-                         FullSolve, Precision::Search);
+        best = SolveFrom(sparse, layout, layout.Pack(start, background), slots, observer, FullSolve,
+                         Precision::Search);
     }
     for (std::size_t s = 0; s < starts; ++s) {
         std::vector<PeakParameters> start = peaks;
@@ -199,7 +206,7 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
                 start[k].e = WidthMatchedEnergy(peaks[k], start[k], data.heatingStart);
             }
         }
-        const Solution solved = SolveFrom(averaged, layout, layout.Pack(start, background), slots,
+        const Solution solved = SolveFrom(sparse, layout, layout.Pack(start, background), slots,
                                           observer, FullSolve, Precision::Search);
         if (solved.usable && (!best.usable || solved.cost < best.cost)) {
             best = solved;
@@ -223,7 +230,7 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
             start[k].kinetics = taken.data.peakKinetics[k];
             start[k].e = WidthMatchedEnergy(peaks[k], start[k], data.heatingStart);
         }
-        const Solution solved = SolveFrom(averaged, layout, layout.Pack(start, background), slots,
+        const Solution solved = SolveFrom(sparse, layout, layout.Pack(start, background), slots,
                                           observer, FullSolve, Precision::Search);
         if (solved.usable && (!best.usable || solved.cost < best.cost)) {
             best = solved;
@@ -256,12 +263,19 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
                 // The others keep their fitted energies; only this one's is matched anew.
                 start[k].parameter = *parameter;
                 start[k].e = WidthMatchedEnergy(peaks[k], start[k], data.heatingStart);
-                const Solution solved = SolveFrom(averaged, layout, layout.Pack(start, background),
+                const Solution solved = SolveFrom(sparse, layout, layout.Pack(start, background),
                                                   slots, observer, FullSolve, Precision::Search);
                 if (solved.usable && solved.cost < best.cost) {
                     best = solved;
                 }
             }
+        }
+    }
+    if (best.usable) {
+        const Solution refined = SolveFrom(averaged, layout, best.parameters, slots, observer,
+                                           FullSolve, Precision::Search);
+        if (refined.usable) {
+            best = refined;
         }
     }
     if (!best.usable) {

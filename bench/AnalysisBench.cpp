@@ -12,7 +12,7 @@
 #include "analysis/SeriesFit.h"
 #include "analysis/model/ExponentialIntegral.h"
 #include "analysis/model/PeakModel.h"
-#include "analysis/model/PhysicalConstants.h"
+#include "tests/analysis/SyntheticCurves.h"
 #include "tests/analysis/benchmark/BenchmarkSet.h"
 
 #include <benchmark/benchmark.h>
@@ -139,15 +139,8 @@ std::vector<SeriesCurve> HeatingRateSeries() {
     for (const double rate : rates) {
         std::vector<PeakParameters> peaks;
         for (const auto& trap : traps) {
-            const double ek = KelvinPerElectronvolt * trap[0];
-            double lo = 50, hi = 5000;
-            for (int i = 0; i < 200; ++i) {
-                const double mid = (lo + hi) / 2;
-                const double excess =
-                    std::log(trap[1] / rate) - std::log(ek / (mid * mid)) - ek / mid;
-                (excess < 0 ? lo : hi) = mid;
-            }
-            peaks.push_back({(lo + hi) / 2, 1.0, trap[0], 1});
+            peaks.push_back(
+                {testing::FirstOrderPeakTemperature(trap[0], trap[1], rate), 1.0, trap[0], 1});
         }
         SeriesCurve c;
         c.curve = NoisyCurve(peaks, 280, 540, 500);

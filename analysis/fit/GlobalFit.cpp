@@ -6,6 +6,7 @@
 #include "analysis/fit/DescribeBackground.h"
 #include "analysis/fit/DescribePeak.h"
 #include "analysis/fit/DescribeSolution.h"
+#include "analysis/fit/FitStatistics.h"
 #include "analysis/fit/GlobalResiduals.h"
 #include "analysis/fit/ParameterCovariance.h"
 #include "analysis/fit/PeakWarnings.h"
@@ -46,7 +47,8 @@ double WeightOf(const GlobalCurve& c) {
     }
     const double variance = c.own.statistics.chi2Reduced.value_or(0);
     const double sigma =
-        std::max(std::sqrt(std::max(variance, 0.0)), 1e-4 * c.largestValue) / c.data.scale;
+        std::max(std::sqrt(std::max(variance, 0.0)), CurveResolution * c.largestValue) /
+        c.data.scale;
     return 1 / sigma;
 }
 

@@ -306,8 +306,27 @@ void PeakSearch::Improve(CountFit& best) {
     }
 }
 
+// Twice the cost over what the curve's noise leaves at an optimum: the noise's variance per
+// degree of freedom (least squares; each averaged point weighs as many as it averages), one
+// count of deviance per degree of freedom (Poisson; the deviance in the scaled unit is that of
+// the counts over the scale). Measured on the search's points.
 double PeakSearch::NoiseRatio(const CountFit& fit) const {
-    return NoiseRatioOf(coarse_, LayoutOf(coarse_, fit.peakCount), fit.solution.parameters);
+    const double freedom = static_cast<double>(coarse_.values.size()) -
+                           static_cast<double>(LayoutOf(coarse_, fit.peakCount).Size());
+    if (!(freedom > 0)) {
+        return 1;
+    }
+    double expected = freedom / coarse_.scale;
+    if (coarse_.likelihood != Likelihood::Poisson) {
+        double multiplicity = 0;
+        for (const double w : coarse_.weights) {
+            multiplicity += w * w / static_cast<double>(coarse_.weights.size());
+        }
+        const double sigma = CurveNoise(coarse_);
+        expected = freedom * multiplicity * sigma * sigma;
+    }
+    const double cost = CostOf(coarse_, LayoutOf(coarse_, fit.peakCount), fit.solution.parameters);
+    return expected > 0 ? 2 * cost / expected : std::numeric_limits<double>::infinity();
 }
 
 std::vector<FixedSlot> PeakSearch::FixedSlots(int count) const {

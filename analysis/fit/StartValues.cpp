@@ -1,6 +1,5 @@
 #include "analysis/fit/StartValues.h"
 
-#include "analysis/fit/LeastSquares.h"
 #include "analysis/fit/SavitzkyGolay.h"
 #include "analysis/model/PhysicalConstants.h"
 
@@ -8,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace vorn::analysis {
 
@@ -253,30 +251,6 @@ PeakParameters StartAtTemperature(const FitData& data, const CurveShape& shape, 
                       (tm / shape.candidates.front().tm);
     }
     return {tm, height, std::clamp(e, LowestStartEnergy, HighestStartEnergy), 1};
-}
-
-// Twice the cost over what the curve's noise leaves at an optimum: the noise's variance per
-// degree of freedom (least squares; each averaged point weighs as many as it averages), one
-// count of deviance per degree of freedom (Poisson; the deviance in the scaled unit is that of
-// the counts over the scale).
-double NoiseRatioOf(const FitData& data, const ModelLayout& layout,
-                    const std::vector<double>& parameters) {
-    const double freedom =
-        static_cast<double>(data.values.size()) - static_cast<double>(layout.Size());
-    if (!(freedom > 0)) {
-        return 1;
-    }
-    double expected = freedom / data.scale;
-    if (data.likelihood != Likelihood::Poisson) {
-        double multiplicity = 0;
-        for (const double w : data.weights) {
-            multiplicity += w * w / static_cast<double>(data.weights.size());
-        }
-        const double sigma = CurveNoise(data);
-        expected = freedom * multiplicity * sigma * sigma;
-    }
-    const double cost = CostOf(data, layout, parameters);
-    return expected > 0 ? 2 * cost / expected : std::numeric_limits<double>::infinity();
 }
 
 } // namespace vorn::analysis

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "analysis/fit/FitData.h"
-#include "analysis/model/ModelLayout.h"
 #include "analysis/model/PeakModel.h"
 
 #include <vector>
@@ -30,11 +29,6 @@ CurveShape AnalyseShape(const FitData& data);
 // differences y[i-2] - 4 y[i-1] + 6 y[i] - 4 y[i+1] + y[i+2], which a smooth curve sampled finely
 // hardly has (second differences still carry its curvature): 1.4826 median|d4| / sqrt(70).
 double CurveNoise(const FitData& data);
-
-// How far a fit's cost lies above the curve's noise: 1 at an optimum that leaves only the noise
-// (CurveNoise for least squares, the deviance's one count per degree of freedom for counts).
-double NoiseRatioOf(const FitData& data, const ModelLayout& layout,
-                    const std::vector<double>& parameters);
 
 // E from the peak's curvature. At the maximum of a first-order peak (ln I)'' = -(2a/Tm + a^2)
 // with a = E / (k Tm^2), and (ln I)'' = I''/I there; the smoothed curve gives I and I''.

@@ -7,7 +7,6 @@
 
 #include "analysis/AnalysisError.h"
 #include "analysis/fit/GlobalResiduals.h"
-#include "analysis/model/PhysicalConstants.h"
 #include "tests/analysis/SyntheticCurves.h"
 
 #include <gtest/gtest.h>
@@ -30,16 +29,7 @@ struct Trap {
 
 // Tm of a first-order level at `rate` K/s.
 double FirstOrderPeakTemperature(const Trap& trap, double rate) {
-    const double ek = KelvinPerElectronvolt * trap.e;
-    auto excess = [&](double t) {
-        return std::log(trap.nu / rate) - std::log(ek / (t * t)) - ek / t;
-    };
-    double lo = 50, hi = 5000;
-    for (int i = 0; i < 200; ++i) {
-        const double mid = (lo + hi) / 2;
-        (excess(mid) < 0 ? lo : hi) = mid;
-    }
-    return (lo + hi) / 2;
+    return testing::FirstOrderPeakTemperature(trap.e, trap.nu, rate);
 }
 
 // The curve of these first-order traps at `rate` K/s, 500 points over 260 K from T0.

@@ -1,5 +1,6 @@
 #include "tests/analysis/SyntheticCurves.h"
 
+#include "analysis/model/PhysicalConstants.h"
 #include "calc/ComputeCurve.h"
 #include "calc/Parameters.h"
 #include "calc/PhysicalConstants.h"
@@ -66,6 +67,18 @@ double PeakTemperature(const TrapLevel& level, double heatingRate) {
     for (int i = 0; i < 200; ++i) {
         const double mid = (lo + hi) / 2;
         (f(mid) < 0 ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
+}
+
+double FirstOrderPeakTemperature(double e, double nu, double rate) {
+    const double ek = KelvinPerElectronvolt * e;
+    // ln(nu/beta) - ln(E/(k T^2)) - E/(k T) increases with T.
+    auto excess = [&](double t) { return std::log(nu / rate) - std::log(ek / (t * t)) - ek / t; };
+    double lo = 1, hi = 1e5;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (lo + hi) / 2;
+        (excess(mid) < 0 ? lo : hi) = mid;
     }
     return (lo + hi) / 2;
 }

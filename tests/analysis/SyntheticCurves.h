@@ -33,6 +33,11 @@ MeasuredCurve CalculatedCurve(const std::vector<TrapLevel>& levels, const CurveR
 // nu/beta = E/(k Tm^2) exp(E/(k Tm)), with the calculation's constants.
 double PeakTemperature(const TrapLevel& level, double heatingRate);
 
+// The peak temperature of a first-order level of energy `e` (eV) and frequency `nu` (s^-1) heated
+// at `rate` K/s, from nu/beta = E/(k Tm^2) exp(E/(k Tm)) by bisection, with the analysis'
+// constants: a series' Tm found independently of the fit's inverse of the maximum condition.
+double FirstOrderPeakTemperature(double e, double nu, double rate);
+
 // The exact model's curve of the given peaks, each of its own kinetics, at `temperatures` (T0 the
 // first).
 MeasuredCurve ModelCurve(const std::vector<PeakParameters>& peaks,

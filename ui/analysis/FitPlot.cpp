@@ -78,18 +78,8 @@ FitPlot::FitPlot(QWidget* parent)
     for (QXYSeries* series : {measured_.series, background_.series, total_.series}) {
         AddSeries(series);
     }
-    // A frame around the plot area: zoomed in, the curves leave it at the top and the right,
-    // and without a line there they would seem to end in mid-air.
-    chart()->setPlotAreaBackgroundBrush(Qt::NoBrush);
-    chart()->setPlotAreaBackgroundPen(QPen(Qt::black, 1));
-    chart()->setPlotAreaBackgroundVisible(true);
-    // Which line is which peak: a legend above the plot, in the axis labels' font, so that the
-    // residual strip below keeps standing under the plot area.
-    QLegend* legend = chart()->legend();
-    legend->setAlignment(Qt::AlignTop);
-    legend->setFont(chart()->axes().front()->labelsFont());
-    legend->setMarkerShape(QLegend::MarkerShapeFromSeries);
-    legend->show();
+    // Which line is which peak: the legend; the residual strip stands below.
+    FramePlotWithLegendAbove();
     HideLineMarkers();
     ApplyScale();
 }

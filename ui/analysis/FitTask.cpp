@@ -1,15 +1,11 @@
 #include "ui/analysis/FitTask.h"
 
-#include "analysis/AnalysisError.h"
 #include "analysis/FitCurve.h"
-#include "analysis/Messages.h"
-#include "calc/Messages.h"
 #include "ui/analysis/FitLines.h"
 
 #include <QtConcurrent>
 
 #include <atomic>
-#include <new>
 
 namespace vorn {
 
@@ -53,25 +49,14 @@ void FitTask::RequestStop() {
 
 FitOutcome FitTask::Run(const analysis::MeasuredCurve& curve, const analysis::FitSettings& settings,
                         analysis::FitObserver* observer) {
-    FitOutcome outcome;
-    try {
+    return OutcomeOf<FitOutcome>([&](FitOutcome& outcome) {
         analysis::FitResult result = analysis::FitCurve(curve, settings, observer);
         FitLines drawn = LinesOfFit(curve, result);
         outcome.lineTemperatures = std::move(drawn.lineTemperatures);
         outcome.lines = std::move(drawn.lines);
         outcome.residuals = std::move(drawn.residuals);
         outcome.result = std::move(result);
-    } catch (const EAbort&) {
-        outcome = {};
-        outcome.cancelled = true;
-    } catch (const Exception& e) {
-        outcome = {};
-        outcome.error = e.Message();
-    } catch (const std::bad_alloc&) {
-        outcome = {};
-        outcome.error = messages::OutOfMemory;
-    }
-    return outcome;
+    });
 }
 
 } // namespace vorn

@@ -41,14 +41,7 @@ void HideFromLegend(QChart* chart, QAbstractSeries* series) {
 HeatingRatePlot::HeatingRatePlot(QWidget* parent)
     : ZoomableChart(QStringLiteral("温度上昇率プロット"), QStringLiteral("10³/Tm  (K⁻¹)"),
                     QStringLiteral("ln(Tm²/β)  (β: K/s)"), parent) {
-    chart()->setPlotAreaBackgroundBrush(Qt::NoBrush);
-    chart()->setPlotAreaBackgroundPen(QPen(Qt::black, 1));
-    chart()->setPlotAreaBackgroundVisible(true);
-    QLegend* legend = chart()->legend();
-    legend->setAlignment(Qt::AlignTop);
-    legend->setFont(chart()->axes().front()->labelsFont());
-    legend->setMarkerShape(QLegend::MarkerShapeFromSeries);
-    legend->show();
+    FramePlotWithLegendAbove();
     ApplyScale();
 }
 

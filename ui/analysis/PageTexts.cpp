@@ -141,6 +141,20 @@ QString PageNumber(double value, int digits, bool fixed) {
     return number;
 }
 
+QVariant NumberCell(std::optional<double> value, int digits, bool fixed, int role) {
+    const bool shown = value && std::isfinite(*value);
+    switch (role) {
+    case Qt::DisplayRole:
+        return shown ? PageNumber(*value, digits, fixed) : QString();
+    case ExactNumberRole:
+        return shown ? ExactNumber(*value) : QString();
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
 QString ExactNumber(double value) {
     QString number = QString::fromStdString(text::ShortestText(value));
     number.replace(QLatin1Char('.'), QLatin1Char(DecimalSeparator()));

@@ -4,7 +4,9 @@
 #include "analysis/SeriesFit.h"
 
 #include <QString>
+#include <QVariant>
 
+#include <optional>
 #include <vector>
 
 namespace vorn {
@@ -50,5 +52,14 @@ QString PageNumber(double value, int digits, bool fixed = false);
 // A number exactly: the shortest text that reads back to the same double, with the program's
 // decimal separator. What a copy to a spreadsheet carries.
 QString ExactNumber(double value);
+
+// The role under which the page's tables give a cell's number exactly (ExactNumber), which
+// PeakTableView copies.
+inline constexpr int ExactNumberRole = Qt::UserRole;
+
+// A table cell of a number, for the roles every number cell answers alike: PageNumber for
+// display, ExactNumber for ExactNumberRole, right alignment; empty for a missing or non-finite
+// number, and an invalid QVariant for every other role.
+QVariant NumberCell(std::optional<double> value, int digits, bool fixed, int role);
 
 } // namespace vorn

@@ -254,20 +254,16 @@ QVariant PeakTableModel::data(const QModelIndex& index, int role) const {
         holdsOffered_ ? Fixable(column) : std::optional<PeakQuantity>();
     switch (role) {
     case Qt::DisplayRole:
-        return value && std::isfinite(*value)
-                   ? PageNumber(*value, TextOf(column).digits, TextOf(column).fixed)
-                   : QString();
+    case ExactRole:
+    case Qt::TextAlignmentRole:
+        return NumberCell(value, TextOf(column).digits, TextOf(column).fixed, role);
     case Qt::EditRole:
         return value ? QString::fromStdString(NumberText(*value)) : QString();
-    case ExactRole:
-        return value && std::isfinite(*value) ? ExactNumber(*value) : QString();
     case Qt::CheckStateRole:
         if (!quantity) {
             return {};
         }
         return fixes_.contains({index.row(), *quantity}) ? Qt::Checked : Qt::Unchecked;
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::ToolTipRole:
         if (quantity) {
             return QStringLiteral(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/analysis/PageTexts.h"
+
 #include "analysis/FitResult.h"
 #include "analysis/PeakFields.h"
 
@@ -35,7 +37,7 @@ public:
 
     // A cell's number exactly (the shortest text that reads back to it), for a copy: the role
     // PeakTableView asks for.
-    static constexpr int ExactRole = Qt::UserRole;
+    static constexpr int ExactRole = ExactNumberRole;
     // The kinetics column's value as the enumeration's number, for its combo box.
     static constexpr int KineticsRole = Qt::UserRole + 1;
 

@@ -212,16 +212,7 @@ QVariant SeriesCurveModel::ResultData(int row, int column, int role) const {
             break;
         }
     }
-    switch (role) {
-    case Qt::DisplayRole:
-        return value && std::isfinite(*value) ? PageNumber(*value, digits, fixed) : QString();
-    case ExactRole:
-        return value && std::isfinite(*value) ? ExactNumber(*value) : QString();
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    default:
-        return {};
-    }
+    return NumberCell(value, digits, fixed, role);
 }
 
 QVariant SeriesCurveModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/analysis/PageTexts.h"
+
 #include "analysis/MeasuredCurve.h"
 #include "analysis/SeriesFit.h"
 
@@ -31,7 +33,7 @@ public:
     // The columns of each peak after FomColumn: Tm, its σ, Im, its σ.
     static constexpr int ColumnsPerPeak = 4;
     // A cell's number exactly, as PeakTableModel::ExactRole, which PeakTableView copies.
-    static constexpr int ExactRole = Qt::UserRole;
+    static constexpr int ExactRole = ExactNumberRole;
 
     explicit SeriesCurveModel(QObject* parent = nullptr);
 

@@ -1,12 +1,8 @@
 #include "ui/analysis/SeriesTask.h"
 
-#include "analysis/AnalysisError.h"
-#include "calc/Messages.h"
-
 #include <QtConcurrent>
 
 #include <atomic>
-#include <new>
 
 namespace vorn {
 
@@ -56,24 +52,13 @@ void SeriesTask::RequestStop() {
 SeriesOutcome SeriesTask::Run(const std::vector<analysis::SeriesCurve>& curves,
                               const analysis::FitSettings& settings, analysis::SeriesMethod method,
                               analysis::SeriesObserver* observer) {
-    SeriesOutcome outcome;
-    try {
+    return OutcomeOf<SeriesOutcome>([&](SeriesOutcome& outcome) {
         analysis::SeriesResult result = analysis::FitSeries(curves, settings, method, observer);
         for (std::size_t i = 0; i < curves.size(); ++i) {
             outcome.lines.push_back(LinesOfFit(curves[i].curve, result.curves[i].fit));
         }
         outcome.result = std::move(result);
-    } catch (const EAbort&) {
-        outcome = {};
-        outcome.cancelled = true;
-    } catch (const Exception& e) {
-        outcome = {};
-        outcome.error = e.Message();
-    } catch (const std::bad_alloc&) {
-        outcome = {};
-        outcome.error = messages::OutOfMemory;
-    }
-    return outcome;
+    });
 }
 
 } // namespace vorn

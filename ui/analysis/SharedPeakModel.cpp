@@ -113,22 +113,11 @@ QVariant SharedPeakModel::data(const QModelIndex& index, int role) const {
         return role == Qt::DisplayRole || role == ExactRole ? KineticsText(p.kinetics) : QVariant();
     }
     const std::optional<double> value = Value(index.row(), quantity);
-    switch (role) {
-    case Qt::DisplayRole:
-        if (quantity == Quantity::Parameter && value) {
-            return ParameterSymbol(p.kinetics) + QStringLiteral(" = ") +
-                   PageNumber(*value, DigitsOf(quantity));
-        }
-        return value && std::isfinite(*value)
-                   ? PageNumber(*value, DigitsOf(quantity), FixedOf(quantity))
-                   : QString();
-    case ExactRole:
-        return value && std::isfinite(*value) ? ExactNumber(*value) : QString();
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    default:
-        return {};
+    if (role == Qt::DisplayRole && quantity == Quantity::Parameter && value) {
+        return ParameterSymbol(p.kinetics) + QStringLiteral(" = ") +
+               PageNumber(*value, DigitsOf(quantity));
     }
+    return NumberCell(value, DigitsOf(quantity), FixedOf(quantity), role);
 }
 
 QVariant SharedPeakModel::headerData(int section, Qt::Orientation orientation, int role) const {

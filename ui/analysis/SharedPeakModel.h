@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/analysis/PageTexts.h"
+
 #include "analysis/SeriesFit.h"
 
 #include <QAbstractTableModel>
@@ -19,7 +21,7 @@ class SharedPeakModel final : public QAbstractTableModel {
 public:
     enum class Quantity { Kinetics, E, ESigma, Nu, NuSigma, Parameter, ParameterSigma, R2, Chi2 };
     // A cell's number exactly, as PeakTableModel::ExactRole, which PeakTableView copies.
-    static constexpr int ExactRole = Qt::UserRole;
+    static constexpr int ExactRole = ExactNumberRole;
 
     explicit SharedPeakModel(QObject* parent = nullptr);
 

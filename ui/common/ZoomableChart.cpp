@@ -6,8 +6,10 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
+#include <QLegend>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPen>
 #include <QRubberBand>
 #include <QScatterSeries>
 #include <QtMath>
@@ -197,6 +199,17 @@ void ZoomableChart::ShowAsDots(QScatterSeries& series, const QColor& color) {
     series.setMarkerSize(3);
     series.setColor(color);
     series.setBorderColor(color);
+}
+
+void ZoomableChart::FramePlotWithLegendAbove() {
+    chart()->setPlotAreaBackgroundBrush(Qt::NoBrush);
+    chart()->setPlotAreaBackgroundPen(QPen(Qt::black, 1));
+    chart()->setPlotAreaBackgroundVisible(true);
+    QLegend* legend = chart()->legend();
+    legend->setAlignment(Qt::AlignTop);
+    legend->setFont(chart()->axes().front()->labelsFont());
+    legend->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    legend->show();
 }
 
 void ZoomableChart::SetLeftAxisTitle(const QString& title) {

@@ -74,6 +74,10 @@ protected:
     void AddSeries(QXYSeries* series);
     // Measured values as small round dots of one colour.
     static void ShowAsDots(QScatterSeries& series, const QColor& color);
+    // A frame around the plot area, so that lines leaving a zoomed plot end at a line instead of
+    // in mid-air, and a legend above the plot in the axis labels' font, each series marked by its
+    // own shape, so that a strip below keeps standing under the plot area.
+    void FramePlotWithLegendAbove();
     // Axis titles as the constructor takes them.
     void SetLeftAxisTitle(const QString& title);
     // The range the bottom axis shows, as the last scaling set it.

@@ -4,6 +4,7 @@
 
 #include "tests/ui/FakeDialogs.h"
 #include "tests/ui/UiTestMain.h"
+#include "tests/ui/analysis/TestFiles.h"
 
 #include "analysis/CalculationLevel.h"
 #include "calc/DecimalSeparator.h"
@@ -69,35 +70,19 @@ using vorn::analysis::PeakField;
 
 namespace {
 
+using vorn::testing::CliOutput;
+using vorn::testing::FileBytes;
+
 const QString DataFolder = QStringLiteral(VORN_ANALYSIS_TEST_DATA);
-const QString CliPath = QStringLiteral(VORN_CLI);
 
 QString DataFile(const QString& name) {
     return DataFolder + u'/' + name;
-}
-
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return "<cannot open>";
-    }
-    return file.readAll();
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-// What `vorn-cli fit` writes to standard output for these arguments.
-QByteArray CliOutput(const QStringList& arguments) {
-    QProcess cli;
-    cli.start(CliPath, QStringList{u"fit"_s} + arguments);
-    if (!cli.waitForFinished(60000) || cli.exitCode() != 0) {
-        return "<vorn-cli failed: " + cli.readAllStandardError() + ">";
-    }
-    return cli.readAllStandardOutput();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "tests/ui/FakeDialogs.h"
 #include "tests/ui/UiTestMain.h"
+#include "tests/ui/analysis/TestFiles.h"
 
 #include "analysis/SeriesFit.h"
 #include "analysis/fit/GlobalResiduals.h"
@@ -59,8 +60,10 @@ Q_DECLARE_METATYPE(vorn::analysis::SeriesMethod)
 
 namespace {
 
+using vorn::testing::CliOutput;
+using vorn::testing::FileBytes;
+
 const QString DataFolder = QStringLiteral(VORN_ANALYSIS_TEST_DATA);
-const QString CliPath = QStringLiteral(VORN_CLI);
 
 struct Trap {
     double e;     // eV
@@ -86,24 +89,6 @@ QByteArray CurveAt(double rate) {
     const MeasuredCurve curve = testing::ModelCurve(
         peaks, testing::EvenTemperatures(FirstTemperature, FirstTemperature + 260, 500));
     return QByteArray::fromStdString(testing::CsvText(curve));
-}
-
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return "<cannot open>";
-    }
-    return file.readAll();
-}
-
-// What `vorn-cli fit` writes to standard output for these arguments.
-QByteArray CliOutput(const QStringList& arguments) {
-    QProcess cli;
-    cli.start(CliPath, QStringList{u"fit"_s} + arguments);
-    if (!cli.waitForFinished(60000) || cli.exitCode() != 0) {
-        return "<vorn-cli failed: " + cli.readAllStandardError() + ">";
-    }
-    return cli.readAllStandardOutput();
 }
 
 } // namespace

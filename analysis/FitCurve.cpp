@@ -45,6 +45,10 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
     for (const CheckedFit::Counts& counts : checked.counts) {
         data.push_back(MakeFitData(points, SearchKinetics(settings), counts.background,
                                    likelihood.likelihood, settings.robust));
+        // Counts have no background below zero; values below zero are counts with a background
+        // already taken away, about a zero of their own.
+        data.back().nonNegativeBackground =
+            settings.unit == CurrentUnit::Counts && !likelihood.notCounts;
         total += counts.highest - counts.lowest + 1;
     }
     for (const FitData& d : data) {

@@ -173,6 +173,9 @@ GlobalCurve GlobalCurveOf(const SeriesCurve& curve, const FitResult& fit,
     GlobalCurve c;
     c.data = MakeFitData(points, kinetics.front(), fit.background.kind, fit.likelihood, false);
     c.data.peakKinetics = kinetics;
+    c.data.nonNegativeBackground =
+        fit.unit == CurrentUnit::Counts &&
+        std::none_of(points.values.begin(), points.values.end(), [](double y) { return y < 0; });
     c.measured = points.values;
     c.multiplicity = points.multiplicity;
     c.heatingRate = fit.heatingRate;

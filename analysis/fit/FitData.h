@@ -37,6 +37,9 @@ struct FitData {
     Kinetics kinetics = Kinetics::FirstOrder;
     std::vector<Kinetics> peakKinetics;
     Background background = Background::None;
+    // The background held at zero or above over the points fitted (BackgroundModel::Bounds):
+    // counts, which have no negative background.
+    bool nonNegativeBackground = false;
     Likelihood likelihood = Likelihood::LeastSquares;
     // The smallest mean the Poisson likelihood sees, in the scaled unit
     // (analysis/fit/Likelihood.h).

@@ -114,7 +114,8 @@ GlobalSolution FitGlobally(const std::vector<GlobalCurve>& curves,
             problem.SetParameterLowerBound(own[c].data(), static_cast<int>(k), 0);
         }
         const auto bounds =
-            BackgroundModel(curve.data.background, curve.data.fitFrom, curve.data.fitTo).Bounds();
+            BackgroundModel(curve.data.background, curve.data.fitFrom, curve.data.fitTo)
+                .Bounds(curve.data.nonNegativeBackground);
         for (std::size_t j = 0; j < bounds.size(); ++j) {
             const int at = static_cast<int>(peaks + j);
             own[c][static_cast<std::size_t>(at)] =

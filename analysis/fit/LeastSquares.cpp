@@ -74,7 +74,8 @@ std::vector<std::array<double, 2>> ParameterBounds(const FitData& data, const Mo
             bounds.push_back({own->lowest, own->highest});
         }
     }
-    for (const auto& b : BackgroundModel(data.background, data.fitFrom, data.fitTo).Bounds()) {
+    for (const auto& b : BackgroundModel(data.background, data.fitFrom, data.fitTo)
+                             .Bounds(data.nonNegativeBackground)) {
         bounds.push_back(b);
     }
     return bounds;

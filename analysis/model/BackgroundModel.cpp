@@ -93,17 +93,19 @@ std::vector<std::vector<double>> BackgroundModel::NaturalJacobian(const double* 
     return {};
 }
 
-std::vector<std::array<double, 2>> BackgroundModel::Bounds() const {
+std::vector<std::array<double, 2>> BackgroundModel::Bounds(bool nonNegative) const {
     const double span = t1_ - t0_;
+    const double lowestLevel = nonNegative ? 0 : -Infinity;
     switch (kind_) {
     case Background::None:
         return {};
     case Background::Constant:
-        return {{-Infinity, Infinity}};
+        return {{lowestLevel, Infinity}};
     case Background::Linear:
-        return {{-Infinity, Infinity}, {-Infinity, Infinity}};
+        return {{lowestLevel, Infinity}, {lowestLevel, Infinity}};
     case Background::Exponential:
-        return {{-Infinity, Infinity}, {0, Infinity}, {SmallestScale * span, LargestScale * span}};
+        return {
+            {lowestLevel, Infinity}, {0, Infinity}, {SmallestScale * span, LargestScale * span}};
     }
     return {};
 }

@@ -27,8 +27,12 @@ public:
     std::vector<double> Natural(const double* parameters) const;
     std::vector<std::vector<double>> NaturalJacobian(const double* parameters) const;
 
-    // Lower and upper bounds of each parameter (infinite where free).
-    std::vector<std::array<double, 2>> Bounds() const;
+    // Lower and upper bounds of each parameter (infinite where free). With `nonNegative` the
+    // background cannot fall below zero anywhere in [T0, T1]: the constant, the line's values at
+    // both ends (a line above zero at its ends is above it between) and the exponential's level
+    // are held at zero or above. Counts have no negative background: a fit that wants one would
+    // spend it on the peaks' shapes.
+    std::vector<std::array<double, 2>> Bounds(bool nonNegative = false) const;
 
 private:
     Background kind_;

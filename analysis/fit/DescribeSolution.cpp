@@ -16,8 +16,7 @@ FitStatistics SolutionStatistics(const SolutionContext& context, const Solution&
     }
     const int free = context.layout.Size() - static_cast<int>(context.fixed.size());
     return ComputeStatistics(context.measured, fitted, context.multiplicity,
-                             context.data.likelihood,
-                             context.data.poissonFloor * context.data.scale, free);
+                             context.data.likelihood, free);
 }
 
 FitResult DescribeSolution(const SolutionContext& context, const Solution& solution) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace vorn::analysis {
@@ -19,7 +20,7 @@ std::optional<double> Finite(double value) {
 FitStatistics ComputeStatistics(const std::vector<double>& measured,
                                 const std::vector<double>& fitted,
                                 const std::vector<double>& multiplicity, Likelihood likelihood,
-                                double poissonFloor, int freeParameters) {
+                                int freeParameters) {
     const std::size_t n = measured.size();
     const double points = static_cast<double>(n);
     double mean = 0;
@@ -41,14 +42,42 @@ FitStatistics ComputeStatistics(const std::vector<double>& measured,
         squares += m * r * r;
         total += m * (measured[i] - mean) * (measured[i] - mean);
         if (likelihood == Likelihood::Poisson) {
-            deviance += m * DevianceTerm(measured[i], fitted[i], poissonFloor);
-            pearson += m * r * r / FloorMean(fitted[i], poissonFloor).value;
-            minusTwoLogL += m * MinusTwoLogPoisson(measured[i], fitted[i], poissonFloor);
+            // No floor: a mean of zero or below where counts were seen is impossible.
+            deviance += m * DevianceTerm(measured[i], fitted[i], 0);
+            pearson += fitted[i] > 0 ? m * r * r / fitted[i]
+                       : r == 0      ? 0.0
+                                     : std::numeric_limits<double>::infinity();
+            minusTwoLogL += m * MinusTwoLogPoisson(measured[i], fitted[i], 0);
         }
+    }
+
+    // Neighbouring residuals, each in units of its own noise (Pearson's for counts, sqrt(m) for an
+    // average of m points), correlated where a misfit runs over many points.
+    double lagged = 0, squared = 0, previous = 0;
+    bool hasPrevious = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double m = multiplicity.empty() ? 1.0 : multiplicity[i];
+        double r = std::sqrt(m) * (measured[i] - fitted[i]);
+        if (likelihood == Likelihood::Poisson) {
+            if (!(fitted[i] > 0)) {
+                hasPrevious = false;
+                continue;
+            }
+            r /= std::sqrt(fitted[i]);
+        }
+        if (hasPrevious) {
+            lagged += r * previous;
+        }
+        squared += r * r;
+        previous = r;
+        hasPrevious = true;
     }
 
     FitStatistics s;
     s.points = static_cast<int>(n);
+    if (squared > 0) {
+        s.residualAutocorrelation = Finite(lagged / squared);
+    }
     s.freeParameters = freeParameters;
     const int degreesOfFreedom = static_cast<int>(n) - freeParameters;
     if (fittedSum > 0) {

@@ -13,13 +13,15 @@ namespace vorn::analysis {
 inline constexpr double CurveResolution = 1e-4;
 
 // The figures of merit of a fit, from the measured and fitted values in the curve's unit (see
-// FitStatistics); `poissonFloor` is the smallest mean the Poisson likelihood sees, in that unit.
-// A point that averages m points read (a binned curve) counts m times in the objective; an
-// empty `multiplicity` is 1 everywhere.
+// FitStatistics). A point that averages m points read (a binned curve) counts m times in the
+// objective; an empty `multiplicity` is 1 everywhere. The Poisson figures are the true ones, of
+// the model's own means: the floor under the mean that keeps the solver's deviance finite
+// (analysis/fit/Likelihood.h) stays inside the solver, so that a model that all but vanishes
+// where counts were seen is charged what the data say of it (infinite where it is zero).
 FitStatistics ComputeStatistics(const std::vector<double>& measured,
                                 const std::vector<double>& fitted,
                                 const std::vector<double>& multiplicity, Likelihood likelihood,
-                                double poissonFloor, int freeParameters);
+                                int freeParameters);
 
 // The BIC an automatic choice compares: with the noise taken from the fit with the most free
 // parameters among `fits` instead of from each fit's own residuals, objective / s^2 + p ln n,

@@ -123,7 +123,7 @@ TEST(ComputeStatistics, FiguresWithoutMeaningAreAbsent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FitStatistics s = ComputeStatistics(c.measured, c.fitted, {}, c.likelihood, 1e-9, 1);
+        const FitStatistics s = ComputeStatistics(c.measured, c.fitted, {}, c.likelihood, 1);
         EXPECT_EQ(s.fomPercent.has_value(), c.fom);
         EXPECT_EQ(s.r2.has_value(), c.r2);
         for (const std::optional<double>& figure :
@@ -132,6 +132,38 @@ TEST(ComputeStatistics, FiguresWithoutMeaningAreAbsent) {
         }
         EXPECT_TRUE(std::isfinite(s.objective));
         EXPECT_EQ(s.dispersion.has_value(), c.likelihood == Likelihood::Poisson);
+    }
+}
+
+// The deviance reported is the true one, of the model's own means: the floor that keeps the
+// solver's deviance finite (a mean of 1e-9 of the scale) is not the data's. A model that all but
+// vanishes where counts were seen costs 2 y ln(y / mu) there, and one of zero is impossible.
+TEST(ComputeStatistics, ThePoissonDevianceIsTheTrueOne) {
+    struct Case {
+        const char* name;
+        double count, mean;
+        double deviance; // of the point, 2 [mu - y + y ln(y / mu)]
+    };
+    const Case cases[] = {
+        {"a mean far below the solver's floor", 3, 1e-12,
+         2 * (1e-12 - 3 + 3 * std::log(3 / 1e-12))},
+        {"a mean of zero where nothing was counted", 0, 0, 0},
+        {"a mean of zero where counts were seen", 3, 0, INFINITY},
+        {"a mean below zero where counts were seen", 3, -1, INFINITY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> measured = {c.count, 40, 90, 30};
+        const std::vector<double> fitted = {c.mean, 40, 90, 30};
+        const FitStatistics s = ComputeStatistics(measured, fitted, {}, Likelihood::Poisson, 1);
+        if (std::isfinite(c.deviance)) {
+            EXPECT_NEAR(s.objective, c.deviance, 1e-9 * std::max(1.0, c.deviance));
+            EXPECT_TRUE(s.dispersion.has_value());
+        } else {
+            EXPECT_EQ(s.objective, INFINITY);
+            EXPECT_FALSE(s.dispersion.has_value());
+            EXPECT_FALSE(s.bic.has_value());
+        }
     }
 }
 
@@ -146,8 +178,8 @@ TEST(ComputeStatistics, BinnedPointsCountAsThePointsTheyAverage) {
     }
     for (const Likelihood likelihood : {Likelihood::LeastSquares, Likelihood::Poisson}) {
         const FitStatistics binned =
-            ComputeStatistics(measured, fitted, {2, 2, 2, 2}, likelihood, 1e-9, 1);
-        const FitStatistics whole = ComputeStatistics(doubled, doubledFit, {}, likelihood, 1e-9, 1);
+            ComputeStatistics(measured, fitted, {2, 2, 2, 2}, likelihood, 1);
+        const FitStatistics whole = ComputeStatistics(doubled, doubledFit, {}, likelihood, 1);
         EXPECT_NEAR(binned.objective, whole.objective, 1e-12);
         EXPECT_NEAR(*binned.fomPercent, *whole.fomPercent, 1e-12);
         EXPECT_NEAR(*binned.r2, *whole.r2, 1e-12);

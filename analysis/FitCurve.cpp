@@ -1,19 +1,27 @@
 #include "analysis/FitCurve.h"
 
 #include "analysis/AnalysisError.h"
+#include "analysis/EvaluateFit.h"
 #include "analysis/Messages.h"
 #include "analysis/fit/CountFits.h"
+#include "analysis/fit/DescribeSolution.h"
 #include "analysis/fit/FitChecks.h"
 #include "analysis/fit/FitStatistics.h"
 #include "analysis/fit/KineticsChoice.h"
 #include "analysis/fit/KineticsRefinement.h"
+#include "analysis/fit/MeasuredNoise.h"
+#include "analysis/fit/MisfitWarnings.h"
 #include "analysis/fit/ModelFreeEstimates.h"
+#include "analysis/fit/ModelUncertainty.h"
 #include "analysis/fit/PeakDictionary.h"
 #include "analysis/fit/PeakSearch.h"
+#include "analysis/fit/PeakWarnings.h"
 #include "analysis/fit/PrepareFit.h"
 #include "analysis/fit/SharedObserver.h"
 
 #include <algorithm>
+#include <cmath>
+#include <deque>
 #include <exception>
 #include <future>
 #include <new>
@@ -22,13 +30,280 @@ namespace vorn::analysis {
 
 namespace {
 
-// The fit: the checks, the points, each background's counts searched (the backgrounds of an
-// automatic choice at once), the choice among them, the model-free estimates and the warnings.
+// Whether the automatic count of a glow curve searches general order beside first order: when
+// the count is automatic and no kinetics was asked for (or the kinetics are chosen automatically
+// too, which starts from the count found here). A glow peak is seldom exactly first order, and in
+// first order one peak of general order is split into pieces that the count's BIC rewards; the
+// peers fit general order by default. A current's peaks are first order: a dipolar relaxation's
+// depolarisation and a trap's emptying without retrapping (the calculation's model) both are.
+bool SearchesGeneralOrder(const FitSettings& settings) {
+    return !settings.peakCount && settings.peakKinetics.empty() &&
+           settings.unit == CurrentUnit::Counts &&
+           (settings.automaticKinetics || !settings.kineticsGiven);
+}
+
+// A curve whose measured noise lies below its resolution has none to tell its kind by: a model's
+// values, a calculation's, rounded counts.
+bool BelowResolution(const MeasuredNoise& noise, const std::vector<double>& values) {
+    double largest = 0;
+    for (const double y : values) {
+        largest = std::max(largest, std::abs(y));
+    }
+    const double resolution = CurveResolution * largest;
+    return noise.meanVariance && *noise.meanVariance < resolution * resolution;
+}
+
+std::string FirstUnsoundWarning(const Candidate& candidate) {
+    for (const FitWarning& w : candidate.warnings) {
+        if (Unsound({w})) {
+            return w.message;
+        }
+    }
+    return "";
+}
+
+// The dispersion of the kept model fitted by the Poisson likelihood instead: solved from its
+// least-squares solution, as many peaks of the same kinetics on the same background.
+std::optional<double> PoissonDispersion(const Candidate& kept, const FitData& searched,
+                                        const FittedPoints& points, const FitSettings& settings,
+                                        const CheckedFit& checked, FitObserver* observer) {
+    FitData poisson =
+        MakeFitData(points, searched.kinetics, searched.background, Likelihood::Poisson, false);
+    poisson.nonNegativeBackground = searched.nonNegativeBackground;
+    poisson.peakKinetics = kept.blockKinetics;
+    const ModelLayout layout = LayoutOf(poisson, kept.fit.peakCount);
+    Solution solution = SolveFrom(poisson, layout, kept.fit.solution.parameters, kept.fit.fixed,
+                                  observer, FinalSolve, Precision::Final);
+    if (!solution.usable) {
+        return std::nullopt;
+    }
+    const SolutionContext context{poisson,
+                                  layout,
+                                  kept.fit.fixed,
+                                  points.values,
+                                  points.multiplicity,
+                                  checked.heatingRate,
+                                  checked.area,
+                                  settings.unit};
+    return SolutionStatistics(context, solution).dispersion;
+}
+
+// One objective's analysis of the points, and for least squares on counts the dispersion of its
+// kept model fitted by Poisson.
+struct Analysis {
+    FitResult result;
+    std::optional<double> poissonDispersion;
+};
+
+// The settings of one search of the counts: those asked, or for the general-order search of a
+// glow curve whose kinetics was left to the default, those with every peak of general order.
+struct SearchSeries {
+    FitSettings settings;
+    CheckedFit checked;
+};
+
+// One search's curve: for one kinetics and one background, the points as the solver sees them,
+// their averages for the search, and what fits and describes its counts.
+struct Search {
+    FitData data;
+    FitData coarse;
+    const CountFits* fits = nullptr;
+};
+
+// One objective's analysis of the points: each series' counts searched for each background (at
+// once, each search on a thread of its own), the choice among them, the kinetics, the model-free
+// estimates, the uncertainty of the model and the peaks' warnings.
+Analysis Analyse(const FittedPoints& points, const std::vector<SearchSeries>& series,
+                 Likelihood likelihood, const MeasuredNoise& noise, SharedObserver& shared,
+                 bool probePoisson = false) {
+    const FitSettings& settings = series.front().settings;
+    StopPoll stop(&shared);
+    const double largestValue = *std::max_element(points.values.begin(), points.values.end());
+    int total = 0;
+    for (const SearchSeries& one : series) {
+        for (const CheckedFit::Counts& counts : one.checked.counts) {
+            total += counts.highest - counts.lowest + 1;
+        }
+    }
+    // Each series' dictionary of places (they depend on the temperatures and the kinetics) and
+    // its fits; a deque keeps them where the searches refer to them.
+    std::deque<PeakDictionary> dictionaries;
+    std::deque<CountFits> seriesFits;
+    std::vector<Search> searches;
+    std::vector<const CheckedFit::Counts*> searchCounts;
+    for (const SearchSeries& one : series) {
+        const Kinetics kinetics = SearchKinetics(one.settings);
+        const std::size_t first = searches.size();
+        for (const CheckedFit::Counts& counts : one.checked.counts) {
+            Search search;
+            search.data =
+                MakeFitData(points, kinetics, counts.background, likelihood, one.settings.robust);
+            // Counts have no background below zero; values below zero are counts with a
+            // background already taken away, about a zero of their own.
+            search.data.nonNegativeBackground =
+                one.settings.unit == CurrentUnit::Counts &&
+                std::none_of(points.values.begin(), points.values.end(),
+                             [](double y) { return y < 0; });
+            // The automatic count looks for peaks a physicist keeps: of the frequencies of real
+            // traps.
+            if (!one.settings.peakCount) {
+                const bool counted = one.settings.unit == CurrentUnit::Counts;
+                search.data.frequencyRange = FitData::FrequencyRange{
+                    one.checked.heatingRate / 60, std::log(LowestTrapFrequency),
+                    counted ? std::log(HighestTrapFrequency) : INFINITY};
+            }
+            search.coarse = Coarsened(search.data, PeakSearch::SearchPoints);
+            searches.push_back(std::move(search));
+            searchCounts.push_back(&counts);
+        }
+        dictionaries.emplace_back(searches[first].coarse.temperatures, points.heatingStart,
+                                  kinetics);
+        seriesFits.push_back(CountFits{points, one.settings, one.checked, dictionaries.back(),
+                                       likelihood, largestValue, &shared, total});
+        seriesFits.back().noise = &noise;
+        for (std::size_t s = first; s < searches.size(); ++s) {
+            searches[s].fits = &seriesFits.back();
+        }
+    }
+
+    // Every search but the first on a thread of its own: each is deterministic, so the result
+    // does not depend on the timing.
+    std::vector<std::future<std::vector<Candidate>>> others;
+    std::vector<int> firstIndex = {1};
+    for (std::size_t s = 1; s < searches.size(); ++s) {
+        firstIndex.push_back(firstIndex.back() + searchCounts[s - 1]->highest -
+                             searchCounts[s - 1]->lowest + 1);
+    }
+    for (std::size_t s = 1; s < searches.size(); ++s) {
+        others.push_back(std::async(std::launch::async, *searches[s].fits,
+                                    std::cref(*searchCounts[s]), std::cref(searches[s].data),
+                                    std::cref(searches[s].coarse), firstIndex[s]));
+    }
+    std::vector<Candidate> candidates;
+    try {
+        candidates = (*searches[0].fits)(*searchCounts[0], searches[0].data, searches[0].coarse, 1);
+    } catch (...) {
+        // The other searches are waited for before the exception leaves: they use this frame.
+        for (auto& other : others) {
+            other.wait();
+        }
+        throw;
+    }
+    for (std::size_t s = 0; s < others.size(); ++s) {
+        std::vector<Candidate> more = others[s].get();
+        for (Candidate& c : more) {
+            c.backgroundIndex = s + 1;
+        }
+        std::move(more.begin(), more.end(), std::back_inserter(candidates));
+    }
+    stop.ThrowIfRequested();
+
+    std::vector<FitStatistics> countStatistics;
+    for (const Candidate& candidate : candidates) {
+        countStatistics.push_back(candidate.result.statistics);
+    }
+    const std::vector<double> bic = DispersionScaledBic(countStatistics, likelihood, largestValue);
+    const std::size_t chosen = Choose(candidates, bic);
+    std::vector<Kinetics> candidateKinetics;
+    for (const Candidate& candidate : candidates) {
+        candidateKinetics.push_back(searches[candidate.backgroundIndex].data.kinetics);
+    }
+
+    Candidate kept = candidates[chosen];
+    std::vector<KineticsTried> kineticsTried;
+    std::vector<Candidate> kineticsTrials;
+    std::vector<int> trialOf;
+    const Search& keptSearch = searches[kept.backgroundIndex];
+    if (settings.automaticKinetics) {
+        kept = ChooseKinetics(*keptSearch.fits, keptSearch.data, keptSearch.coarse, kept,
+                              kineticsTried, &kineticsTrials, &trialOf);
+    }
+    Analysis analysis;
+    if (probePoisson) {
+        analysis.poissonDispersion = PoissonDispersion(kept, keptSearch.data, points, settings,
+                                                       series.front().checked, &shared);
+    }
+    FitResult& result = analysis.result;
+    result = kept.result;
+    result.kineticsTried = std::move(kineticsTried);
+
+    // The rivals of the model's uncertainty: every fit tried, on one scale of BIC.
+    std::vector<Candidate*> everyFit;
+    for (Candidate& c : candidates) {
+        everyFit.push_back(&c);
+    }
+    for (Candidate& c : kineticsTrials) {
+        everyFit.push_back(&c);
+    }
+    std::vector<FitStatistics> statistics;
+    for (const Candidate* c : everyFit) {
+        statistics.push_back(c->result.statistics);
+    }
+    const std::vector<double> rivalBic = DispersionScaledBic(statistics, likelihood, largestValue);
+    std::vector<Rival> rivals;
+    for (std::size_t i = 0; i < everyFit.size(); ++i) {
+        rivals.push_back({&everyFit[i]->result, rivalBic[i]});
+    }
+    result.statistics.scatterOverNoise =
+        ScatterOverNoise(result.statistics, likelihood, NoiseAsJudged(noise, points.values));
+    {
+        const std::vector<double> fitted = EvaluateFit(result, points.temperatures).total;
+        std::vector<double> residuals;
+        for (std::size_t i = 0; i < fitted.size(); ++i) {
+            double r = std::sqrt(points.multiplicity[i]) * (points.values[i] - fitted[i]);
+            if (likelihood == Likelihood::Poisson) {
+                r = fitted[i] > 0 ? r / std::sqrt(fitted[i]) : 0;
+            }
+            residuals.push_back(r);
+        }
+        result.statistics.residualCorrelationTime = CorrelationTime(residuals);
+    }
+    const std::vector<double> weights = AddModelUncertainty(result, rivals);
+
+    AddModelFreeEstimates(result, points.temperatures, points.values);
+    if (candidates.size() > 1) {
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            CountTried tried;
+            tried.peakCount = static_cast<int>(candidates[i].result.peaks.size());
+            tried.background = candidates[i].result.background.kind;
+            tried.kinetics = candidateKinetics[i];
+            tried.statistics = candidates[i].result.statistics;
+            tried.dropped = FirstUnsoundWarning(candidates[i]);
+            tried.chosen = i == chosen;
+            tried.selectionBic = bic[i];
+            tried.modelWeight = weights[i];
+            result.countsTried.push_back(std::move(tried));
+        }
+    }
+    for (std::size_t t = 0; t < trialOf.size() && t < result.kineticsTried.size(); ++t) {
+        if (trialOf[t] >= 0) {
+            result.kineticsTried[t].modelWeight =
+                weights[candidates.size() + static_cast<std::size_t>(trialOf[t])];
+        }
+    }
+    for (const FitWarning& w : kept.warnings) {
+        result.warnings.push_back(w);
+    }
+    for (const FitWarning& w : MisfitWarnings(result, points, noise)) {
+        result.warnings.push_back(w);
+    }
+    return analysis;
+}
+
+// The fit: the checks, the points, the curve's noise, the objective the data choose and its
+// analysis, and the warnings of the whole curve.
 FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserver* observer) {
     // This thread's look at the stop request outside the solver; the searches have their own.
     SharedObserver shared(observer);
     StopPoll stop(&shared);
-    const CheckedFit checked = CheckFit(curve, settings, &stop);
+    std::vector<SearchSeries> series = {{settings, CheckFit(curve, settings, &stop)}};
+    if (SearchesGeneralOrder(settings)) {
+        FitSettings general = settings;
+        general.kinetics = Kinetics::GeneralOrder;
+        general.automaticKinetics = false;
+        general.kineticsGiven = true;
+        series.push_back({general, CheckFit(curve, general, &stop)});
+    }
     FittedPoints points = BinnedPoints(curve, settings.fitRange, &stop);
     // Everything after this sees the curve with the sign it is fitted with.
     const ValueSign sign = ChooseSign(points.values, settings);
@@ -37,109 +312,82 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
             y = -y;
         }
     }
+    const MeasuredNoise noise = MeasureNoise(points.values, points.multiplicity);
     const LikelihoodChoice likelihood = ChooseLikelihood(points.values, settings);
-    const double largestValue = *std::max_element(points.values.begin(), points.values.end());
 
-    std::vector<FitData> data, coarse;
-    int total = 0;
-    for (const CheckedFit::Counts& counts : checked.counts) {
-        data.push_back(MakeFitData(points, SearchKinetics(settings), counts.background,
-                                   likelihood.likelihood, settings.robust));
-        // Counts have no background below zero; values below zero are counts with a background
-        // already taken away, about a zero of their own.
-        data.back().nonNegativeBackground =
-            settings.unit == CurrentUnit::Counts && !likelihood.notCounts;
-        total += counts.highest - counts.lowest + 1;
-    }
-    for (const FitData& d : data) {
-        coarse.push_back(Coarsened(d, PeakSearch::SearchPoints));
-    }
-    // The places a peak may go depend only on the temperatures: one dictionary for all.
-    const PeakDictionary dictionary(coarse.front().temperatures, points.heatingStart,
-                                    SearchKinetics(settings));
-
-    const CountFits fits{points,       settings, checked, dictionary, likelihood.likelihood,
-                         largestValue, &shared,  total};
-    // The backgrounds of an automatic choice are searched at once, the second on a thread of
-    // its own: each search is deterministic, so the result does not depend on the timing.
-    std::vector<std::future<std::vector<Candidate>>> others;
-    int firstIndex = 1;
-    for (std::size_t b = 1; b < checked.counts.size(); ++b) {
-        firstIndex += checked.counts[b - 1].highest - checked.counts[b - 1].lowest + 1;
-        others.push_back(std::async(std::launch::async, fits, std::cref(checked.counts[b]),
-                                    std::cref(data[b]), std::cref(coarse[b]), firstIndex));
-    }
-    std::vector<Candidate> candidates;
-    try {
-        candidates = fits(checked.counts[0], data[0], coarse[0], 1);
-    } catch (...) {
-        // The other searches are waited for before the exception leaves: they use this frame.
-        for (auto& other : others) {
-            other.wait();
-        }
-        throw;
-    }
-    for (std::size_t b = 0; b < others.size(); ++b) {
-        std::vector<Candidate> more = others[b].get();
-        for (Candidate& c : more) {
-            c.backgroundIndex = b + 1;
-        }
-        std::move(more.begin(), more.end(), std::back_inserter(candidates));
-    }
-
-    stop.ThrowIfRequested();
-    std::vector<FitStatistics> statistics;
-    for (const Candidate& candidate : candidates) {
-        statistics.push_back(candidate.result.statistics);
-    }
-    const std::vector<double> bic =
-        DispersionScaledBic(statistics, likelihood.likelihood, largestValue);
-    const std::size_t chosen = Choose(candidates, bic);
-    std::vector<KineticsTried> kineticsTried;
-    if (settings.automaticKinetics) {
-        const std::size_t b = candidates[chosen].backgroundIndex;
-        candidates[chosen] =
-            ChooseKinetics(fits, data[b], coarse[b], candidates[chosen], kineticsTried);
-    }
-    FitResult result = candidates[chosen].result;
-    result.kineticsTried = std::move(kineticsTried);
-    AddModelFreeEstimates(result, points.temperatures, points.values);
-    if (candidates.size() > 1) {
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            CountTried tried;
-            tried.peakCount = static_cast<int>(candidates[i].result.peaks.size());
-            tried.background = candidates[i].result.background.kind;
-            tried.statistics = candidates[i].result.statistics;
-            for (const FitWarning& w : candidates[i].warnings) {
-                if (Unsound({w})) {
-                    tried.dropped = w.message;
-                    break;
-                }
+    // Counts whose model is right scatter as Poisson counts about it, and the Poisson likelihood
+    // is their best objective. No model describes a measured glow curve that well: its misfit,
+    // far larger than the counting noise, is no Poisson noise, and the likelihood's 1/mu weights
+    // hand the fit to the low tails, where a broad peak is spent on the baseline and the main
+    // peak overshoots. So counts are fitted by Poisson where that fit reaches the curve's noise
+    // measured without a model, else by least squares, which weighs the misfit where the curve
+    // is: the objective chosen by the data.
+    //
+    // The misfit shows first in least squares, which is what measured curves get: so counts are
+    // analysed by least squares, and the model it keeps is fitted by Poisson as well. Where that
+    // fit's dispersion reaches the noise, the model describes the counts to their counting noise
+    // and they are analysed again, by Poisson.
+    ObjectiveChoice choice;
+    choice.noiseRatioModelFree = noise.poissonRatio;
+    choice.noiseExponent = noise.exponent;
+    FitResult result;
+    const bool counts = settings.unit == CurrentUnit::Counts;
+    auto analyse = [&](Likelihood objective, bool probe = false) {
+        Analysis a = Analyse(points, series, objective, noise, shared, probe);
+        choice.poissonDispersion = a.poissonDispersion;
+        return a.result;
+    };
+    if (settings.likelihood) {
+        choice.reason = likelihood.notCounts ? ObjectiveReason::NotCounts : ObjectiveReason::Asked;
+        result = analyse(likelihood.likelihood);
+    } else if (!counts) {
+        choice.reason = ObjectiveReason::Currents;
+        result = analyse(Likelihood::LeastSquares);
+    } else if (likelihood.notCounts) {
+        choice.reason = ObjectiveReason::NotCounts;
+        result = analyse(Likelihood::LeastSquares);
+    } else if (noise.levels.empty()) {
+        choice.reason = ObjectiveReason::NoiseUnmeasured;
+        result = analyse(Likelihood::Poisson);
+    } else if (!noise.ProportionalToLevel() && !BelowResolution(noise, points.values)) {
+        choice.reason = ObjectiveReason::NoiseNotCounting;
+        result = analyse(Likelihood::LeastSquares);
+    } else {
+        result = analyse(Likelihood::LeastSquares, true);
+        const auto dispersion = choice.poissonDispersion;
+        const auto perCount = NoiseAsJudged(noise, points.values).perCount;
+        choice.reason = ObjectiveReason::AboveNoise;
+        if (dispersion && perCount && *dispersion <= NoiseReached * *perCount) {
+            // The Poisson analysis may keep another model: it stands where that one reaches the
+            // noise too.
+            FitResult poisson = Analyse(points, series, Likelihood::Poisson, noise, shared).result;
+            const auto scatter = poisson.statistics.scatterOverNoise;
+            if (!scatter || *scatter <= NoiseReached) {
+                choice.reason = ObjectiveReason::ReachesNoise;
+                choice.poissonDispersion = poisson.statistics.dispersion;
+                result = std::move(poisson);
             }
-            tried.chosen = i == chosen;
-            tried.selectionBic = bic[i];
-            result.countsTried.push_back(std::move(tried));
         }
     }
+    stop.ThrowIfRequested();
+    result.objectiveChoice = choice;
+
     result.sign = sign;
     result.endTemperature = curve.temperatures.back();
     result.fitRange = settings.fitRange;
+    std::vector<FitWarning> general;
     if (sign == ValueSign::Flip) {
-        result.warnings.push_back(
-            {std::nullopt, WarningCode::SignFlipped, messages::SignFlippedWarning});
+        general.push_back({std::nullopt, WarningCode::SignFlipped, messages::SignFlippedWarning});
     }
     if (curve.reorderedPoints > 0) {
-        result.warnings.push_back({std::nullopt, WarningCode::PointsReordered,
-                                   messages::FillAll(messages::PointsReorderedWarning,
-                                                     {std::to_string(curve.reorderedPoints)})});
+        general.push_back({std::nullopt, WarningCode::PointsReordered,
+                           messages::FillAll(messages::PointsReorderedWarning,
+                                             {std::to_string(curve.reorderedPoints)})});
     }
     if (likelihood.notCounts) {
-        result.warnings.push_back(
-            {std::nullopt, WarningCode::NotCounts, messages::NotCountsWarning});
+        general.push_back({std::nullopt, WarningCode::NotCounts, messages::NotCountsWarning});
     }
-    for (const FitWarning& w : candidates[chosen].warnings) {
-        result.warnings.push_back(w);
-    }
+    result.warnings.insert(result.warnings.begin(), general.begin(), general.end());
     result.pointsRead = curve.temperatures.size();
     result.binWidth = points.binWidth;
     return result;

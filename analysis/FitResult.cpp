@@ -32,6 +32,16 @@ const char* WarningCodeName(WarningCode code) {
         return "line_not_straight";
     case WarningCode::CurveNotFitted:
         return "curve_not_fitted";
+    case WarningCode::AboveNoise:
+        return "above_noise";
+    case WarningCode::MissesMaximum:
+        return "misses_maximum";
+    case WarningCode::NeighbourCut:
+        return "neighbour_cut";
+    case WarningCode::ImplausibleParameter:
+        return "implausible_parameter";
+    case WarningCode::FrequencyAtLimit:
+        return "frequency_at_limit";
     }
     return "";
 }
@@ -53,9 +63,18 @@ bool Disqualifies(WarningCode code) {
     case WarningCode::ImplausibleFrequency:
     case WarningCode::LineNotStraight:
     case WarningCode::CurveNotFitted:
+    case WarningCode::AboveNoise:
+    case WarningCode::MissesMaximum:
+    case WarningCode::NeighbourCut:
+    case WarningCode::ImplausibleParameter:
+    case WarningCode::FrequencyAtLimit:
         return false;
     }
     return false;
+}
+
+bool Unphysical(WarningCode code) {
+    return code == WarningCode::ImplausibleFrequency || code == WarningCode::ImplausibleParameter;
 }
 
 } // namespace vorn::analysis

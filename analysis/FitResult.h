@@ -31,6 +31,21 @@ struct PeakResult {
     std::optional<double> eSigma;
     double nu = 0; // Hz: the frequency factor of the peak's kinetics (PeakModel::LogNuOverBeta)
     std::optional<double> nuSigma;
+    // The uncertainty of the model beside the standard error given it (analysis/fit/
+    // ModelUncertainty.h): the spread of the value over the rival fits the automatic analysis
+    // tried (other counts, backgrounds, kinetics), weighted by how well each describes the curve,
+    // and the total, the standard error widened for autocorrelated residuals and the model's
+    // spread added in quadrature. Sigma stays the standard error given the model.
+    std::optional<double> tmSigmaModel;
+    std::optional<double> tmSigmaTotal;
+    std::optional<double> eSigmaModel;
+    std::optional<double> eSigmaTotal;
+    std::optional<double> nuSigmaModel;
+    std::optional<double> nuSigmaTotal;
+    // Hz: the frequency a first-order peak of this E and Tm has, (beta E / k Tm^2) exp(E / k Tm),
+    // whatever the peak's kinetics: the one figure by which peaks of every kinetics are judged
+    // against the frequencies real traps have.
+    double effectiveFrequency = 0;
     Kinetics kinetics = Kinetics::FirstOrder;
     // The kinetics' own parameter (analysis/KineticParameters.h): b, alpha, R, sigma_E or w;
     // none in first order.
@@ -72,6 +87,17 @@ struct FitStatistics {
     std::optional<double> chi2Reduced;
     // Poisson: deviance / (n - p), by which the standard errors are scaled where it exceeds 1.
     std::optional<double> dispersion;
+    // The residuals' scatter over the curve's own noise measured without a model
+    // (analysis/fit/MeasuredNoise.h): Poisson the dispersion over the noise's variance per count,
+    // least squares the residual variance over the noise's mean variance. Near 1 for a model that
+    // describes the curve to its noise; far above it the residuals are the model's misfit.
+    std::optional<double> scatterOverNoise;
+    // The correlation of neighbouring residuals (Pearson residuals for counts): near 0 for noise,
+    // near 1 for a misfit that runs over many points.
+    std::optional<double> residualAutocorrelation;
+    // The residuals' integrated correlation time in points, tau = 1 + 2 sum_k rho_k (of the kept
+    // fit only, analysis/fit/ModelUncertainty.h): n / tau residuals are independent.
+    std::optional<double> residualCorrelationTime;
     // From -2 ln L (least squares: of Gaussian noise of the fitted size, held above the curve's
     // resolution; Poisson: of the counts), + 2p and + p ln n.
     std::optional<double> aic;
@@ -95,6 +121,11 @@ enum class WarningCode {
     PointsReordered,      // the file's temperatures stepped back and were sorted
     NotCounts,            // negative values: least squares instead of the Poisson likelihood
     SignFlipped,          // the values were fitted negated: the results are of -I
+    AboveNoise,           // the fit's residuals far above the curve's measured noise: a misfit
+    MissesMaximum,        // the fit misses the curve's maximum by more than its noise allows
+    NeighbourCut,         // a neighbour is cut at the data's end: this peak depends on its shape
+    ImplausibleParameter, // OTOR's R far beyond 10, or alpha at its upper end
+    FrequencyAtLimit,     // held at an end of the real traps' frequencies by the automatic fit
     // A series of curves (analysis/SeriesFit.h):
     LineNotStraight, // a peak's heating-rate points scatter about their line beyond their errors
     CurveNotFitted,  // the shared levels describe one curve far worse than the others
@@ -113,16 +144,27 @@ const char* WarningCodeName(WarningCode code);
 // peak, as over a background of counts below zero.
 bool Disqualifies(WarningCode code);
 
+// Whether a peak's warning says it is not one a physicist would keep, though the data determine
+// it: a frequency no trap has, a retrapping ratio whose shape no longer tells it. An automatic
+// choice passes over fits with such a peak too; a fit of a given count reports it with its
+// warning.
+bool Unphysical(WarningCode code);
+
 // One peak count (and background) an automatic fit tried.
 struct CountTried {
     int peakCount = 0;
     Background background = Background::None;
+    // The kinetics of its peaks: first order, or general order for a count that tried whether
+    // fewer peaks of general order describe the curve (analysis/FitCurve.h).
+    Kinetics kinetics = Kinetics::FirstOrder;
     FitStatistics statistics;
     // What the choice compared (analysis/fit/FitStatistics.h, DispersionScaledBic).
     double selectionBic = 0;
     // Empty when the count competed; else why not (its first degenerate peak's warning).
     std::string dropped;
     bool chosen = false;
+    // The weight of this fit among the rivals of the model's uncertainty (ModelUncertainty.h).
+    double modelWeight = 0;
 };
 
 // One kinetics an automatic choice tried on one peak, the others as chosen before it.
@@ -135,6 +177,28 @@ struct KineticsTried {
     // Empty when the kinetics competed; else why not (its first degenerate peak's warning).
     std::string dropped;
     bool chosen = false;
+    double modelWeight = 0;
+};
+
+// Why the fit minimised what it did.
+enum class ObjectiveReason {
+    Asked,            // the user chose it (--weights)
+    Currents,         // least squares: a current's noise is one size at every level
+    NotCounts,        // counts below zero are a background taken away: least squares
+    ReachesNoise,     // counts whose Poisson fit reaches their measured noise: Poisson
+    AboveNoise,       // counts whose Poisson fit stays far above their noise: least squares
+    NoiseNotCounting, // values whose noise does not grow as their level: least squares
+    NoiseUnmeasured,  // counts of too few points to measure their noise: Poisson
+};
+
+struct ObjectiveChoice {
+    ObjectiveReason reason = ObjectiveReason::Currents;
+    // The curve's noise measured without a model (analysis/fit/MeasuredNoise.h): its variance
+    // per count (1 for raw counts) and how it grows with the level (variance ~ level^exponent).
+    std::optional<double> noiseRatioModelFree;
+    std::optional<double> noiseExponent;
+    // The dispersion of the automatic Poisson fit that decided, for counts.
+    std::optional<double> poissonDispersion;
 };
 
 struct FitResult {
@@ -160,6 +224,11 @@ struct FitResult {
     CurrentUnit unit = CurrentUnit::Nanoampere;
     bool robust = false;
     Likelihood likelihood = Likelihood::LeastSquares;
+    ObjectiveChoice objectiveChoice;
+    // The factor by which the standard errors are widened in the totals: sqrt(tau) for residuals
+    // of correlation time tau (FitStatistics::residualCorrelationTime), the fewer independent
+    // residuals they are; 1 where tau is not significantly above 1.
+    double sigmaWidening = 1;
     // Keep or Flip: whether the values were fitted as read or negated. Every result (peaks,
     // background, statistics, components) is of the curve fitted.
     ValueSign sign = ValueSign::Keep;

@@ -74,11 +74,17 @@ struct FitSettings {
     // Each peak's kinetics chosen by BIC: every kinetics tried on each peak in turn, the one
     // that lowers BIC most kept (FitResult::kineticsTried says what each gave).
     bool automaticKinetics = false;
+    // Whether the kinetics above was asked for. Left to the default (first order) with an
+    // automatic count, the count is searched in first order and general order is tried with one
+    // and two peaks fewer than the count chosen: one peak of another kinetics is then not split
+    // into first-order pieces (analysis/FitCurve.h). Asked for, every peak is of that kinetics.
+    bool kineticsGiven = false;
     // None: automatic, no background or an exponential one, whichever BIC prefers.
     std::optional<Background> background = Background::None;
     // A soft-L1 loss, for data with spikes.
     bool robust = false;
-    // None: Poisson for counts, least squares for currents.
+    // None: chosen by the data (analysis/FitCurve.h): least squares for currents; for counts the
+    // Poisson likelihood where its fit reaches the curve's noise, else least squares.
     std::optional<Likelihood> likelihood;
     // Peak temperatures (K) to start from, when the user knows them; the rest are found.
     std::vector<double> startTemperatures;

@@ -124,9 +124,13 @@ inline constexpr const char* FitFoundNoSolution =
     "フィットに失敗しました: どの開始値からも使える解が得られません";
 
 // The warnings of a fit: a peak's, then the whole fit's.
-inline constexpr const char* EmptyPeakWarning = "ピーク %s: 高さが雑音の範囲内です";
+// The noise of these warnings is the curve's own, measured without a model
+// (analysis/fit/MeasuredNoise.h), never the fit's residuals, which hold its misfit too.
+inline constexpr const char* EmptyPeakWarning = "ピーク %s: 高さ %s が曲線の雑音 (%s) の範囲内です";
+// A peak above the noise whose share of the curve against a neighbour the data do not fix.
 inline constexpr const char* NotSignificantWarning =
-    "ピーク %s: 高さ %s がその標準誤差の 2 倍に達しません";
+    "ピーク %s: 高さ %s がその標準誤差の 2 倍に達しません: 隣のピークとの分かれ方がデータで決まり"
+    "ません";
 inline constexpr const char* EnergyAtBoundWarning =
     "ピーク %s: E が範囲 0.1–5 eV の端 (%s eV) にあります";
 // The kinetics' parameter at the upper end of its range: its name, the range and its value.
@@ -136,8 +140,21 @@ inline constexpr const char* OutsideDataWarning =
     "ピーク %s: 極大 %s K がデータの端にあります: 極大はデータの外かもしれません";
 inline constexpr const char* HalfHeightOutsideWarning =
     "ピーク %s: 半値の点がデータの範囲の外にあります: ピークの一部しか測られていません";
+// The peak's first-order frequency s = (beta E / k Tm^2) exp(E / k Tm), whatever its kinetics,
+// and the range of real traps.
 inline constexpr const char* ImplausibleFrequencyWarning =
-    "ピーク %s: 頻度因子 ν = %s Hz が 1e4–1e20 Hz の外にあります";
+    "ピーク %s: 一次反応に換算した頻度因子 s = %s Hz が実在の捕獲準位の範囲 %s の外にあります";
+// Held there by the automatic analysis: the data ask for a broader (lower end) or narrower peak
+// than any trap gives.
+inline constexpr const char* FrequencyAtLimitWarning =
+    "ピーク %s: 一次反応に換算した頻度因子 s = %s Hz を実在の捕獲準位の範囲の端に留めました: "
+    "データは"
+    "これより%sピークを求めています (いくつかのピークの重なりかもしれません)";
+inline constexpr const char* RetrappingRatioImplausibleWarning =
+    "ピーク %s: 再捕獲比 R = %s が 10 を超えています: この範囲ではピークの形が s/R だけで決まり、R "
+    "はデータで決まりません";
+inline constexpr const char* AlphaAtUpperEndWarning =
+    "ピーク %s: α が上端 (%s) にあります: 二次反応と区別できません";
 inline constexpr const char* CloseMaximaWarning =
     "ピーク %s とピーク %s の極大が半値幅の 0.4 倍より近く、一つのピークと区別できません";
 inline constexpr const char* NegativeBackgroundWarning = "背景がデータの範囲で負になります (%s)";
@@ -154,6 +171,16 @@ inline constexpr const char* PointsReorderedWarning =
     "温度が前の行より低い行があったため、%s 点を温度の順に並べ替えました";
 inline constexpr const char* NotCountsWarning =
     "負の値があるため、ポアソン尤度ではなく最小二乗法でフィットしました";
+// The fit's scatter over the measured noise, and the threshold.
+inline constexpr const char* AboveNoiseWarning =
+    "当てはめの残差のばらつきが曲線の雑音の %s 倍あります: モデルは曲線の形を雑音の精度では表し"
+    "ていません (誤差の合計はこの食い違いを含みます)";
+// The relative miss at the curve's maximum (+ above the data, - below), in per cent.
+inline constexpr const char* MissesMaximumWarning =
+    "当てはめが曲線の極大 (%s K 付近) を %s % 外れています: 雑音で説明できる幅を超えています";
+inline constexpr const char* NeighbourCutWarning =
+    "ピーク %s: 隣のピーク %s がデータの端で切れています: このピークの値は切れたピークの形の仮定に"
+    "依ります";
 inline constexpr const char* SignFlippedWarning =
     "測定値の符号を反転してフィットしました: ピークと成分は反転した曲線 (-I) のものです";
 

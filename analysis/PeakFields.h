@@ -14,6 +14,7 @@ enum class PeakField {
     Im,
     E,
     Nu,
+    EffectiveFrequency,
     Order,
     Alpha,
     RetrappingRatio,
@@ -59,6 +60,12 @@ struct PeakFieldInfo {
     // where every kinetics rises as exp(-E/kT)) or "first order" (Chen's peak-shape formulas and
     // Bucci-Fieschi's ln tau, given for first-order peaks only); null for the fit's quantities.
     const char* assumes = nullptr;
+    // The uncertainty of the model and the total beside the standard error given the model
+    // (PeakResult::eSigmaModel, ...): their columns and values, null where a quantity has none.
+    const char* modelSigmaKey = nullptr;
+    const char* totalSigmaKey = nullptr;
+    std::optional<double> (*modelSigma)(const PeakResult&) = nullptr;
+    std::optional<double> (*totalSigma)(const PeakResult&) = nullptr;
 };
 
 std::span<const PeakFieldInfo> PeakFields();

@@ -37,6 +37,47 @@ void AddStatistics(Json& j, const FitStatistics& s) {
     j["aic"] = JsonNumber(s.aic);
     j["bic"] = JsonNumber(s.bic);
     j["objective_value"] = JsonNumber(s.objective);
+    j["scatter_over_noise"] = JsonNumber(s.scatterOverNoise);
+    j["residual_autocorrelation"] = JsonNumber(s.residualAutocorrelation);
+    j["residual_correlation_time"] = JsonNumber(s.residualCorrelationTime);
+}
+
+// Why the objective was used, in the text report's words.
+std::string ObjectiveChoiceText(const FitResult& result) {
+    const ObjectiveChoice& c = result.objectiveChoice;
+    const std::string noise =
+        c.noiseRatioModelFree
+            ? "the curve's noise measured without a model: variance " +
+                  TextNumber(c.noiseRatioModelFree, "%.3g") + " x counts" +
+                  (c.noiseExponent ? ", growing as level^" + TextNumber(c.noiseExponent, "%.2f")
+                                   : "")
+            : "";
+    const std::string dispersion =
+        c.poissonDispersion
+            ? "the Poisson fit's dispersion " + TextNumber(c.poissonDispersion, "%.4g") +
+                  (c.noiseRatioModelFree
+                       ? " (" + TextNumber(*c.poissonDispersion / *c.noiseRatioModelFree, "%.3g") +
+                             " times the noise)"
+                       : "")
+            : "";
+    switch (c.reason) {
+    case ObjectiveReason::Asked:
+        return "as asked (--weights)";
+    case ObjectiveReason::Currents:
+        return "least squares for a current";
+    case ObjectiveReason::NotCounts:
+        return "counts below zero are no Poisson counts";
+    case ObjectiveReason::ReachesNoise:
+        return "the model reaches the counting noise: " + dispersion + "; " + noise;
+    case ObjectiveReason::AboveNoise:
+        return "the model's misfit, not the counting noise, dominates: " + dispersion + "; " +
+               noise;
+    case ObjectiveReason::NoiseNotCounting:
+        return "the noise does not grow as counting noise does: " + noise;
+    case ObjectiveReason::NoiseUnmeasured:
+        return "too few points to measure the noise: Poisson, as for counts";
+    }
+    return "";
 }
 
 // The objective in words: what the fit minimised.
@@ -108,8 +149,10 @@ std::string JsonReport(const FitResult& result) {
             Json entry;
             entry["peak_count"] = tried.peakCount;
             entry["background"] = NameOf(tried.background);
+            entry["kinetics"] = NameOf(tried.kinetics);
             AddStatistics(entry, tried.statistics);
             entry["bic_dispersion_scaled"] = JsonNumber(tried.selectionBic);
+            entry["model_weight"] = JsonNumber(tried.modelWeight);
             entry["dropped"] = tried.dropped.empty() ? Json(nullptr) : Json(tried.dropped);
             entry["chosen"] = tried.chosen;
             counts.push_back(entry);
@@ -124,6 +167,7 @@ std::string JsonReport(const FitResult& result) {
             entry["kinetics"] = NameOf(tried.kinetics);
             AddStatistics(entry, tried.statistics);
             entry["bic_dispersion_scaled"] = JsonNumber(tried.selectionBic);
+            entry["model_weight"] = JsonNumber(tried.modelWeight);
             entry["dropped"] = tried.dropped.empty() ? Json(nullptr) : Json(tried.dropped);
             entry["chosen"] = tried.chosen;
             kinetics.push_back(entry);
@@ -140,6 +184,10 @@ std::string JsonReport(const FitResult& result) {
             if (field.sigma != nullptr) {
                 p[field.sigmaKey] = JsonNumber(field.sigma(peak));
             }
+            if (field.modelSigma != nullptr) {
+                p[field.modelSigmaKey] = JsonNumber(field.modelSigma(peak));
+                p[field.totalSigmaKey] = JsonNumber(field.totalSigma(peak));
+            }
         }
         p["degenerate"] = peak.degenerate;
         peaks.push_back(p);
@@ -147,6 +195,13 @@ std::string JsonReport(const FitResult& result) {
     j["peaks"] = peaks;
     j["objective"] =
         result.likelihood == Likelihood::Poisson ? "poisson_deviance" : "least_squares";
+    const ObjectiveChoice& choice = result.objectiveChoice;
+    j["objective_choice"] = {{"reason", NameOf(choice.reason)},
+                             {"noise_ratio_model_free", JsonNumber(choice.noiseRatioModelFree)},
+                             {"noise_exponent", JsonNumber(choice.noiseExponent)},
+                             {"poisson_dispersion", JsonNumber(choice.poissonDispersion)}};
+    j["noise_ratio_model_free"] = JsonNumber(choice.noiseRatioModelFree);
+    j["sigma_widening"] = result.sigmaWidening;
     j["points"] = result.statistics.points;
     j["points_read"] = result.pointsRead;
     j["bin_width"] = result.binWidth;
@@ -177,6 +232,9 @@ std::string PeakTableCsv(const FitResult& result) {
             out += ',';
             out += field.sigmaKey;
         }
+        if (field.modelSigma != nullptr) {
+            out += std::string(",") + field.modelSigmaKey + "," + field.totalSigmaKey;
+        }
     }
     out += '\n';
     for (std::size_t k = 0; k < result.peaks.size(); ++k) {
@@ -187,6 +245,10 @@ std::string PeakTableCsv(const FitResult& result) {
             if (field.sigma != nullptr) {
                 out += ',';
                 out += CsvNumber(field.sigma(result.peaks[k]));
+            }
+            if (field.modelSigma != nullptr) {
+                out += ',' + CsvNumber(field.modelSigma(result.peaks[k])) + ',' +
+                       CsvNumber(field.totalSigma(result.peaks[k]));
             }
         }
         out += '\n';
@@ -287,6 +349,20 @@ std::string TextReport(const FitResult& result, const std::string& source) {
                Padded(TextNumber(m.bucciFieschiE, "%.4g"), 17) +
                TextNumber(m.bucciFieschiTau0, "%.3g") + "\n";
     }
+    // The standard errors given the model beside the uncertainty of the model and the totals.
+    out += '\n' + Padded("peak", 6) + Padded("sigma E (eV): fit / model / total", 38) +
+           Padded("sigma Tm (K): fit / model / total", 38) + "\n";
+    auto three = [](std::optional<double> fit, std::optional<double> model,
+                    std::optional<double> total) {
+        return TextNumber(fit, "%.2g") + " / " + TextNumber(model, "%.2g") + " / " +
+               TextNumber(total, "%.2g");
+    };
+    for (std::size_t k = 0; k < result.peaks.size(); ++k) {
+        const PeakResult& p = result.peaks[k];
+        out += Padded(std::to_string(k + 1), 6) +
+               Padded(three(p.eSigma, p.eSigmaModel, p.eSigmaTotal), 38) +
+               Padded(three(p.tmSigma, p.tmSigmaModel, p.tmSigmaTotal), 38) + "\n";
+    }
     out += "model-free estimates assume:";
     for (const PeakFieldInfo& field : PeakFields()) {
         if (field.assumes != nullptr) {
@@ -310,9 +386,16 @@ std::string TextReport(const FitResult& result, const std::string& source) {
            (s.dispersion ? ", dispersion " + TextNumber(s.dispersion, "%.4g") : "") + ", AIC " +
            TextNumber(s.aic, "%.2f") + ", BIC " + TextNumber(s.bic, "%.2f") + "\n";
     out += ObjectiveText(result) + " " + TextNumber(s.objective, "%.8g") + "\n";
+    out += "objective chosen: " + ObjectiveChoiceText(result) + "\n";
+    out += "scatter over the noise " + TextNumber(s.scatterOverNoise, "%.3g") +
+           ", neighbouring residuals correlated " + TextNumber(s.residualAutocorrelation, "%.3f") +
+           " (correlation time " + TextNumber(s.residualCorrelationTime, "%.3g") + " points)" +
+           ", standard errors widened x" + TextNumber(result.sigmaWidening, "%.3g") +
+           " in the totals\n";
     if (!result.countsTried.empty()) {
         out += "\ncounts tried (the smallest dispersion-scaled BIC among fits without a degenerate "
-               "peak kept):\n";
+               "or unphysical peak kept; weight: the fit's share in the uncertainty of the "
+               "model):\n";
         // The BIC column as wide as its widest figure and two blanks (a count far off the
         // curve has a BIC of ten digits and more).
         std::size_t bicWidth = 12;
@@ -321,9 +404,10 @@ std::string TextReport(const FitResult& result, const std::string& source) {
         }
         for (const CountTried& tried : result.countsTried) {
             out += "  " + Padded(std::to_string(tried.peakCount), 4) +
-                   Padded(NameOf(tried.background), 13) + "scaled BIC " +
-                   Padded(TextNumber(tried.selectionBic, "%.2f"), bicWidth) + "FOM " +
-                   Padded(TextNumber(tried.statistics.fomPercent, "%.3f") + " %", 10) +
+                   Padded(NameOf(tried.background), 13) + Padded(NameOf(tried.kinetics), 9) +
+                   "scaled BIC " + Padded(TextNumber(tried.selectionBic, "%.2f"), bicWidth) +
+                   "FOM " + Padded(TextNumber(tried.statistics.fomPercent, "%.3f") + " %", 10) +
+                   "weight " + Padded(TextNumber(tried.modelWeight, "%.3f"), 7) +
                    (tried.chosen ? "<" : "") +
                    (tried.dropped.empty() ? "" : "除外: " + tried.dropped) + "\n";
         }

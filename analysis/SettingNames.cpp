@@ -47,6 +47,19 @@ std::span<const Named<Likelihood>> Table(Likelihood) {
     return table;
 }
 
+std::span<const Named<ObjectiveReason>> Table(ObjectiveReason) {
+    static const Named<ObjectiveReason> table[] = {
+        {ObjectiveReason::Asked, "asked"},
+        {ObjectiveReason::Currents, "currents"},
+        {ObjectiveReason::NotCounts, "not_counts"},
+        {ObjectiveReason::ReachesNoise, "reaches_noise"},
+        {ObjectiveReason::AboveNoise, "above_noise"},
+        {ObjectiveReason::NoiseNotCounting, "noise_not_counting"},
+        {ObjectiveReason::NoiseUnmeasured, "noise_unmeasured"},
+    };
+    return table;
+}
+
 std::span<const Named<ValueSign>> Table(ValueSign) {
     static const Named<ValueSign> table[] = {
         {ValueSign::Automatic, "auto"},
@@ -98,6 +111,7 @@ VORN_SETTING_NAMES(CurrentUnit)
 VORN_SETTING_NAMES(Kinetics)
 VORN_SETTING_NAMES(Likelihood)
 VORN_SETTING_NAMES(ValueSign)
+VORN_SETTING_NAMES(ObjectiveReason)
 
 #undef VORN_SETTING_NAMES
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/FitResult.h"
 #include "analysis/FitSettings.h"
 
 #include <optional>
@@ -10,7 +11,8 @@ namespace vorn::analysis {
 
 // The names of the settings' values, as the command line takes them and the reports write them:
 // one table per setting, read both ways. Defined for Background, CurrentUnit, Kinetics,
-// Likelihood (the --weights names: none, poisson) and ValueSign (auto, keep, flip).
+// Likelihood (the --weights names: none, poisson), ValueSign (auto, keep, flip) and
+// ObjectiveReason (the reports' names of why an objective was used: reaches_noise, ...).
 template <typename Setting> const char* NameOf(Setting value);
 
 // The value of a name, exactly as spelled; none for a name the setting does not have.

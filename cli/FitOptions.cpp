@@ -46,7 +46,8 @@ const char* const FitHelpText =
     "                      (default: the first two numeric columns)\n"
     "  --background B      auto, none, constant, linear or exponential (a + b exp(T/c));\n"
     "                      auto (none or exponential, by BIC) with --peaks auto, else none\n"
-    "  --kinetics K        each peak's kinetics: first (default); general (order b in\n"
+    "  --kinetics K        each peak's kinetics: first (default; a glow curve in counts with\n"
+    "                      --peaks auto is searched in general order too); general (order b in\n"
     "                      (1, 3]); mixed (mixing alpha in (0, 1)); otor (one trap, one\n"
     "                      recombination centre, retrapping ratio R); gaussian or exponential\n"
     "                      (first-order traps of energies spread about E by sigmaE, or above E\n"
@@ -54,8 +55,10 @@ const char* const FitHelpText =
     "                      temperatures (first,otor,first; it sets the peak count); or auto:\n"
     "                      each peak's kinetics chosen by BIC. --order is the same option\n"
     "  --robust            soft-L1 loss, for data with spikes\n"
-    "  --weights W         poisson: Poisson maximum likelihood (the default for counts);\n"
-    "                      none: least squares (the default for currents)\n"
+    "  --weights W         poisson: Poisson maximum likelihood; none: least squares (default:\n"
+    "                      least squares for currents; for counts Poisson where its fit\n"
+    "                      reaches the curve's noise measured without a model, else least\n"
+    "                      squares)\n"
     "  --sign S            auto (default): fit -I when the curve is negative (its most negative\n"
     "                      value over 3 times its largest positive one, and a negative sum;\n"
     "                      never for counts); keep: fit the values as read; flip: fit -I\n"
@@ -274,6 +277,7 @@ std::string ReadBackground(const std::string& value, FitOptions& o) {
 // One kinetics for every peak, one per peak separated by commas, or auto.
 std::string ReadKinetics(const std::string& value, FitOptions& o) {
     o.fit.peakKinetics.clear();
+    o.fit.kineticsGiven = true;
     o.fit.automaticKinetics = value == "auto";
     if (o.fit.automaticKinetics) {
         o.fit.kinetics = analysis::Kinetics::FirstOrder;

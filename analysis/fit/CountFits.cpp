@@ -14,8 +14,9 @@ namespace vorn::analysis {
 namespace {
 
 // An automatic count stops after this many counts in a row that lower no BIC: more peaks only
-// add their penalty once the curve is described; or that have a degenerate peak, after a sound
-// one: peaks beyond are the data's noise or the model's misfit, and only get more degenerate.
+// add their penalty once the curve is described; or that have a degenerate peak (one the data do
+// not determine), after a sound one: peaks beyond are the data's noise or the model's misfit,
+// and only get more degenerate.
 // After one without gain, when the count before already fits the curve to its noise (NoiseRatio
 // below this): no peak more can gain what BIC asks of it.
 constexpr int CountsWithoutGain = 2;
@@ -29,7 +30,8 @@ bool Lower(const std::optional<double>& a, const std::optional<double>& b) {
 
 bool Unsound(const std::vector<FitWarning>& warnings) {
     return std::any_of(warnings.begin(), warnings.end(), [](const FitWarning& w) {
-        return (w.peak && Disqualifies(w.code)) || w.code == WarningCode::NegativeBackground;
+        return (w.peak && (Disqualifies(w.code) || Unphysical(w.code))) ||
+               w.code == WarningCode::NegativeBackground;
     });
 }
 
@@ -81,7 +83,12 @@ std::vector<Candidate> CountFits::operator()(const CheckedFit::Counts& counts, c
         if (Lower(bic, lowestBic)) {
             lowestBic = bic;
         }
-        unsound = candidate.degenerate ? unsound + 1 : 0;
+        // Only a peak the data do not determine ends the counts: an unphysical one (a broad shape
+        // standing in for a baseline) may give way to sound peaks when more are added.
+        const bool determined =
+            std::none_of(candidate.warnings.begin(), candidate.warnings.end(),
+                         [](const FitWarning& w) { return w.peak && Disqualifies(w.code); });
+        unsound = determined ? 0 : unsound + 1;
         soundSeen = soundSeen || !candidate.degenerate;
         candidates.push_back(std::move(candidate));
         if (withoutGain >= CountsWithoutGain || (withoutGain > 0 && previousFitsToNoise) ||
@@ -107,7 +114,7 @@ Candidate CountFits::Describe(const FitData& data, const CountFit& fit) const {
     Candidate candidate;
     candidate.result = DescribeSolution(context, fit.solution);
     candidate.warnings = AssessPeaks(candidate.result, points.temperatures,
-                                     NoiseOfFit(candidate.result, largestValue));
+                                     NoiseOfFit(candidate.result, largestValue, noise));
     candidate.degenerate = Unsound(candidate.warnings);
     candidate.fit = fit;
     candidate.blockKinetics = layout.kinetics;

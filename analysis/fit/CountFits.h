@@ -5,6 +5,7 @@
 #include "analysis/FitSettings.h"
 #include "analysis/fit/FitChecks.h"
 #include "analysis/fit/FitData.h"
+#include "analysis/fit/MeasuredNoise.h"
 #include "analysis/fit/PeakDictionary.h"
 #include "analysis/fit/PeakSearch.h"
 #include "analysis/fit/PrepareFit.h"
@@ -25,8 +26,8 @@ struct Candidate {
     std::size_t backgroundIndex = 0;
 };
 
-// Whether a fit cannot compete in an automatic choice: one with a degenerate peak, or a
-// background of counts below zero.
+// Whether a fit cannot compete in an automatic choice: one with a degenerate or an unphysical
+// peak, or a background of counts below zero.
 bool Unsound(const std::vector<FitWarning>& warnings);
 
 // The candidate that an automatic choice keeps: among those without a degenerate peak the
@@ -46,6 +47,8 @@ struct CountFits {
     double largestValue;
     FitObserver* observer;
     int countTotal;
+    // The curve's noise measured without a model, which the peaks' warnings judge by.
+    const MeasuredNoise* noise = nullptr;
 
     std::vector<Candidate> operator()(const CheckedFit::Counts& counts, const FitData& data,
                                       const FitData& coarse, int firstIndex) const;

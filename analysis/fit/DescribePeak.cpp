@@ -61,6 +61,10 @@ PeakResult DescribePeak(int index, const double* block, int at, const SolutionCo
         }
     }
     DescribeFrequency(peak, index, block, at, context, covariance);
+    // The first-order maximum condition, s / beta = (E / k Tm^2) exp(E / k Tm), at the peak's own
+    // Tm and E.
+    const double x = peak.e * KelvinPerElectronvolt / peak.tm;
+    peak.effectiveFrequency = context.heatingRate / SecondsPerMinute * x / peak.tm * std::exp(x);
 
     const PeakModel model(values, data.heatingStart);
     peak.area = peak.im * model.AreaOverHeight();

@@ -4,6 +4,7 @@
 #include "analysis/model/ModelLayout.h"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace vorn::analysis {
@@ -46,6 +47,14 @@ struct FitData {
     double poissonFloor = 1e-9;
     bool robust = false;
     double robustScale = 1; // where the soft-L1 loss turns from squares to absolute values
+    // Where given, every peak's first-order frequency is held within the frequencies of real
+    // traps (analysis/fit/FrequencyPenalty.h): the automatic analysis's fits.
+    struct FrequencyRange {
+        double heatingRateSI = 1; // K/s
+        double logLowest = 0;
+        double logHighest = 0;
+    };
+    std::optional<FrequencyRange> frequencyRange;
 };
 
 // The residual of point i against the model value `model` (scaled) and its derivative in the

@@ -27,7 +27,8 @@ std::string FirstDegenerateWarning(const Candidate& candidate) {
 } // namespace
 
 Candidate ChooseKinetics(const CountFits& fits, const FitData& data, const FitData& coarse,
-                         Candidate chosen, std::vector<KineticsTried>& tried) {
+                         Candidate chosen, std::vector<KineticsTried>& tried,
+                         std::vector<Candidate>* trials, std::vector<int>* trialOf) {
     StopPoll stop(fits.observer);
     const int count = chosen.fit.peakCount;
     // One round: every kinetics tried where `targetOf` puts it, the best kept. `label` is the
@@ -37,49 +38,60 @@ Candidate ChooseKinetics(const CountFits& fits, const FitData& data, const FitDa
         for (const PeakResult& p : chosen.result.peaks) {
             current.push_back(p.kinetics);
         }
-        std::vector<Candidate> trials;
+        std::vector<Candidate> roundFits;
+        std::vector<bool> taken;
         std::optional<std::size_t> generalTrial;
         for (const Kinetics kinetics : EveryKinetics) {
             const std::vector<Kinetics> target = targetOf(kinetics);
             if (target == current) {
-                trials.push_back(chosen);
+                roundFits.push_back(chosen);
+                taken.push_back(false);
             } else {
                 // Mixed order and OTOR start from the general-order trial's peaks, whose order
                 // says where between first and second order each peak's shape lies.
                 const bool retrapping =
                     kinetics == Kinetics::MixedOrder || kinetics == Kinetics::OneTrapOneCentre;
                 const Candidate& source =
-                    retrapping && generalTrial ? trials[*generalTrial] : chosen;
+                    retrapping && generalTrial ? roundFits[*generalTrial] : chosen;
                 FitData sourceData = data;
                 sourceData.peakKinetics = source.blockKinetics;
-                const TakenFit taken = TakeIntoKinetics(sourceData, coarse, source.fit, target,
-                                                        fits.settings.fixed, fits.observer);
-                trials.push_back(fits.Describe(taken.data, taken.fit));
-                trials.back().backgroundIndex = chosen.backgroundIndex;
+                const TakenFit into = TakeIntoKinetics(sourceData, coarse, source.fit, target,
+                                                       fits.settings.fixed, fits.observer);
+                roundFits.push_back(fits.Describe(into.data, into.fit));
+                roundFits.back().backgroundIndex = chosen.backgroundIndex;
+                taken.push_back(true);
                 stop.ThrowIfRequested();
             }
             if (kinetics == Kinetics::GeneralOrder) {
-                generalTrial = trials.size() - 1;
+                generalTrial = roundFits.size() - 1;
             }
         }
         std::vector<FitStatistics> statistics;
-        for (const Candidate& trial : trials) {
+        for (const Candidate& trial : roundFits) {
             statistics.push_back(trial.result.statistics);
         }
         const std::vector<double> bic =
             DispersionScaledBic(statistics, fits.likelihood, fits.largestValue);
-        const std::size_t best = Choose(trials, bic);
-        for (std::size_t i = 0; i < trials.size(); ++i) {
+        const std::size_t best = Choose(roundFits, bic);
+        for (std::size_t i = 0; i < roundFits.size(); ++i) {
             KineticsTried entry;
             entry.peak = label;
             entry.kinetics = EveryKinetics[i];
-            entry.statistics = trials[i].result.statistics;
+            entry.statistics = roundFits[i].result.statistics;
             entry.selectionBic = bic[i];
-            entry.dropped = FirstDegenerateWarning(trials[i]);
+            entry.dropped = FirstDegenerateWarning(roundFits[i]);
             entry.chosen = i == best;
             tried.push_back(std::move(entry));
+            if (trials != nullptr && trialOf != nullptr) {
+                if (taken[i]) {
+                    trialOf->push_back(static_cast<int>(trials->size()));
+                    trials->push_back(roundFits[i]);
+                } else {
+                    trialOf->push_back(-1);
+                }
+            }
         }
-        chosen = std::move(trials[best]);
+        chosen = std::move(roundFits[best]);
     };
     // First every peak of one kinetics, so that no peak's choice is made against its neighbours
     // misfitted in first order; then peak by peak, in the order of their temperatures, the others

@@ -18,8 +18,13 @@ namespace vorn::analysis {
 // much. `tried` receives every trial, the chosen marked, peak 0 for the round of all peaks.
 //
 // `data` and `coarse` are the search's for the candidate's background; the candidate is the
-// chosen fit of the peaks in the settings' kinetics.
+// chosen fit of the peaks in the settings' kinetics. `trials`, when given, receives every fit a
+// round took into other kinetics (the rivals of the model's uncertainty), `tried` in the same
+// order marking them by `trialOf` (each entry of `tried` the index of its fit in `trials`, or -1
+// for the fit the round started from).
 Candidate ChooseKinetics(const CountFits& fits, const FitData& data, const FitData& coarse,
-                         Candidate chosen, std::vector<KineticsTried>& tried);
+                         Candidate chosen, std::vector<KineticsTried>& tried,
+                         std::vector<Candidate>* trials = nullptr,
+                         std::vector<int>* trialOf = nullptr);
 
 } // namespace vorn::analysis

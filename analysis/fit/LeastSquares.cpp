@@ -3,6 +3,7 @@
 #include "analysis/AnalysisError.h"
 #include "analysis/KineticParameters.h"
 #include "analysis/fit/CurveResiduals.h"
+#include "analysis/fit/FrequencyPenalty.h"
 #include "analysis/fit/SolverStop.h"
 #include "analysis/model/BackgroundModel.h"
 
@@ -36,6 +37,22 @@ void BuildProblem(ceres::Problem& problem, const FitData& data, const ModelLayou
                                  blocks);
     }
 
+    if (data.frequencyRange) {
+        // Large against the residuals of the points (each of order its weight on the scaled
+        // curve), so that the frequency at an optimum lies within 1e-4 of its range in ln s.
+        double points = 0;
+        for (const double w : data.weights) {
+            points += w * w;
+        }
+        const double weight = 100 * std::sqrt(points);
+        for (int k = 0; k < layout.peakCount; ++k) {
+            problem.AddResidualBlock(new FrequencyPenalty(sizes[static_cast<std::size_t>(k)],
+                                                          data.frequencyRange->heatingRateSI,
+                                                          data.frequencyRange->logLowest,
+                                                          data.frequencyRange->logHighest, weight),
+                                     nullptr, blocks[static_cast<std::size_t>(k)]);
+        }
+    }
     const auto bounds = ParameterBounds(data, layout);
     std::vector<std::vector<int>> held(blocks.size());
     int offset = 0;

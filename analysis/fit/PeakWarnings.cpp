@@ -23,9 +23,13 @@ constexpr double LargestShapeCorrelation = 0.99;
 // derivative has one dip (for two equal Gaussians it parts at 0.42 FWHM), so no curve shows them
 // as two, and a fit that puts two there is describing one peak's shape.
 constexpr double LeastSeparation = 0.4;
-// The escape frequencies of real traps: a peak outside is a shape the fit made up.
-constexpr double LowestFrequency = 1e4;
-constexpr double HighestFrequency = 1e20;
+// A peak whose unit shape correlates with a cut peak's above this over the data shares the
+// curve with its unmeasured part: two first-order peaks one FWHM apart correlate about 0.4, two
+// FWHM apart below 0.05.
+constexpr double SharesWithCutPeak = 0.1;
+// Within this share of an end is on it: where the automatic analysis held the frequency there
+// (analysis/fit/FrequencyPenalty.h), which leaves it some 1e-4 outside.
+constexpr double EndOfFrequencyRange = 1e-3;
 
 std::string Number(double value, const char* format = "%.6g") {
     char buffer[32];
@@ -80,15 +84,28 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
 
 } // namespace
 
-FitNoise NoiseOfFit(const FitResult& result, double largestValue) {
+double FitNoise::SigmaAt(double level) const {
+    if (measured != nullptr) {
+        if (const auto variance = measured->VarianceAt(level)) {
+            return std::max(std::sqrt(std::max(*variance, 0.0)), resolution);
+        }
+    }
+    if (likelihood == Likelihood::Poisson) {
+        return std::sqrt(dispersion * std::max(level, 0.0));
+    }
+    return std::max(sigma, resolution);
+}
+
+FitNoise NoiseOfFit(const FitResult& result, double largestValue, const MeasuredNoise* measured) {
     FitNoise noise;
+    noise.measured = measured != nullptr && !measured->levels.empty() ? measured : nullptr;
     noise.likelihood = result.likelihood;
+    noise.resolution = CurveResolution * std::abs(largestValue);
     const FitStatistics& s = result.statistics;
     if (result.likelihood == Likelihood::Poisson) {
         noise.dispersion = std::max(1.0, s.dispersion.value_or(1.0));
     } else {
-        noise.sigma = std::max(std::sqrt(s.chi2Reduced.value_or(0.0)),
-                               CurveResolution * std::abs(largestValue));
+        noise.sigma = std::sqrt(s.chi2Reduced.value_or(0.0));
     }
     return noise;
 }
@@ -113,14 +130,15 @@ std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>
 
     for (std::size_t k = 0; k < result.peaks.size(); ++k) {
         const PeakResult& p = result.peaks[k];
-        const double pointNoise =
-            noise.likelihood == Likelihood::Poisson
-                ? std::sqrt(noise.dispersion * std::max(atPeaks.total[k], 0.0))
-                : noise.sigma;
+        const double pointNoise = noise.SigmaAt(atPeaks.total[k]);
         if (!(p.im > pointNoise)) {
-            sink.Add(k, WarningCode::EmptyPeak, messages::EmptyPeakWarning);
+            warnings.push_back({static_cast<int>(k) + 1, WarningCode::EmptyPeak,
+                                messages::FillAll(messages::EmptyPeakWarning,
+                                                  {std::to_string(k + 1), Number(p.im, "%.4g"),
+                                                   Number(pointNoise, "%.3g")})});
+            result.peaks[k].degenerate = true;
         } else if (p.imSigma && !(p.im > 2 * *p.imSigma)) {
-            sink.Add(k, WarningCode::EmptyPeak, messages::NotSignificantWarning,
+            sink.Add(k, WarningCode::Unresolved, messages::NotSignificantWarning,
                      Number(p.im, "%.4g"));
         }
         if (!Held(p, PeakQuantity::E) && AtEither(p.e, MinActivationEnergy, MaxActivationEnergy)) {
@@ -130,6 +148,16 @@ std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>
         // good as any: only the upper end is an optimum the model cannot reach. Mixed order
         // meets first and second order at its ends, both kinetics of their own.
         const auto own = KineticParameterOf(p.kinetics);
+        if (p.kinetics == Kinetics::OneTrapOneCentre && p.parameter &&
+            *p.parameter > LargestRetrappingRatio && !Held(p, own->quantity)) {
+            sink.Add(k, WarningCode::ImplausibleParameter,
+                     messages::RetrappingRatioImplausibleWarning, Number(*p.parameter, "%.4g"));
+        }
+        if (p.kinetics == Kinetics::MixedOrder && p.parameter && !Held(p, own->quantity) &&
+            *p.parameter >= own->highest - AtBoundTolerance * (own->highest - own->lowest)) {
+            sink.Add(k, WarningCode::ImplausibleParameter, messages::AlphaAtUpperEndWarning,
+                     Number(*p.parameter, "%.4g"));
+        }
         if (own && p.parameter && p.kinetics != Kinetics::MixedOrder && !Held(p, own->quantity) &&
             *p.parameter >= own->highest - AtBoundTolerance * (own->highest - own->lowest)) {
             warnings.push_back({static_cast<int>(k) + 1, WarningCode::AtBound,
@@ -150,9 +178,22 @@ std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>
             // below Tm is omega - delta away).
             sink.Add(k, WarningCode::PartlyOutside, messages::HalfHeightOutsideWarning);
         }
-        if (!(p.nu >= LowestFrequency && p.nu <= HighestFrequency)) {
-            sink.Add(k, WarningCode::ImplausibleFrequency, messages::ImplausibleFrequencyWarning,
-                     Number(p.nu, "%.3g"));
+        const bool counts = result.unit == CurrentUnit::Counts;
+        const double highest = counts ? HighestTrapFrequency : INFINITY;
+        const double s = p.effectiveFrequency;
+        const bool atLower = std::abs(s / LowestTrapFrequency - 1) <= EndOfFrequencyRange;
+        const bool atUpper = std::abs(s / highest - 1) <= EndOfFrequencyRange;
+        if (atLower || atUpper) {
+            warnings.push_back({static_cast<int>(k) + 1, WarningCode::FrequencyAtLimit,
+                                messages::FillAll(messages::FrequencyAtLimitWarning,
+                                                  {std::to_string(k + 1), Number(s, "%.3g"),
+                                                   atLower ? "幅の広い" : "幅の狭い"})});
+        } else if (!(s >= LowestTrapFrequency && s <= highest)) {
+            const std::string range = counts ? "1e5–1e22 Hz" : std::string("1e5 Hz 以上 (電流)");
+            warnings.push_back(
+                {static_cast<int>(k) + 1, WarningCode::ImplausibleFrequency,
+                 messages::FillAll(messages::ImplausibleFrequencyWarning,
+                                   {std::to_string(k + 1), Number(s, "%.3g"), range})});
         }
         if (p.tmSigma && p.fwhm && *p.tmSigma > *p.fwhm / 2) {
             sink.Add(k, WarningCode::Unresolved, messages::TmUnresolvedWarning,
@@ -183,6 +224,29 @@ std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>
                              (own && !p.parameterSigma && !Held(p, own->quantity));
         if (missing) {
             sink.Add(k, WarningCode::NoStandardErrors, messages::NoStandardErrorsWarning);
+        }
+    }
+    // A peak cut at the data's end is fitted on the shape its model gives the part not measured;
+    // a neighbour that shares the curve with it inherits that assumption.
+    std::vector<std::size_t> cut;
+    for (const FitWarning& w : warnings) {
+        if (w.peak &&
+            (w.code == WarningCode::OutsideData || w.code == WarningCode::PartlyOutside)) {
+            cut.push_back(static_cast<std::size_t>(*w.peak - 1));
+        }
+    }
+    for (std::size_t k = 0; k < result.peaks.size(); ++k) {
+        if (std::find(cut.begin(), cut.end(), k) != cut.end()) {
+            continue;
+        }
+        for (const std::size_t c : cut) {
+            if (Correlation(shapes[k], shapes[c]) > SharesWithCutPeak) {
+                warnings.push_back(
+                    {static_cast<int>(k) + 1, WarningCode::NeighbourCut,
+                     messages::FillAll(messages::NeighbourCutWarning,
+                                       {std::to_string(k + 1), std::to_string(c + 1)})});
+                break;
+            }
         }
     }
     const BackgroundResult& bg = result.background;

@@ -325,6 +325,63 @@ TEST(FitCurve, PoissonWeightsOnCountingData) {
     EXPECT_FALSE(result.peaks[0].charge);
 }
 
+// The objective the data choose: counts that their model describes to their counting noise are
+// fitted by Poisson; counts whose model misfits them far beyond it (one first-order peak for a
+// peak of second order), and counts whose noise is not counting noise, by least squares; currents
+// by least squares; --weights as asked. The report says why, with the measured noise.
+TEST(FitCurve, TheDataChooseTheObjective) {
+    struct Case {
+        const char* name;
+        std::vector<PeakParameters> peaks;
+        CurrentUnit unit;
+        std::optional<Likelihood> asked;
+        bool counting; // Poisson counts, else the mean with Gaussian noise of one size
+        Likelihood fitted;
+        ObjectiveReason reason;
+    };
+    const std::vector<PeakParameters> two = {{400, 5000, 1.0, 1}, {440, 3000, 1.2, 1}};
+    const std::vector<PeakParameters> secondOrder = {{400, 20000, 1.0, 2, Kinetics::GeneralOrder},
+                                                     {440, 3000, 1.2, 2, Kinetics::GeneralOrder}};
+    const Case cases[] = {
+        {"Poisson counts of first-order peaks", two, CurrentUnit::Counts, std::nullopt, true,
+         Likelihood::Poisson, ObjectiveReason::ReachesNoise},
+        {"counts of second order fitted in first", secondOrder, CurrentUnit::Counts, std::nullopt,
+         true, Likelihood::LeastSquares, ObjectiveReason::AboveNoise},
+        {"counts whose noise is one size at every level", two, CurrentUnit::Counts, std::nullopt,
+         false, Likelihood::LeastSquares, ObjectiveReason::NoiseNotCounting},
+        {"a current", two, CurrentUnit::Nanoampere, std::nullopt, false, Likelihood::LeastSquares,
+         ObjectiveReason::Currents},
+        {"Poisson asked for the misfitting counts", secondOrder, CurrentUnit::Counts,
+         Likelihood::Poisson, true, Likelihood::Poisson, ObjectiveReason::Asked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeasuredCurve curve = ModelCurve(c.peaks, EvenTemperatures(300, 560, 521));
+        std::mt19937 generator(9);
+        for (double& value : curve.values) {
+            value = c.counting ? std::poisson_distribution<int>(value + 20)(generator)
+                               : value + 200 + std::normal_distribution<double>(0, 40)(generator);
+        }
+        FitSettings settings = Peaks(2);
+        settings.kinetics = Kinetics::FirstOrder;
+        settings.background = Background::Constant;
+        settings.likelihood = c.asked;
+        settings.unit = c.unit;
+        settings.heatingRate = 60;
+        const FitResult result = FitCurve(curve, settings);
+        EXPECT_EQ(result.likelihood, c.fitted);
+        EXPECT_EQ(result.objectiveChoice.reason, c.reason);
+        ASSERT_TRUE(result.objectiveChoice.noiseRatioModelFree);
+        if (c.counting) {
+            EXPECT_NEAR(*result.objectiveChoice.noiseRatioModelFree, 1, 0.15);
+        }
+        const bool misfitSaid =
+            std::any_of(result.warnings.begin(), result.warnings.end(),
+                        [](const FitWarning& w) { return w.code == WarningCode::AboveNoise; });
+        EXPECT_EQ(misfitSaid, c.peaks[0].kinetics == Kinetics::GeneralOrder) << c.name;
+    }
+}
+
 TEST(FitCurve, RefusesSettingsItCannotFit) {
     struct Case {
         const char* name;

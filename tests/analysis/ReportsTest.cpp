@@ -127,12 +127,19 @@ std::vector<std::string> Lines(const std::string& text) {
 
 const std::vector<std::string> PeakKeys = {"tm_K",
                                            "tm_sigma_K",
+                                           "tm_sigma_model_K",
+                                           "tm_sigma_total_K",
                                            "im",
                                            "im_sigma",
                                            "e_eV",
                                            "e_sigma_eV",
+                                           "e_sigma_model_eV",
+                                           "e_sigma_total_eV",
                                            "nu_Hz",
                                            "nu_sigma_Hz",
+                                           "nu_sigma_model_Hz",
+                                           "nu_sigma_total_Hz",
+                                           "s_first_order_Hz",
                                            "order_b",
                                            "order_b_sigma",
                                            "alpha",
@@ -215,9 +222,10 @@ TEST(Reports, TextReportPrintsADashForWhatIsMissingAndTheWarnings) {
     ASSERT_NE(statistics, lines.end());
     EXPECT_EQ(*statistics, "FOM - %, R2 0.999000, reduced chi2 1.07, dispersion 1.05, AIC -, BIC "
                            "1234.50");
-    const auto counts = std::find(lines.begin(), lines.end(),
-                                  "counts tried (the smallest dispersion-scaled BIC among fits "
-                                  "without a degenerate peak kept):");
+    const auto counts = std::find(
+        lines.begin(), lines.end(),
+        "counts tried (the smallest dispersion-scaled BIC among fits without a degenerate or "
+        "unphysical peak kept; weight: the fit's share in the uncertainty of the model):");
     ASSERT_NE(counts, lines.end());
     ASSERT_LT(counts + 2, lines.end());
     EXPECT_TRUE(counts[1].ends_with("<")) << counts[1];

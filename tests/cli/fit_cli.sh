@@ -23,17 +23,21 @@ run() { # arguments...; sets status, out, err
   err=$(cat "$work/err")
 }
 
+# Standard error holds a fit's warnings and nothing else: a measured curve that no count of peaks
+# describes to its noise is said to be so.
+only_warnings() { ! grep -qv '^警告: ' "$work/err"; }
+
 curve=$data/beo-2.csv
 run fit "$curve" --peaks 2 --unit counts --beta 60
-[[ $status == 0 && -z $err ]]
-check "text: exit 0, nothing on standard error" $?
+[[ $status == 0 ]] && only_warnings && grep -q '^警告: 当てはめの残差のばらつきが' "$work/err"
+check "text: exit 0, only the warnings on standard error, the misfit among them" $?
 [[ $(head -1 "$work/out") == "Fit of $curve: 2 first-order peaks, background none, 1000 points" ]]
 check "text: title line" $?
 [[ $(grep -c '^[12]  *[0-9.]* ± ' "$work/out") == 2 ]]
 check "text: one line per peak" $?
 
 run fit "$curve" --peaks 2 --unit counts --beta 60 --format json
-[[ $status == 0 && -z $err && $out == "{"* ]]
+[[ $status == 0 && $out == "{"* ]] && only_warnings
 check "json: exit 0, an object" $?
 missing=0
 for key in peak_count fom_percent r2 chi2_reduced aic bic background peaks tm_K tm_sigma_K im \
@@ -61,11 +65,11 @@ check "components: header and one line a point" $?
 # Standard input in place of the file, and the components on standard output instead of the
 # report.
 run fit - --peaks 2 --unit counts --beta 60 <"$curve"
-[[ $status == 0 && -z $err &&
+only_warnings && [[ $status == 0 &&
   $(head -1 "$work/out") == "Fit of -: 2 first-order peaks, background none, 1000 points" ]]
 check "standard input: read as the file" $?
 run fit "$curve" --peaks 2 --unit counts --beta 60 --components -
-[[ $status == 0 && -z $err && $(head -1 "$work/out") == temperature_K,measured,fit,peak1,peak2 &&
+only_warnings && [[ $status == 0 && $(head -1 "$work/out") == temperature_K,measured,fit,peak1,peak2 &&
   $(wc -l <"$work/out") == 1001 ]]
 check "components on standard output, instead of the report" $?
 
@@ -75,7 +79,7 @@ timeout 60 cat "$work/fifo" >"$work/from-fifo" &
 reader=$!
 run fit "$curve" --peaks 2 --unit counts --beta 60 --format csv --components "$work/fifo"
 wait "$reader"
-[[ $status == 0 && -z $err && -p $work/fifo && $(wc -l <"$work/from-fifo") == 1001 &&
+only_warnings && [[ $status == 0 && -p $work/fifo && $(wc -l <"$work/from-fifo") == 1001 &&
   $(wc -l <"$work/out") == 3 ]]
 check "components into a FIFO, which stays one, the report on standard output" $?
 : >"$work/both"
@@ -83,18 +87,19 @@ inode=$(stat -c %i "$work/both")
 "$cli" fit "$curve" --peaks 2 --unit counts --beta 60 --format csv --components /dev/stdout \
   >"$work/both" 2>"$work/err"
 status=$?
-[[ $status == 0 && ! -s $work/err && $(stat -c %i "$work/both") == "$inode" &&
+only_warnings && [[ $status == 0 && $(stat -c %i "$work/both") == "$inode" &&
   $(head -1 "$work/both") == temperature_K,measured,fit,peak1,peak2 &&
   $(sed -n 1002p "$work/both") == peak,kinetics,tm_K,* && $(wc -l <"$work/both") == 1004 ]]
 check "components to /dev/stdout: the redirected file keeps its inode, the report follows" $?
 run fit "$curve" --peaks 2 --unit counts --beta 60 --components /dev/null
-[[ $status == 0 && -z $err && -c /dev/null ]]
+only_warnings && [[ $status == 0 && -c /dev/null ]]
 check "components to a character device" $?
 
 # A calculation saved by vorn-cli (Shift-JIS, its header giving beta and S) fitted back.
 "$cli" --et 0.9 --nu 1e9 --t0 250 --tend 480 --beta 5 --area 2 --step 0.001 -o "$work/saved.txt"
 run fit "$work/saved.txt" --peaks 1 --format csv
-energy=$(sed -n 2p "$work/out" | cut -d, -f7)
+column=$(head -1 "$work/out" | tr , '\n' | grep -nx e_eV | cut -d: -f1)
+energy=$(sed -n 2p "$work/out" | cut -d, -f"$column")
 # The calculation's 0.9 eV with its constants is E q/k = E' e/k with the exact ones: 0.89967 eV.
 [[ $status == 0 && $energy == 0.89967* ]]
 check "saved results fitted back: E = 0.9 eV in the calculation's constants (got $energy)" $?

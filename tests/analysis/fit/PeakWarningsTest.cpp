@@ -28,10 +28,12 @@ FitResult TwoSoundPeaks() {
     PeakResult first;
     first.tm = 400, first.tmSigma = 0.2, first.im = 100, first.imSigma = 0.5;
     first.e = 1.0, first.eSigma = 0.01, first.nu = 3e10, first.nuSigma = 1e9;
+    first.effectiveFrequency = first.nu;
     first.fwhm = 34.6, first.symmetryFactor = 0.42;
     PeakResult second;
     second.tm = 500, second.tmSigma = 0.3, second.im = 60, second.imSigma = 0.5;
     second.e = 1.3, second.eSigma = 0.02, second.nu = 1e12, second.nuSigma = 1e10;
+    second.effectiveFrequency = second.nu;
     second.fwhm = 41.6, second.symmetryFactor = 0.42;
     result.peaks = {first, second};
     return result;
@@ -45,7 +47,7 @@ std::vector<double> Temperatures() {
     return t;
 }
 
-const FitNoise LeastSquaresNoise{Likelihood::LeastSquares, 1.0, 1.0};
+const FitNoise LeastSquaresNoise{nullptr, Likelihood::LeastSquares, 1.0, 1.0};
 
 struct Case {
     const char* name;
@@ -65,9 +67,10 @@ TEST(AssessPeaks, EachKindOfDegeneratePeakIsMarkedAndSaid) {
          WarningCode::EmptyPeak,
          2,
          {false, true}},
+        // Above the noise, but its share against a neighbour is not fixed: not empty.
         {"height not twice its standard error",
          [](FitResult& r) { r.peaks[1].imSigma = 40; },
-         WarningCode::EmptyPeak,
+         WarningCode::Unresolved,
          2,
          {false, true}},
         {"E at its upper bound",
@@ -136,10 +139,45 @@ TEST(AssessPeaks, EachKindOfDegeneratePeakIsMarkedAndSaid) {
          WarningCode::PartlyOutside,
          1,
          {false, false}},
-        {"an escape frequency no trap has",
-         [](FitResult& r) { r.peaks[1].nu = 1e3; },
+        // Unphysical, though determined: the automatic choice passes over such fits.
+        {"a first-order frequency no trap has",
+         [](FitResult& r) { r.peaks[1].effectiveFrequency = 1e3; },
          WarningCode::ImplausibleFrequency,
          2,
+         {false, false}},
+        {"a glow peak's frequency above any trap's",
+         [](FitResult& r) {
+             r.unit = CurrentUnit::Counts;
+             r.peaks[0].effectiveFrequency = 1e23;
+         },
+         WarningCode::ImplausibleFrequency,
+         1,
+         {false, false}},
+        {"an OTOR retrapping ratio far beyond 10",
+         [](FitResult& r) {
+             r.peaks[0].kinetics = Kinetics::OneTrapOneCentre;
+             r.peaks[0].parameter = 9983, r.peaks[0].parameterSigma = 10;
+         },
+         WarningCode::ImplausibleParameter,
+         1,
+         {false, false}},
+        {"alpha at its upper end",
+         [](FitResult& r) {
+             r.peaks[1].kinetics = Kinetics::MixedOrder;
+             r.peaks[1].parameter = KineticParameterOf(Kinetics::MixedOrder)->highest;
+             r.peaks[1].parameterSigma = 0.01;
+         },
+         WarningCode::ImplausibleParameter,
+         2,
+         {false, false}},
+        // The first peak shares the curve with the unmeasured part of the second.
+        {"a neighbour cut at the data's end",
+         [](FitResult& r) {
+             r.peaks[0].tm = 560;
+             r.peaks[1].tm = 590;
+         },
+         WarningCode::NeighbourCut,
+         1,
          {false, false}},
     };
     for (const Case& c : cases) {
@@ -190,7 +228,7 @@ TEST(AssessPeaks, CountsTakeTheirNoiseFromTheModel) {
     // With a dispersion of 40, sqrt(40 * 30) = 35 counts: a height of 30 is within the noise
     // of a point at its maximum, one of 100 (noise 63) is not.
     std::vector<FitWarning> warnings =
-        AssessPeaks(result, Temperatures(), {Likelihood::Poisson, 0, 40});
+        AssessPeaks(result, Temperatures(), {nullptr, Likelihood::Poisson, 0, 40});
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].code, WarningCode::EmptyPeak);
     EXPECT_EQ(warnings[0].peak, 2);
@@ -201,11 +239,32 @@ TEST(AssessPeaks, CountsTakeTheirNoiseFromTheModel) {
     result.background.kind = Background::Constant;
     result.background.coefficients = {-5};
     result.background.modelParameters = {-5};
-    warnings = AssessPeaks(result, Temperatures(), {Likelihood::Poisson, 0, 1});
+    warnings = AssessPeaks(result, Temperatures(), {nullptr, Likelihood::Poisson, 0, 1});
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].code, WarningCode::NegativeBackground);
     EXPECT_FALSE(warnings[0].peak.has_value());
     EXPECT_TRUE(Disqualifies(warnings[0].code));
+}
+
+// The noise a height is judged by is the curve's own, measured without a model: a misfit of the
+// fit (a residual sigma of 40 here) does not make a peak of 30 empty where the curve scatters by
+// 5, and one of 3 is empty whatever the fit.
+TEST(AssessPeaks, AHeightIsJudgedByTheMeasuredNoise) {
+    MeasuredNoise measured;
+    measured.levels = {{10, 25, 100}, {1000, 25, 100}};
+    measured.meanVariance = 25;
+    const FitNoise noise{&measured, Likelihood::LeastSquares, 40, 1};
+    for (const auto& [height, empty] : {std::pair{30.0, false}, std::pair{3.0, true}}) {
+        FitResult result = TwoSoundPeaks();
+        result.peaks[1].im = height;
+        result.peaks[1].imSigma = 0.5;
+        const std::vector<FitWarning> warnings = AssessPeaks(result, Temperatures(), noise);
+        const bool said = std::any_of(warnings.begin(), warnings.end(), [](const FitWarning& w) {
+            return w.code == WarningCode::EmptyPeak;
+        });
+        EXPECT_EQ(said, empty) << height;
+        EXPECT_EQ(result.peaks[1].degenerate, empty) << height;
+    }
 }
 
 } // namespace

@@ -93,6 +93,8 @@ std::optional<double> PoissonDispersion(const Candidate& kept, const FitData& se
 struct Analysis {
     FitResult result;
     std::optional<double> poissonDispersion;
+    // The fits of every count searched, for another objective to start from.
+    std::vector<Candidate> candidates;
 };
 
 // The settings of one search of the counts: those asked, or for the general-order search of a
@@ -108,14 +110,56 @@ struct Search {
     FitData data;
     FitData coarse;
     const CountFits* fits = nullptr;
+    const PeakDictionary* dictionary = nullptr;
 };
+
+// Every search's counts, every search but the first on a thread of its own: each is
+// deterministic, so the result does not depend on the timing. Each candidate's backgroundIndex is
+// its search's index.
+std::vector<Candidate> SearchEvery(const std::vector<Search>& searches,
+                                   const std::vector<const CheckedFit::Counts*>& searchCounts) {
+    std::vector<std::future<std::vector<Candidate>>> others;
+    std::vector<int> firstIndex = {1};
+    for (std::size_t s = 1; s < searches.size(); ++s) {
+        firstIndex.push_back(firstIndex.back() + searchCounts[s - 1]->highest -
+                             searchCounts[s - 1]->lowest + 1);
+    }
+    for (std::size_t s = 1; s < searches.size(); ++s) {
+        others.push_back(std::async(std::launch::async, *searches[s].fits,
+                                    std::cref(*searchCounts[s]), std::cref(searches[s].data),
+                                    std::cref(searches[s].coarse), firstIndex[s]));
+    }
+    std::vector<Candidate> candidates;
+    try {
+        candidates = (*searches[0].fits)(*searchCounts[0], searches[0].data, searches[0].coarse, 1);
+    } catch (...) {
+        // The other searches are waited for before the exception leaves: they use this frame.
+        for (auto& other : others) {
+            other.wait();
+        }
+        throw;
+    }
+    for (std::size_t s = 0; s < others.size(); ++s) {
+        std::vector<Candidate> more = others[s].get();
+        for (Candidate& c : more) {
+            c.backgroundIndex = s + 1;
+        }
+        std::move(more.begin(), more.end(), std::back_inserter(candidates));
+    }
+    return candidates;
+}
 
 // One objective's analysis of the points: each series' counts searched for each background (at
 // once, each search on a thread of its own), the choice among them, the kinetics, the model-free
 // estimates, the uncertainty of the model and the peaks' warnings.
+//
+// With `refitFrom`, the fits of an automatic count by least squares that reach the noise, the
+// counts are not searched again: each is fitted by this objective from where least squares left
+// it (a model that describes the curve to its noise has its optima of both objectives side by
+// side), and the one chosen is searched once more at its count, kinetics and background.
 Analysis Analyse(const FittedPoints& points, const std::vector<SearchSeries>& series,
                  Likelihood likelihood, const MeasuredNoise& noise, SharedObserver& shared,
-                 bool probePoisson = false) {
+                 bool probePoisson = false, const std::vector<Candidate>* refitFrom = nullptr) {
     const FitSettings& settings = series.front().settings;
     StopPoll stop(&shared);
     const double largestValue = *std::max_element(points.values.begin(), points.values.end());
@@ -163,39 +207,36 @@ Analysis Analyse(const FittedPoints& points, const std::vector<SearchSeries>& se
         seriesFits.back().noise = &noise;
         for (std::size_t s = first; s < searches.size(); ++s) {
             searches[s].fits = &seriesFits.back();
+            searches[s].dictionary = &dictionaries.back();
         }
     }
 
-    // Every search but the first on a thread of its own: each is deterministic, so the result
-    // does not depend on the timing.
-    std::vector<std::future<std::vector<Candidate>>> others;
-    std::vector<int> firstIndex = {1};
-    for (std::size_t s = 1; s < searches.size(); ++s) {
-        firstIndex.push_back(firstIndex.back() + searchCounts[s - 1]->highest -
-                             searchCounts[s - 1]->lowest + 1);
-    }
-    for (std::size_t s = 1; s < searches.size(); ++s) {
-        others.push_back(std::async(std::launch::async, *searches[s].fits,
-                                    std::cref(*searchCounts[s]), std::cref(searches[s].data),
-                                    std::cref(searches[s].coarse), firstIndex[s]));
-    }
     std::vector<Candidate> candidates;
-    try {
-        candidates = (*searches[0].fits)(*searchCounts[0], searches[0].data, searches[0].coarse, 1);
-    } catch (...) {
-        // The other searches are waited for before the exception leaves: they use this frame.
-        for (auto& other : others) {
-            other.wait();
+    if (refitFrom != nullptr && !settings.peakCount) {
+        for (const Candidate& from : *refitFrom) {
+            const Search& search = searches[from.backgroundIndex];
+            FitData data = search.data;
+            data.peakKinetics = from.blockKinetics;
+            CountFit fit = from.fit;
+            // To the search's precision, which the comparison of the counts needs; the one chosen
+            // is polished below.
+            const Solution solved =
+                SolveFrom(data, LayoutOf(data, fit.peakCount), fit.solution.parameters, fit.fixed,
+                          &shared, FullSolve, Precision::Search);
+            if (solved.usable) {
+                fit.solution = solved;
+            } else {
+                fit.solution.cost =
+                    CostOf(data, LayoutOf(data, fit.peakCount), fit.solution.parameters);
+            }
+            candidates.push_back(search.fits->Describe(data, fit));
+            candidates.back().backgroundIndex = from.backgroundIndex;
+            stop.ThrowIfRequested();
         }
-        throw;
+    } else {
+        candidates = SearchEvery(searches, searchCounts);
     }
-    for (std::size_t s = 0; s < others.size(); ++s) {
-        std::vector<Candidate> more = others[s].get();
-        for (Candidate& c : more) {
-            c.backgroundIndex = s + 1;
-        }
-        std::move(more.begin(), more.end(), std::back_inserter(candidates));
-    }
+    stop.ThrowIfRequested();
     stop.ThrowIfRequested();
 
     std::vector<FitStatistics> countStatistics;
@@ -204,6 +245,35 @@ Analysis Analyse(const FittedPoints& points, const std::vector<SearchSeries>& se
     }
     const std::vector<double> bic = DispersionScaledBic(countStatistics, likelihood, largestValue);
     const std::size_t chosen = Choose(candidates, bic);
+    if (refitFrom != nullptr && !settings.peakCount) {
+        // The chosen count searched by this objective itself: kept where it finds a better
+        // optimum than the fit started from least squares'.
+        Candidate& c = candidates[chosen];
+        const std::size_t index = c.backgroundIndex;
+        const Search& search = searches[index];
+        FitData data = search.data;
+        data.peakKinetics = c.blockKinetics;
+        CountFit best = c.fit;
+        const Solution polished =
+            SolveFrom(data, LayoutOf(data, best.peakCount), best.solution.parameters, best.fixed,
+                      &shared, FinalSolve, Precision::Final);
+        if (polished.usable) {
+            best.solution = polished;
+        }
+        if (c.blockKinetics == LayoutOf(search.data, best.peakCount).kinetics) {
+            PeakSearch again(search.data, search.coarse, *search.dictionary,
+                             search.fits->settings.startTemperatures, search.fits->settings.fixed,
+                             &shared);
+            const CountFit found =
+                again.Fit(best.peakCount, nullptr, FitProgress{best.peakCount, 1, 1, 0});
+            if (found.solution.usable && found.solution.cost < best.solution.cost) {
+                best = found;
+                data = search.data;
+            }
+        }
+        c = search.fits->Describe(data, best);
+        c.backgroundIndex = index;
+    }
     std::vector<Kinetics> candidateKinetics;
     for (const Candidate& candidate : candidates) {
         candidateKinetics.push_back(searches[candidate.backgroundIndex].data.kinetics);
@@ -225,6 +295,7 @@ Analysis Analyse(const FittedPoints& points, const std::vector<SearchSeries>& se
     }
     FitResult& result = analysis.result;
     result = kept.result;
+    analysis.candidates = candidates;
     result.kineticsTried = std::move(kineticsTried);
 
     // The rivals of the model's uncertainty: every fit tried, on one scale of BIC.
@@ -332,9 +403,11 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
     choice.noiseExponent = noise.exponent;
     FitResult result;
     const bool counts = settings.unit == CurrentUnit::Counts;
+    std::vector<Candidate> leastSquaresFits;
     auto analyse = [&](Likelihood objective, bool probe = false) {
         Analysis a = Analyse(points, series, objective, noise, shared, probe);
         choice.poissonDispersion = a.poissonDispersion;
+        leastSquaresFits = std::move(a.candidates);
         return a.result;
     };
     if (settings.likelihood) {
@@ -360,7 +433,9 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
         if (dispersion && perCount && *dispersion <= NoiseReached * *perCount) {
             // The Poisson analysis may keep another model: it stands where that one reaches the
             // noise too.
-            FitResult poisson = Analyse(points, series, Likelihood::Poisson, noise, shared).result;
+            FitResult poisson = Analyse(points, series, Likelihood::Poisson, noise, shared, false,
+                                        &leastSquaresFits)
+                                    .result;
             const auto scatter = poisson.statistics.scatterOverNoise;
             if (!scatter || *scatter <= NoiseReached) {
                 choice.reason = ObjectiveReason::ReachesNoise;

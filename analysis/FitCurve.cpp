@@ -103,7 +103,7 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
     }
     FitResult result = candidates[chosen].result;
     result.kineticsTried = std::move(kineticsTried);
-    AddModelFreeEstimates(result, points.temperatures, points.values);
+    AddModelFreeEstimates(result, points.temperatures, points.values, points.multiplicity);
     if (candidates.size() > 1) {
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             CountTried tried;

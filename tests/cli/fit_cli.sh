@@ -38,7 +38,7 @@ check "json: exit 0, an object" $?
 missing=0
 for key in peak_count fom_percent r2 chi2_reduced aic bic background peaks tm_K tm_sigma_K im \
   im_sigma e_eV e_sigma_eV nu_Hz nu_sigma_Hz nt_cm2 charge_C area fwhm_K mu_g initial_rise_e_eV \
-  peak_shape_e_eV bucci_fieschi_e_eV bucci_fieschi_tau0_s; do
+  e_initial_rise_sigma_eV peak_shape_e_eV bucci_fieschi_e_eV bucci_fieschi_tau0_s; do
   grep -q "\"$key\":" "$work/out" || { echo "missing $key"; missing=1; }
 done
 [[ $missing == 0 ]]

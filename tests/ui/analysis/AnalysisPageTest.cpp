@@ -490,6 +490,23 @@ private slots:
 
     // The statistics line gives the reduced chi-square, and a fitted background its
     // coefficients with their standard errors in its natural form.
+    // The initial rise's cell shows its estimate; its tooltip the standard error and the bias
+    // the method keeps. A peak without the estimate says that the method does not apply.
+    void TheInitialRiseTellsItsStandardErrorAndItsBias() {
+        OpenAndFit(u"beo.csv"_s, 2);
+        const vorn::analysis::ModelFreeEstimates& rise = page->Result()->peaks[0].modelFree;
+        QVERIFY(rise.initialRiseE && rise.initialRiseESigma);
+        QVERIFY(!page->Result()->peaks[1].modelFree.initialRiseE);
+        const int column = Model()->ColumnOf(Column{PeakField::InitialRiseE});
+        const QString tip = Model()->index(0, column).data(Qt::ToolTipRole).toString();
+        QVERIFY2(tip.contains(vorn::PageNumber(*rise.initialRiseE, 4) + u" ± "_s +
+                              vorn::PageNumber(*rise.initialRiseESigma, 2) + u" eV"_s),
+                 qPrintable(tip));
+        QVERIFY2(tip.contains(u"低く"_s), qPrintable(tip));
+        QCOMPARE(Model()->index(1, column).data(Qt::ToolTipRole).toString(),
+                 u"この方法は適用できません"_s);
+    }
+
     void StatisticsShowChiSquareAndTheBackground() {
         OpenAndFit(u"beo-2.csv"_s, 2);
         QVERIFY(statisticsLabel->text().contains(u"χ²ᵣ "_s));

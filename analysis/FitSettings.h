@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/CurrentUnit.h"
+
 #include <optional>
 #include <vector>
 
@@ -30,10 +32,6 @@ enum class Background { None, Constant, Linear, Exponential };
 // What the fit maximises: the likelihood of Gaussian noise of one size (least squares, for
 // currents) or of Poisson counts (the deviance, for glow curves in counts).
 enum class Likelihood { LeastSquares, Poisson };
-
-// The unit of the measured values. A current gives the trap density and the released charge;
-// counts (arbitrary units, e.g. a thermoluminescence glow curve) give neither.
-enum class CurrentUnit { Nanoampere, Picoampere, Microampere, Ampere, Counts };
 
 // The sign of the values fitted. A depolarisation current comes out negative or positive as the
 // electrometer is wired; the peak models are positive. Automatic fits the values negated when

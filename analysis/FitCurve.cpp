@@ -24,7 +24,10 @@ namespace {
 
 // The fit: the checks, the points, each background's counts searched (the backgrounds of an
 // automatic choice at once), the choice among them, the model-free estimates and the warnings.
-FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserver* observer) {
+FitResult Fit(const MeasuredCurve& curve, const FitSettings& given, FitObserver* observer) {
+    // Everything after this sees the unit the curve is fitted in.
+    FitSettings settings = given;
+    settings.unit = UnitOfFit(curve, given);
     // This thread's look at the stop request outside the solver; the searches have their own.
     SharedObserver shared(observer);
     StopPoll stop(&shared);
@@ -146,6 +149,10 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
 }
 
 } // namespace
+
+CurrentUnit UnitOfFit(const MeasuredCurve& curve, const FitSettings& settings) {
+    return settings.unit.value_or(curve.unit.value_or(DefaultUnit));
+}
 
 FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings, FitObserver* observer) {
     try {

@@ -85,7 +85,9 @@ struct FitSettings {
     // results file's header, else the form's defaults 2 K/min and 1 mm^2.
     std::optional<double> heatingRate;
     std::optional<double> area;
-    CurrentUnit unit = CurrentUnit::Nanoampere;
+    // The unit of the values. When not given: what the file says of them (MeasuredCurve::unit),
+    // else nanoamperes (UnitOfFit, analysis/FitCurve.h).
+    std::optional<CurrentUnit> unit;
     ValueSign sign = ValueSign::Automatic;
     // Only the points within it are fitted: a thermal rise at the high end can be left out.
     FitRange fitRange;
@@ -99,6 +101,8 @@ inline Kinetics KineticsOfPeak(const FitSettings& settings, int peak) {
 
 inline constexpr double DefaultHeatingRate = 2; // K/min, as the form
 inline constexpr double DefaultArea = 1;        // mm^2, as the form
+// The calculation's currents, in which a file that says nothing of its values is read.
+inline constexpr CurrentUnit DefaultUnit = CurrentUnit::Nanoampere;
 
 // The bounds of the fit: E in eV; those of each kinetics' own parameter are in
 // analysis/KineticParameters.h.

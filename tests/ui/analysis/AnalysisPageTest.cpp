@@ -581,6 +581,68 @@ private slots:
                  u"Im (pA)"_s);
     }
 
+    // A file that says what its values are shows it in the unit box: a sequence file's TL record
+    // counts photons, a saved calculation is in nA. The unit the user chose for a plain curve is
+    // not carried onto such a file, and comes back with the next plain curve; a unit chosen over
+    // the file's is the user's from then on.
+    void AFilesWordOnItsUnitIsShownAndTheUsersComesBack() {
+        QTemporaryDir dir;
+        const QString saved = SaveCalculatedLevel(dir);
+        ShowPage();
+        // The first of the two TL records of the fixture file, a sequence file of its own.
+        const QString record = dir.filePath(u"one-record.binx"_s);
+        {
+            QFile file(record);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(vorn::testing::FileBytes(DataFile(u"instrument/BINfile_V8.binx"_s))
+                           .left(507 + 250 * 4));
+        }
+        const auto imHeading = [this] {
+            return Model()
+                ->headerData(Model()->ColumnOf(Column{PeakField::Im}), Qt::Horizontal)
+                .toString();
+        };
+        const auto axisTitle = [this] {
+            return fitChart->Plot()->chart()->axes(Qt::Vertical).front()->titleText();
+        };
+        Open(DataFile(u"beo-2.csv"_s));
+        Choose(unitBox, unitBox->findText(u"pA"_s));
+
+        Open(record);
+        QCOMPARE(page->SeriesCurveCount(), 0);
+        QCOMPARE(unitBox->currentText(), u"カウント"_s);
+        QVERIFY(axisTitle().contains(u"カウント"_s));
+        Choose(peakCountBox, 1);
+        Fit();
+        QCOMPARE(page->Result()->unit, vorn::analysis::CurrentUnit::Counts);
+        QCOMPARE(page->Result()->likelihood, vorn::analysis::Likelihood::Poisson);
+        QCOMPARE(imHeading(), u"Im (カウント)"_s);
+
+        Open(saved);
+        QCOMPARE(unitBox->currentText(), u"nA"_s);
+        Open(DataFile(u"beo-2.csv"_s));
+        QCOMPARE(unitBox->currentText(), u"pA"_s);
+        QVERIFY(axisTitle().contains(u"pA"_s));
+
+        // The user's choice over the file's holds for its fit and for the next plain curve.
+        Open(record);
+        QCOMPARE(unitBox->currentText(), u"カウント"_s);
+        Choose(unitBox, unitBox->findText(u"nA"_s));
+        Fit();
+        QCOMPARE(page->Result()->unit, vorn::analysis::CurrentUnit::Nanoampere);
+        QCOMPARE(page->Result()->likelihood, vorn::analysis::Likelihood::LeastSquares);
+        Open(DataFile(u"beo-2.csv"_s));
+        QCOMPARE(unitBox->currentText(), u"nA"_s);
+
+        // The settings keep the user's unit, not a file's.
+        Choose(unitBox, unitBox->findText(u"μA"_s));
+        Open(record);
+        QCOMPARE(unitBox->currentText(), u"カウント"_s);
+        form.reset();
+        form = std::make_unique<TForm1>(*dialogs);
+        QCOMPARE(form->findChild<QComboBox*>(u"unitBox"_s)->currentText(), u"μA"_s);
+    }
+
     // The next start finds the folder, the files and the settings of the last session; a
     // recent file opens again from its menu.
     void SettingsAndRecentFilesOutliveTheWindow() {

@@ -84,7 +84,7 @@ std::optional<double> PoissonDispersion(const Candidate& kept, const FitData& se
                                   points.multiplicity,
                                   checked.heatingRate,
                                   checked.area,
-                                  settings.unit};
+                                  settings.unit.value_or(DefaultUnit)};
     return SolutionStatistics(context, solution).dispersion;
 }
 
@@ -331,7 +331,7 @@ Analysis Analyse(const FittedPoints& points, const std::vector<SearchSeries>& se
     }
     const std::vector<double> weights = AddModelUncertainty(result, rivals);
 
-    AddModelFreeEstimates(result, points.temperatures, points.values);
+    AddModelFreeEstimates(result, points.temperatures, points.values, points.multiplicity);
     if (candidates.size() > 1) {
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             CountTried tried;
@@ -363,7 +363,10 @@ Analysis Analyse(const FittedPoints& points, const std::vector<SearchSeries>& se
 
 // The fit: the checks, the points, the curve's noise, the objective the data choose and its
 // analysis, and the warnings of the whole curve.
-FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserver* observer) {
+FitResult Fit(const MeasuredCurve& curve, const FitSettings& given, FitObserver* observer) {
+    // Everything after this sees the unit the curve is fitted in.
+    FitSettings settings = given;
+    settings.unit = UnitOfFit(curve, given);
     // This thread's look at the stop request outside the solver; the searches have their own.
     SharedObserver shared(observer);
     StopPoll stop(&shared);
@@ -469,6 +472,10 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
 }
 
 } // namespace
+
+CurrentUnit UnitOfFit(const MeasuredCurve& curve, const FitSettings& settings) {
+    return settings.unit.value_or(curve.unit.value_or(DefaultUnit));
+}
 
 FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings, FitObserver* observer) {
     try {

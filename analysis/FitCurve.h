@@ -28,4 +28,8 @@ namespace vorn::analysis {
 FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings,
                    FitObserver* observer = nullptr);
 
+// The unit FitCurve fits a curve in: the settings' when given (the user's word), else the file's
+// (MeasuredCurve::unit), else DefaultUnit.
+CurrentUnit UnitOfFit(const MeasuredCurve& curve, const FitSettings& settings);
+
 } // namespace vorn::analysis

@@ -13,7 +13,10 @@ namespace vorn::analysis {
 // peaks and the background taken away; none where the method does not apply: a degenerate peak,
 // a range the method reads where the other peaks or the background dominate, too few points.
 struct ModelFreeEstimates {
-    std::optional<double> initialRiseE;     // eV, ln I against 1/T up to ~15 % of Im
+    // eV: ln I against 1/T on the rising side, up to at most 15 % of Im, and the standard error
+    // of the weighted regression (analysis/fit/InitialRise.h).
+    std::optional<double> initialRiseE;
+    std::optional<double> initialRiseESigma;
     std::optional<double> peakShapeE;       // eV, Chen's tau, delta, omega formulas (mean)
     std::optional<double> bucciFieschiE;    // eV, ln tau against 1/T (currents, first order)
     std::optional<double> bucciFieschiTau0; // s

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/CurrentUnit.h"
+
 #include <optional>
 #include <vector>
 
@@ -30,10 +32,6 @@ enum class Background { None, Constant, Linear, Exponential };
 // What the fit maximises: the likelihood of Gaussian noise of one size (least squares, for
 // currents) or of Poisson counts (the deviance, for glow curves in counts).
 enum class Likelihood { LeastSquares, Poisson };
-
-// The unit of the measured values. A current gives the trap density and the released charge;
-// counts (arbitrary units, e.g. a thermoluminescence glow curve) give neither.
-enum class CurrentUnit { Nanoampere, Picoampere, Microampere, Ampere, Counts };
 
 // The sign of the values fitted. A depolarisation current comes out negative or positive as the
 // electrometer is wired; the peak models are positive. Automatic fits the values negated when
@@ -93,7 +91,9 @@ struct FitSettings {
     // results file's header, else the form's defaults 2 K/min and 1 mm^2.
     std::optional<double> heatingRate;
     std::optional<double> area;
-    CurrentUnit unit = CurrentUnit::Nanoampere;
+    // The unit of the values. When not given: what the file says of them (MeasuredCurve::unit),
+    // else nanoamperes (UnitOfFit, analysis/FitCurve.h).
+    std::optional<CurrentUnit> unit;
     ValueSign sign = ValueSign::Automatic;
     // Only the points within it are fitted: a thermal rise at the high end can be left out.
     FitRange fitRange;
@@ -107,6 +107,8 @@ inline Kinetics KineticsOfPeak(const FitSettings& settings, int peak) {
 
 inline constexpr double DefaultHeatingRate = 2; // K/min, as the form
 inline constexpr double DefaultArea = 1;        // mm^2, as the form
+// The calculation's currents, in which a file that says nothing of its values is read.
+inline constexpr CurrentUnit DefaultUnit = CurrentUnit::Nanoampere;
 
 // The bounds of the fit: E in eV; those of each kinetics' own parameter are in
 // analysis/KineticParameters.h.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/CurrentUnit.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -26,6 +28,10 @@ struct MeasuredCurve {
     // user gives the value.
     std::optional<std::string> unreadableHeatingRate;
     std::optional<std::string> unreadableArea;
+    // What the file says of the unit of its values: counts for the TL records of an instrument's
+    // sequence file (photons counted in each channel), the unit its value column's heading names
+    // for a results file saved by Vorn (nA); none for a file that does not say.
+    std::optional<CurrentUnit> unit;
     // Points the reader put into temperature order because the file's temperature stepped back
     // (thermocouple jitter): how many moved. A file in wholly falling order is read in reverse.
     std::size_t reorderedPoints = 0;

@@ -8,8 +8,13 @@ namespace vorn::analysis {
 
 namespace {
 
-constexpr const char* AnyKinetics = "any kinetics";
 constexpr const char* FirstOrderOnly = "first order";
+// The initial rise holds in any kinetics while the trap is nearly full; the points' top is set
+// so that its emptying tilts the line by at most a quarter of the line's standard error
+// (analysis/fit/InitialRise.h).
+constexpr const char* InitialRiseAssumes =
+    "any kinetics (reads E low by the trap's emptying below its points' top: at most 0.25 "
+    "standard errors in first order, b times that in order b)";
 
 using Value = std::optional<double>;
 
@@ -70,9 +75,10 @@ const PeakFieldInfo Fields[] = {
      [](const PeakResult& p) { return p.fwhm; }, nullptr, std::nullopt, FieldScope::Always},
     {PeakField::SymmetryFactor, "mu_g", nullptr, "mu_g", "mu_g", "",
      [](const PeakResult& p) { return p.symmetryFactor; }, nullptr, std::nullopt, FieldScope::Always},
-    {PeakField::InitialRiseE, "initial_rise_e_eV", nullptr, "E initial rise", "E initial rise", "eV",
-     [](const PeakResult& p) { return p.modelFree.initialRiseE; }, nullptr, std::nullopt,
-     FieldScope::Always, AnyKinetics},
+    {PeakField::InitialRiseE, "initial_rise_e_eV", "e_initial_rise_sigma_eV", "E initial rise",
+     "E initial rise", "eV", [](const PeakResult& p) { return p.modelFree.initialRiseE; },
+     [](const PeakResult& p) { return p.modelFree.initialRiseESigma; }, std::nullopt,
+     FieldScope::Always, InitialRiseAssumes},
     {PeakField::PeakShapeE, "peak_shape_e_eV", nullptr, "E peak shape", "E peak shape", "eV",
      [](const PeakResult& p) { return p.modelFree.peakShapeE; }, nullptr, std::nullopt,
      FieldScope::Always, FirstOrderOnly},

@@ -56,8 +56,9 @@ struct PeakFieldInfo {
     std::optional<double> (*sigma)(const PeakResult&); // null where it has none
     std::optional<PeakQuantity> held; // the fit's parameter, which the fit can hold at a value
     FieldScope scope;
-    // A model-free estimate's assumption about the kinetics: "any kinetics" (the initial rise,
-    // where every kinetics rises as exp(-E/kT)) or "first order" (Chen's peak-shape formulas and
+    // A model-free estimate's assumption about the kinetics, and the bias it is known to keep:
+    // "any kinetics" (the initial rise, where every kinetics rises as exp(-E/kT)), with the tilt
+    // the trap's emptying leaves it, or "first order" (Chen's peak-shape formulas and
     // Bucci-Fieschi's ln tau, given for first-order peaks only); null for the fit's quantities.
     const char* assumes = nullptr;
     // The uncertainty of the model and the total beside the standard error given the model

@@ -71,6 +71,10 @@ std::vector<MeasuredCurve> ReadInstrumentCurves(std::string_view bytes, std::str
             throw EAnalysisError(messages::FillAll(messages::NoTlRecord,
                                                    {fileName, std::to_string(sequence.records)}));
         }
+        // A TL record holds the photons the reader's photomultiplier counted in each channel.
+        for (MeasuredCurve& curve : sequence.curves) {
+            curve.unit = CurrentUnit::Counts;
+        }
         return std::move(sequence.curves);
     } catch (const std::bad_alloc&) {
         throw EAnalysisError(vorn::messages::OutOfMemory);

@@ -22,8 +22,9 @@ namespace vorn::analysis {
 bool IsInstrumentFile(std::string_view bytes, std::string_view fileName);
 
 // One curve for each TL record that holds points, in the order of the file: temperatures in
-// kelvin in rising order, values the counts of the channels, the heating rate in K/min from the
-// record, `source` the file name, `record` and `description` what tells the records apart.
+// kelvin in rising order, values the counts of the channels (`unit` counts), the heating rate in
+// K/min from the record, `source` the file name, `record` and `description` what tells the
+// records apart.
 // Records without points are passed over (see InstrumentSequence). How the channels get their
 // temperatures is said at ReadBinSequence (analysis/read/BinSequence.h) and ReadXsygSequence
 // (analysis/read/XsygSequence.h).

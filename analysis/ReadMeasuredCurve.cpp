@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisError.h"
 #include "analysis/Messages.h"
+#include "analysis/SettingNames.h"
 #include "analysis/read/LineFields.h"
 #include "analysis/read/ReadFileBytes.h"
 #include "analysis/read/TemperatureOrder.h"
@@ -21,6 +22,8 @@ constexpr std::size_t MinimumPoints = 3;
 constexpr std::string_view SavedFileFirstLabel = "トラップの面密度＝";
 constexpr std::string_view SavedHeatingRateLabel = "温度上昇率＝";
 constexpr std::string_view SavedAreaLabel = "断面積＝";
+// The value column's heading, "放出電流(nA)": the calculation's currents and their unit.
+constexpr std::string_view SavedValueLabel = "放出電流(";
 constexpr std::string_view SavedPeakReportTitle = "ピーク値";
 
 bool IsCommentOrBlank(std::string_view line) {
@@ -152,6 +155,18 @@ private:
         ReadSavedValue(line, SavedHeatingRateLabel, curve_.heatingRate,
                        curve_.unreadableHeatingRate);
         ReadSavedValue(line, SavedAreaLabel, curve_.area, curve_.unreadableArea);
+        ReadSavedUnit(line);
+    }
+
+    // The unit in the parentheses of the value column's heading, when it is one the fit knows.
+    void ReadSavedUnit(std::string_view line) {
+        const std::size_t label = line.find(SavedValueLabel);
+        if (label == std::string_view::npos) {
+            return;
+        }
+        std::string_view unit = line.substr(label + SavedValueLabel.size());
+        unit = unit.substr(0, unit.find(')'));
+        curve_.unit = ValueNamed<CurrentUnit>(unit);
     }
 
     // Before the first data line, a line is data when its temperature and value columns (the

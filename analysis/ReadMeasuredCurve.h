@@ -30,9 +30,10 @@ struct ReadOptions {
 // Accepted: two or more columns separated by commas, tabs, semicolons or blanks; header and
 // comment ('#', '%') lines before the data, quoted fields ("V1","V2"); UTF-8 with or without a
 // byte-order mark, or Shift-JIS (code page 932) header lines; LF, CR LF or CR line ends; and a
-// results file saved by Vorn, whose header gives the heating rate and the area and whose peak
-// report after the data is not read. A heating rate or area there that is not a positive number
-// is kept as text in unreadableHeatingRate / unreadableArea.
+// results file saved by Vorn, whose header gives the heating rate, the area and the unit of its
+// currents (`unit`, from the value column's heading) and whose peak report after the data is not
+// read. A heating rate or area there that is not a positive number is kept as text in
+// unreadableHeatingRate / unreadableArea. Any other file says nothing of its unit.
 //
 // The curve comes out in rising temperature order, equal temperatures allowed. Temperatures that
 // fall throughout are read from the last point to the first (`reversed`); temperatures that step

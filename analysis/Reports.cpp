@@ -337,14 +337,17 @@ std::string TextReport(const FitResult& result, const std::string& source) {
     out +=
         Padded("peak", 6) + Padded(Heading(PeakField::Fwhm), 10) +
         Padded(Heading(PeakField::SymmetryFactor), 7) +
-        Padded(Heading(PeakField::InitialRiseE), 16) + Padded(Heading(PeakField::PeakShapeE), 14) +
+        Padded(Heading(PeakField::InitialRiseE), 22) + Padded(Heading(PeakField::PeakShapeE), 14) +
         Padded(Heading(PeakField::BucciFieschiE), 17) + Heading(PeakField::BucciFieschiTau0) + "\n";
     for (std::size_t k = 0; k < result.peaks.size(); ++k) {
         const PeakResult& p = result.peaks[k];
         const ModelFreeEstimates& m = p.modelFree;
         out += Padded(std::to_string(k + 1), 6) + Padded(TextNumber(p.fwhm, "%.4g"), 10) +
                Padded(TextNumber(p.symmetryFactor, "%.3f"), 7) +
-               Padded(TextNumber(m.initialRiseE, "%.4g"), 16) +
+               Padded(m.initialRiseE ? TextNumber(m.initialRiseE, "%.4g") + " ± " +
+                                           TextNumber(m.initialRiseESigma, "%.2g")
+                                     : "-",
+                      22) +
                Padded(TextNumber(m.peakShapeE, "%.4g"), 14) +
                Padded(TextNumber(m.bucciFieschiE, "%.4g"), 17) +
                TextNumber(m.bucciFieschiTau0, "%.3g") + "\n";

@@ -110,7 +110,7 @@ Candidate CountFits::Describe(const FitData& data, const CountFit& fit) const {
                                   points.multiplicity,
                                   checked.heatingRate,
                                   checked.area,
-                                  settings.unit};
+                                  settings.unit.value_or(DefaultUnit)};
     Candidate candidate;
     candidate.result = DescribeSolution(context, fit.solution);
     candidate.warnings = AssessPeaks(candidate.result, points.temperatures,

@@ -10,8 +10,6 @@ namespace vorn::analysis {
 
 namespace {
 
-constexpr double InitialRiseTop = 0.15;
-constexpr double InitialRiseBottom = 0.02;
 constexpr double BucciFieschiBottom = 0.1;
 constexpr std::size_t LeastPointsForALine = 5;
 // A straight line is only read from points that lie on one: where the other peaks' share or the
@@ -58,16 +56,6 @@ bool DominatesAbove(const IsolatedPeak& peak, double level) {
     return true;
 }
 
-// The points of the rising side, from the start up to the first that reaches `top` of Im.
-std::size_t RisingEnd(const IsolatedPeak& peak, double top) {
-    std::size_t end = 0;
-    while (end < peak.values.size() && peak.temperatures[end] < peak.tm &&
-           peak.values[end] < top * peak.im) {
-        ++end;
-    }
-    return end;
-}
-
 // The temperature where the smoothed values cross `level`, walking from `from` by `step`.
 std::optional<double> Crossing(const std::vector<double>& t, const std::vector<double>& y,
                                std::size_t from, int step, double level) {
@@ -86,25 +74,6 @@ std::optional<double> Crossing(const std::vector<double>& t, const std::vector<d
 }
 
 } // namespace
-
-std::optional<double> InitialRiseEnergy(const IsolatedPeak& peak) {
-    const std::size_t end = RisingEnd(peak, InitialRiseTop);
-    std::vector<double> inverse, logarithm;
-    for (std::size_t i = 0; i < end; ++i) {
-        if (peak.values[i] >= InitialRiseBottom * peak.im) {
-            if (!peak.share.empty() && peak.share[i] < LeastOwnShare) {
-                return std::nullopt;
-            }
-            inverse.push_back(1 / peak.temperatures[i]);
-            logarithm.push_back(std::log(peak.values[i]));
-        }
-    }
-    const auto line = FitLine(inverse, logarithm);
-    if (!line || !(line->slope < 0)) {
-        return std::nullopt;
-    }
-    return -line->slope / KelvinPerElectronvolt;
-}
 
 std::optional<double> PeakShapeEnergy(const IsolatedPeak& peak) {
     if (peak.values.size() < 2 * LeastPointsForALine || !DominatesAbove(peak, 0.5)) {

@@ -25,6 +25,8 @@ struct IsolatedPeak {
     // fit of the others than about this peak. Empty: no such check.
     std::vector<double> own;
     std::vector<double> share;
+    // The standard deviation of each value's noise, as the fit's residuals tell it.
+    std::vector<double> noise;
 };
 
 inline constexpr double LeastOwnShare = 0.8;
@@ -32,9 +34,6 @@ inline constexpr double LeastOwnShare = 0.8;
 // Each method reads a straight line from at least 5 points, and none when they do not lie on one
 // (r^2 below 0.9) or when the peak does not dominate the range it reads: the initial rise's
 // points, above half height for the peak shape, above a tenth of Im for Bucci-Fieschi.
-
-// Initial rise: ln I against 1/T over the rising side from 2 % up to 15 % of Im, E = -slope k.
-std::optional<double> InitialRiseEnergy(const IsolatedPeak& peak);
 
 // Chen's first-order peak-shape formulas on the smoothed isolated peak: with tau = Tm - T1,
 // delta = T2 - Tm, omega = T2 - T1 between the half heights,

@@ -1,6 +1,8 @@
 #include "analysis/fit/ModelFreeEstimates.h"
 
 #include "analysis/EvaluateFit.h"
+#include "analysis/fit/FitStatistics.h"
+#include "analysis/fit/InitialRise.h"
 #include "analysis/fit/ModelFree.h"
 #include "analysis/model/PeakModel.h"
 
@@ -15,14 +17,42 @@ constexpr double SecondsPerMinute = 60;
 // The smoothing of the methods: a window of at most 201 points, whatever the curve's.
 constexpr int MostSmoothing = 100;
 
+// The standard deviation of each point's noise as the fit saw it. Least squares: the residual
+// variance per point read, over m for a point that averages m. Poisson: the fitted mean counts,
+// over m, widened by the dispersion where it exceeds 1. Never below the curve's resolution, to
+// which no measurement is known better.
+std::vector<double> PointNoise(const FitResult& result, const std::vector<double>& fitted,
+                               const std::vector<double>& measured,
+                               const std::vector<double>& multiplicity) {
+    double largest = 0;
+    for (const double y : measured) {
+        largest = std::max(largest, std::abs(y));
+    }
+    const double resolution = CurveResolution * largest;
+    const FitStatistics& s = result.statistics;
+    std::vector<double> noise(measured.size());
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+        double variance = 0;
+        if (result.likelihood == Likelihood::Poisson) {
+            variance = std::max(fitted[i], 0.0) * std::max(1.0, s.dispersion.value_or(1));
+        } else {
+            variance = s.chi2Reduced.value_or(0);
+        }
+        noise[i] = std::max(std::sqrt(variance / multiplicity[i]), resolution);
+    }
+    return noise;
+}
+
 } // namespace
 
 void AddModelFreeEstimates(FitResult& result, const std::vector<double>& temperatures,
-                           const std::vector<double>& measured) {
+                           const std::vector<double>& measured,
+                           const std::vector<double>& multiplicity) {
     const double spacing =
         (temperatures.back() - temperatures.front()) / static_cast<double>(temperatures.size() - 1);
     const FitComponents fit = EvaluateFit(result, temperatures);
     const double heatingRateSI = result.heatingRate / SecondsPerMinute;
+    const std::vector<double> noise = PointNoise(result, fit.total, measured, multiplicity);
     for (std::size_t k = 0; k < result.peaks.size(); ++k) {
         PeakResult& peak = result.peaks[k];
         peak.modelFree = {};
@@ -39,6 +69,7 @@ void AddModelFreeEstimates(FitResult& result, const std::vector<double>& tempera
             isolated.values[i] = measured[i] - (fit.total[i] - fit.peaks[k][i]);
             isolated.share[i] = fit.total[i] > 0 ? fit.peaks[k][i] / fit.total[i] : 0;
         }
+        isolated.noise = noise;
         isolated.tm = peak.tm;
         isolated.im = peak.im;
         isolated.model = &model;
@@ -46,7 +77,10 @@ void AddModelFreeEstimates(FitResult& result, const std::vector<double>& tempera
         // A window of a fifth of the peak's width flattens its top by a per cent at most.
         isolated.smoothingHalfWidth = std::clamp(
             static_cast<int>(std::lround(0.1 * peak.fwhm.value_or(0) / spacing)), 2, MostSmoothing);
-        peak.modelFree.initialRiseE = InitialRiseEnergy(isolated);
+        if (const auto rise = InitialRise(isolated)) {
+            peak.modelFree.initialRiseE = rise->e;
+            peak.modelFree.initialRiseESigma = rise->eSigma;
+        }
         // The peak-shape and Bucci-Fieschi formulas hold for a single first-order level.
         if (peak.kinetics == Kinetics::FirstOrder) {
             peak.modelFree.peakShapeE = PeakShapeEnergy(isolated);

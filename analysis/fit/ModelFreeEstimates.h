@@ -11,6 +11,7 @@ namespace vorn::analysis {
 // background, with the peak's share of the fit at each point so that a method reads only where
 // the peak dominates.
 void AddModelFreeEstimates(FitResult& result, const std::vector<double>& temperatures,
-                           const std::vector<double>& measured);
+                           const std::vector<double>& measured,
+                           const std::vector<double>& multiplicity);
 
 } // namespace vorn::analysis

@@ -684,6 +684,40 @@ TEST(FitCurve, TheSignFittedFollowsTheSettingAndTheCurve) {
     }
 }
 
+// The unit a curve is fitted in is the user's when given, else what the file says of its values,
+// else nA; counts go to the Poisson likelihood, and only currents have a trap density.
+TEST(FitCurve, TheUnitIsTheUsersElseTheFilesElseNanoamperes) {
+    struct Case {
+        const char* name;
+        std::optional<CurrentUnit> file;
+        std::optional<CurrentUnit> given;
+        CurrentUnit fitted;
+    };
+    const Case cases[] = {
+        {"neither says", std::nullopt, std::nullopt, CurrentUnit::Nanoampere},
+        {"a TL record's counts", CurrentUnit::Counts, std::nullopt, CurrentUnit::Counts},
+        {"nA over the file's counts", CurrentUnit::Counts, CurrentUnit::Nanoampere,
+         CurrentUnit::Nanoampere},
+        {"counts over a saved calculation's nA", CurrentUnit::Nanoampere, CurrentUnit::Counts,
+         CurrentUnit::Counts},
+        {"pA for a file that does not say", std::nullopt, CurrentUnit::Picoampere,
+         CurrentUnit::Picoampere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeasuredCurve curve = ModelCurve({{400, 5000, 1.0, 1}}, EvenTemperatures(300, 480, 181));
+        curve.unit = c.file;
+        FitSettings settings = Peaks(1);
+        settings.unit = c.given;
+        EXPECT_EQ(UnitOfFit(curve, settings), c.fitted);
+        const FitResult result = FitCurve(curve, settings);
+        EXPECT_EQ(result.unit, c.fitted);
+        const bool counts = c.fitted == CurrentUnit::Counts;
+        EXPECT_EQ(result.likelihood, counts ? Likelihood::Poisson : Likelihood::LeastSquares);
+        EXPECT_EQ(result.peaks[0].trapDensity.has_value(), !counts);
+    }
+}
+
 // A curve a caller built without the reader gets the reader's checks.
 TEST(FitCurve, RefusesPointsTheReaderWouldRefuse) {
     struct Case {

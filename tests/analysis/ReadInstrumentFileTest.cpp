@@ -127,6 +127,7 @@ TEST(InstrumentFile, ReadsTheTlRecordsOfEveryFormatVersion) {
             EXPECT_EQ(curve.lines.back(), 250);
             EXPECT_EQ(curve.heatingRate, 300);
             EXPECT_FALSE(curve.unreadableHeatingRate);
+            EXPECT_EQ(curve.unit, CurrentUnit::Counts);
         }
     }
 }
@@ -465,6 +466,7 @@ TEST(InstrumentFile, ReadsTheTlRecordsOfTheXsygFixture) {
         EXPECT_EQ(curve.description, expected[k].description);
         EXPECT_EQ(curve.temperatures.size(), expected[k].points);
         EXPECT_EQ(curve.pointsAfterHeating, 99u);
+        EXPECT_EQ(curve.unit, CurrentUnit::Counts);
         ASSERT_TRUE(curve.heatingRate);
         EXPECT_NEAR(*curve.heatingRate / 60, 5, 0.2);
         EXPECT_TRUE(std::is_sorted(curve.temperatures.begin(), curve.temperatures.end()));
@@ -577,6 +579,41 @@ TEST(InstrumentFile, KnowsSequenceFilesByContentAndByName) {
     EXPECT_EQ(MessageOf("T,I\n300,1\n", "damaged.binx"),
               "ファイル damaged.binx のレコード #1 (オフセット 0 バイト): 形式のバージョン 11348 "
               "は読めません: 読めるのはバージョン 3 から 8 です");
+}
+
+// What each kind of file says of its unit, as ReadCurvesFile reads it: a sequence file's TL
+// records count photons; a measured curve of two columns says nothing, a saved calculation its nA.
+TEST(InstrumentFile, EveryKindOfFileSaysWhatItDoesOfItsUnit) {
+    const std::filesystem::path saved =
+        std::filesystem::path(::testing::TempDir()) / "unit-of-a-saved-file.txt";
+    {
+        std::ofstream out(saved, std::ios::binary);
+        out << ToShiftJis("トラップの面密度＝1E13(cm-2)\r\n温度上昇率＝2(K/mm)\r\n"
+                          "温度(K)         放出電流(nA)\r\n")
+            << "200         1.13E-11\r\n201         1.25E-11\r\n202         1.5E-11\r\n";
+    }
+    struct Case {
+        std::filesystem::path file;
+        std::size_t curves;
+        std::optional<CurrentUnit> unit;
+    };
+    const Case cases[] = {
+        {Data / "BINfile_V3.bin", 2, CurrentUnit::Counts},
+        {Data / "BINfile_V8.binx", 2, CurrentUnit::Counts},
+        {Data / "two-versions.binx", 4, CurrentUnit::Counts},
+        {Data / "XSYG_file.xsyg", 2, CurrentUnit::Counts},
+        {Data.parent_path() / "beo.csv", 1, std::nullopt},
+        {saved, 1, CurrentUnit::Nanoampere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        const std::vector<MeasuredCurve> curves = ReadCurvesFile(c.file);
+        ASSERT_EQ(curves.size(), c.curves);
+        for (const MeasuredCurve& curve : curves) {
+            EXPECT_EQ(curve.unit, c.unit) << curve.record;
+        }
+    }
+    std::filesystem::remove(saved);
 }
 
 TEST(InstrumentFile, AFileThatCannotBeRead) {

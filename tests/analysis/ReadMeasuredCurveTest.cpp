@@ -151,6 +151,8 @@ TEST(ReadMeasuredCurve, AcceptsTheFormatsOfRealFiles) {
         EXPECT_EQ(curve.source, "data.csv");
         EXPECT_FALSE(curve.heatingRate);
         EXPECT_FALSE(curve.area);
+        // A heading such as 電流(nA) is the user's own text, not a format that says its unit.
+        EXPECT_FALSE(curve.unit);
     }
 }
 
@@ -192,6 +194,7 @@ TEST(ReadMeasuredCurve, ReadsVornsSavedResultsWithTheirHeatingRateAndArea) {
         EXPECT_EQ(curve.lines, (std::vector<std::int64_t>{10, 11, 12}));
         EXPECT_EQ(curve.heatingRate, 2.5);
         EXPECT_EQ(curve.area, 1.5);
+        EXPECT_EQ(curve.unit, CurrentUnit::Nanoampere);
     }
 }
 
@@ -245,6 +248,30 @@ TEST(ReadMeasuredCurve, KeepsASavedHeadersUnreadableHeatingRateAndArea) {
         EXPECT_EQ(curve.unreadableHeatingRate, c.unreadableHeatingRate);
         EXPECT_EQ(curve.area, c.area);
         EXPECT_EQ(curve.unreadableArea, c.unreadableArea);
+        EXPECT_EQ(curve.values.size(), 3u);
+    }
+}
+
+// A saved file's value column is headed 放出電流(nA): the unit in its parentheses, where it is one
+// the fit knows, is the file's word on its values.
+TEST(ReadMeasuredCurve, ASavedFileSaysTheUnitOfItsValueColumn) {
+    struct Case {
+        const char* name;
+        std::string heading;
+        std::optional<CurrentUnit> unit;
+    };
+    const Case cases[] = {
+        {"as the calculation saves it", "温度(K)         放出電流(nA)", CurrentUnit::Nanoampere},
+        {"another current", "温度(K)         放出電流(pA)", CurrentUnit::Picoampere},
+        {"a unit the fit does not know", "温度(K)         放出電流(mA)", std::nullopt},
+        {"no parentheses closed", "温度(K)         放出電流(nA", CurrentUnit::Nanoampere},
+        {"no heading of the values", "温度(K)", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = WithHeaderLine(SavedResultsText('.'), "温度(K)", c.heading);
+        const MeasuredCurve curve = ReadMeasuredCurve(ToShiftJis(text), "saved.txt");
+        EXPECT_EQ(curve.unit, c.unit);
         EXPECT_EQ(curve.values.size(), 3u);
     }
 }

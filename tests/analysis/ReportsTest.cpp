@@ -82,6 +82,7 @@ FitResult HandBuilt() {
     sound.fwhm = 30;
     sound.symmetryFactor = 0.42;
     sound.modelFree.initialRiseE = 0.98;
+    sound.modelFree.initialRiseESigma = 0.0123;
     sound.modelFree.peakShapeE = 1.01;
     PeakResult empty;
     empty.tm = 470;
@@ -154,6 +155,7 @@ const std::vector<std::string> PeakKeys = {"tm_K",
                                            "fwhm_K",
                                            "mu_g",
                                            "initial_rise_e_eV",
+                                           "e_initial_rise_sigma_eV",
                                            "peak_shape_e_eV",
                                            "bucci_fieschi_e_eV",
                                            "bucci_fieschi_tau0_s"};
@@ -188,6 +190,8 @@ TEST(Reports, JsonHoldsEveryKeyWithNullWhereAValueIsMissingOrNotFinite) {
     EXPECT_TRUE(json["peaks"][1]["degenerate"]);
     EXPECT_TRUE(json["peaks"][1]["nu_Hz"].is_null()) << "infinite";
     EXPECT_TRUE(json["peaks"][1]["tm_sigma_K"].is_null());
+    EXPECT_EQ(json["peaks"][0]["e_initial_rise_sigma_eV"], 0.0123);
+    EXPECT_TRUE(json["peaks"][1]["e_initial_rise_sigma_eV"].is_null());
 
     ASSERT_EQ(json["warnings"].size(), 2u);
     EXPECT_EQ(json["warnings"][0]["peak"], 2);
@@ -217,6 +221,15 @@ TEST(Reports, TextReportPrintsADashForWhatIsMissingAndTheWarnings) {
     EXPECT_EQ(lines[3], "警告: 3 点を温度の順に並べ替えました");
     EXPECT_TRUE(lines[6].starts_with("1     400 ± 0.25 ")) << lines[6];
     EXPECT_TRUE(lines[7].starts_with("2     470 ± -    ")) << lines[7];
+    // The model-free table: the initial rise with its standard error, a dash without an estimate.
+    const auto modelFree = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.starts_with("peak  FWHM");
+    });
+    ASSERT_LT(modelFree + 2, lines.end());
+    EXPECT_TRUE(modelFree[1].starts_with("1     30        0.420  0.98 ± 0.012          1.01 "))
+        << modelFree[1];
+    EXPECT_TRUE(modelFree[2].starts_with("2     -         -      -                     - "))
+        << modelFree[2];
     const auto statistics = std::find_if(
         lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("FOM "); });
     ASSERT_NE(statistics, lines.end());

@@ -53,7 +53,7 @@ TEST(ParseFitOptions, Defaults) {
     EXPECT_FALSE(r.options->fit.peakCount); // automatic
     EXPECT_EQ(r.options->fit.maxPeaks, 8);
     EXPECT_FALSE(r.options->fit.heatingRate);
-    EXPECT_EQ(r.options->fit.unit, analysis::CurrentUnit::Nanoampere);
+    EXPECT_FALSE(r.options->fit.unit); // the file's, else nA
     EXPECT_EQ(r.options->format, ReportFormat::Text);
     EXPECT_FALSE(r.options->read.temperatureColumn);
     EXPECT_EQ(r.options->fit.sign, analysis::ValueSign::Automatic);

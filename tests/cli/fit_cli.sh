@@ -42,7 +42,7 @@ check "json: exit 0, an object" $?
 missing=0
 for key in peak_count fom_percent r2 chi2_reduced aic bic background peaks tm_K tm_sigma_K im \
   im_sigma e_eV e_sigma_eV nu_Hz nu_sigma_Hz nt_cm2 charge_C area fwhm_K mu_g initial_rise_e_eV \
-  peak_shape_e_eV bucci_fieschi_e_eV bucci_fieschi_tau0_s; do
+  e_initial_rise_sigma_eV peak_shape_e_eV bucci_fieschi_e_eV bucci_fieschi_tau0_s; do
   grep -q "\"$key\":" "$work/out" || { echo "missing $key"; missing=1; }
 done
 [[ $missing == 0 ]]
@@ -104,8 +104,12 @@ energy=$(sed -n 2p "$work/out" | cut -d, -f"$column")
 [[ $status == 0 && $energy == 0.89967* ]]
 check "saved results fitted back: E = 0.9 eV in the calculation's constants (got $energy)" $?
 "$cli" fit "$work/saved.txt" --peaks 1 --format json >"$work/saved.json"
-grep -q '"heating_rate_K_min": 5.0,' "$work/saved.json" && grep -q '"area_mm2": 2.0,' "$work/saved.json"
-check "saved results: heating rate and area from the header" $?
+grep -q '"heating_rate_K_min": 5.0,' "$work/saved.json" && grep -q '"area_mm2": 2.0,' "$work/saved.json" &&
+  grep -q '"unit": "nA",' "$work/saved.json"
+check "saved results: heating rate, area and unit from the header" $?
+"$cli" fit "$work/saved.txt" --peaks 1 --unit counts --format json >"$work/saved.json"
+grep -q '"unit": "counts",' "$work/saved.json" && ! grep -q '"reason": "currents"' "$work/saved.json"
+check "saved results: --unit over the header's" $?
 
 # One level fitted with three peaks: warnings in every report and on standard error; --strict
 # ends such a fit with status 3, the report written all the same, and a sound fit with 0.
@@ -257,9 +261,33 @@ run fit "$work/rate1.txt" "$work/rate3.txt" --peaks 1 --method heating-rate
 [[ $status == 2 && $(head -1 "$work/err") == "vorn-cli fit: 温度上昇率法には 3 つ以上の異なる温度上昇率が必要です: 温度上昇率は 2 通りです" ]]
 check "exit 2: the heating-rate method with two rates" $?
 # An instrument's sequence file: a curve per TL record, named by its record.
-run fit "$data/instrument/BINfile_V8.binx" --peaks 1 --unit counts --format csv
+run fit "$data/instrument/BINfile_V8.binx" --peaks 1 --format csv
 [[ $status == 0 && $(grep -c "^$data/instrument/BINfile_V8.binx#[12],300,1," "$work/out") == 2 ]]
 check "a sequence file: each TL record a curve, its heating rate from the record" $?
+# The file's word on its unit: a TL record counts photons, a saved calculation is in nA; the
+# user's --unit comes before either. Each curve of a series has its own. Counts have their
+# objective chosen by their noise, never least squares as for a current.
+for file in BINfile_V3.bin BINfile_V8.binx XSYG_file.xsyg; do
+  run fit "$data/instrument/$file" --peaks 1 --format json
+  [[ $status == 0 && $(grep -c '"unit": "counts"' "$work/out") == 2 &&
+    $(grep -c '"reason": "currents"' "$work/out") == 0 &&
+    $(grep -c '"unit": "nA"' "$work/out") == 0 ]]
+  check "$file: its TL records fitted as counts" $?
+done
+run fit "$data/instrument/BINfile_V8.binx" --peaks 1
+[[ $status == 0 && $(grep -c '^heating rate 300 K/min, area 1 mm2, unit counts, objective ' "$work/out") == 2 ]]
+check "a sequence file's text report says counts" $?
+run fit "$data/instrument/BINfile_V8.binx" --peaks 1 --unit nA --format json
+[[ $status == 0 && $(grep -c '"unit": "nA"' "$work/out") == 2 &&
+  $(grep -c '"objective": "least_squares"' "$work/out") == 2 ]]
+check "--unit nA over a sequence file's counts" $?
+run fit "$work/saved.txt" "$data/instrument/BINfile_V8.binx" --peaks 1 --format json
+[[ $status == 0 && $(grep -c '"unit": "nA"' "$work/out") == 1 &&
+  $(grep -c '"unit": "counts"' "$work/out") == 2 ]]
+check "a series: the saved calculation in nA, the TL records in counts" $?
+run fit "$work/saved.txt" "$data/beo.csv" --peaks 1 --unit pA --beta 60 --format json
+[[ $status == 0 && $(grep -c '"unit": "pA"' "$work/out") == 2 ]]
+check "a series: --unit for every curve" $?
 
 run fit --help
 [[ $status == 0 && $out == "usage: vorn-cli fit FILE"* && -z $err ]]

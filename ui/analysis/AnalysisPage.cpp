@@ -229,6 +229,7 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
             ui_->fitChart->SetUnit(Units[static_cast<std::size_t>(index)]);
         }
     });
+    connect(ui_->unitBox, &QComboBox::activated, this, [this] { unitChosen_ = true; });
     // The held values belong to the table's peaks: another count of peaks lets them go, and a
     // first-order fit has no order to hold.
     connect(ui_->peakCountBox, &QComboBox::activated, this, [this](int index) {
@@ -367,7 +368,8 @@ PageSettings AnalysisPage::CurrentSettings() const {
     settings.heatingRate =
         heatingRateFromFile_ ? heatingRateFromFile_->userText : ui_->heatingRateEdit->text();
     settings.area = areaFromFile_ ? areaFromFile_->userText : ui_->areaEdit->text();
-    settings.unit = ui_->unitBox->currentIndex();
+    // A unit a file put into the box is that file's, not the user's.
+    settings.unit = unitFromFile_ ? unitFromFile_->userIndex : ui_->unitBox->currentIndex();
     settings.peakCount = ui_->peakCountBox->currentIndex();
     settings.background = ui_->backgroundBox->currentIndex();
     settings.kinetics = ui_->kineticsBox->currentIndex();
@@ -455,6 +457,8 @@ void AnalysisPage::LoadCurve(const QString& path, analysis::MeasuredCurve curve,
     // the user has typed others since.
     TakeFileValue(ui_->heatingRateEdit, curve_->heatingRate, heatingRateFromFile_);
     TakeFileValue(ui_->areaEdit, curve_->area, areaFromFile_);
+    TakeFileUnit({&*curve_});
+    unitChosen_ = false;
     model_->Clear();
     ui_->fitChart->SetUnit(Units[static_cast<std::size_t>(ui_->unitBox->currentIndex())]);
     ui_->fitChart->ShowCurve(curve_->temperatures, curve_->values);
@@ -488,6 +492,35 @@ void AnalysisPage::TakeFileValue(QLineEdit* edit, std::optional<double> fromFile
         edit->setText(taken->userText);
         taken.reset();
     }
+}
+
+void AnalysisPage::TakeFileUnit(const std::vector<const analysis::MeasuredCurve*>& curves) {
+    QComboBox* box = ui_->unitBox;
+    if (unitFromFile_ && box->currentIndex() != unitFromFile_->shown) {
+        unitFromFile_.reset(); // chosen since: the user's now
+    }
+    // Curves whose files disagree, or of which one says nothing, leave the box to the user: each
+    // curve that says its unit keeps its own (UnitOfCurve), the others take the box's.
+    const std::optional<analysis::CurrentUnit> said = curves.front()->unit;
+    const bool agree =
+        said && std::all_of(curves.begin(), curves.end(), [&](const analysis::MeasuredCurve* c) {
+            return c->unit.has_value() && *c->unit == *said;
+        });
+    if (agree) {
+        const int shown = static_cast<int>(std::find(std::begin(Units), std::end(Units), *said) -
+                                           std::begin(Units));
+        unitFromFile_ =
+            FileUnit{unitFromFile_ ? unitFromFile_->userIndex : box->currentIndex(), shown};
+        box->setCurrentIndex(shown);
+    } else if (unitFromFile_) {
+        box->setCurrentIndex(unitFromFile_->userIndex);
+        unitFromFile_.reset();
+    }
+}
+
+analysis::CurrentUnit AnalysisPage::UnitOfCurve(const analysis::MeasuredCurve& curve) const {
+    const analysis::CurrentUnit box = Units[static_cast<std::size_t>(ui_->unitBox->currentIndex())];
+    return unitChosen_ ? box : curve.unit.value_or(box);
 }
 
 analysis::ReadOptions AnalysisPage::ReadOptionsOfControls() const {

@@ -65,7 +65,8 @@ inline constexpr const char* CalculationStep = "0.01";
 // Its controls are those of AnalysisPage.ui, reached through `ui_` (tests find them by name):
 //   openButton, fileLabel        ファイルを開く and the open file's name
 //   temperatureColumnBox, valueColumnBox, celsiusCheck, unitBox
-//                                how the file is read: its columns, °C, the values' unit
+//                                how the file is read: its columns, °C, the values' unit (the
+//                                file's own where it says one: カウント for TL records)
 //   heatingRateEdit, areaEdit    β (K/min) and the electrode area S (mm²) of the fit
 //   signBox                      the values' sign: 自動, そのまま or 反転 (negative currents)
 //   rangeFromEdit, rangeToEdit   the temperatures fitted (empty: the data's end)
@@ -186,6 +187,12 @@ private:
     // Shows a saved file's value in `edit`, or gives the user's value back after one.
     static void TakeFileValue(QLineEdit* edit, std::optional<double> fromFile,
                               std::optional<FileValue>& taken);
+    // Shows in unitBox the unit the curves opened say of their values (all the same one), or
+    // gives the user's unit back after a file that said one.
+    void TakeFileUnit(const std::vector<const analysis::MeasuredCurve*>& curves);
+    // The unit a curve of the page is fitted in: the box's when the user chose it after opening
+    // the curve, else what the curve's file says, else the box's.
+    analysis::CurrentUnit UnitOfCurve(const analysis::MeasuredCurve& curve) const;
     analysis::FitSettings SettingsOfControls() const;
     void StartFit(analysis::FitSettings settings);
     void DropTask();
@@ -231,6 +238,15 @@ private:
     QToolButton* recentButton_ = nullptr;
     std::optional<FileValue> heatingRateFromFile_;
     std::optional<FileValue> areaFromFile_;
+    // A unit the open file put into unitBox: the box's index the user had chosen, and the file's.
+    struct FileUnit {
+        int userIndex;
+        int shown;
+    };
+    std::optional<FileUnit> unitFromFile_;
+    // Whether the user has chosen in unitBox since the curves were opened: the unit of every
+    // curve then, whatever their files say.
+    bool unitChosen_ = false;
     QString exportFolder_;
 
     bool commandsHeld_ = false;

@@ -113,6 +113,12 @@ void AnalysisPage::LoadSeries(const QStringList& paths, std::vector<SeriesCurveM
     // own values, not those a saved file put there.
     TakeFileValue(ui_->heatingRateEdit, std::nullopt, heatingRateFromFile_);
     TakeFileValue(ui_->areaEdit, std::nullopt, areaFromFile_);
+    std::vector<const analysis::MeasuredCurve*> read;
+    for (const SeriesCurveModel::Curve& c : ui_->seriesPanel->Curves().Curves()) {
+        read.push_back(&c.curve);
+    }
+    TakeFileUnit(read);
+    unitChosen_ = false;
     statisticsText_.clear();
     ui_->statisticsLabel->clear();
     ui_->statisticsLabel->setToolTip(QString());
@@ -148,8 +154,7 @@ void AnalysisPage::ShowSeriesCurve(int curve) {
     // The curve shown, as its fit saw it (a fit of negative currents turns their sign), in its
     // colour over the others in theirs.
     FitPlot* plot = ui_->fitChart->Plot();
-    ui_->fitChart->SetUnit(fit ? fit->unit
-                               : Units[static_cast<std::size_t>(ui_->unitBox->currentIndex())]);
+    ui_->fitChart->SetUnit(fit ? fit->unit : UnitOfCurve(*curve_));
     ui_->fitChart->ShowCurve(curve_->temperatures,
                              fit ? analysis::AsFitted(*fit, curve_->values) : curve_->values);
     curveShownFlipped_ = fit && fit->sign == analysis::ValueSign::Flip;
@@ -213,6 +218,11 @@ void AnalysisPage::StartSeriesFit(analysis::FitSettings settings) {
     DropTask();
     std::vector<analysis::SeriesCurve> curves = ui_->seriesPanel->Curves().SeriesCurves(
         settings.heatingRate.value_or(analysis::DefaultHeatingRate));
+    // Each curve in its own unit, which the fit takes as the file's word on it.
+    for (analysis::SeriesCurve& c : curves) {
+        c.curve.unit = UnitOfCurve(c.curve);
+    }
+    settings.unit.reset();
     const int total = static_cast<int>(curves.size());
     auto* task =
         new SeriesTask(std::move(curves), std::move(settings), ui_->seriesPanel->Method(), this);

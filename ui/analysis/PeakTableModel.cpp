@@ -77,6 +77,20 @@ const ColumnText ColumnTexts[] = {
      3},
 };
 
+// The initial rise's estimate with its standard error, and the bias it is known to keep: the
+// trap's emptying below the points' top (analysis/fit/InitialRise.h).
+QString InitialRiseToolTip(const PeakResult& peak) {
+    const analysis::ModelFreeEstimates& m = peak.modelFree;
+    QString estimate = PageNumber(*m.initialRiseE, 4);
+    if (m.initialRiseESigma) {
+        estimate += QStringLiteral(" ± ") + PageNumber(*m.initialRiseESigma, 2);
+    }
+    return QStringLiteral("初期上昇法: E = %1 eV (± は回帰の標準誤差)\n"
+                          "トラップが減る分だけ E を低く読みます: 一次で標準誤差の 1/4 まで、"
+                          "次数 b ではその b 倍まで")
+        .arg(estimate);
+}
+
 const ColumnText& TextOf(Column column) {
     return *std::find_if(std::begin(ColumnTexts), std::end(ColumnTexts),
                          [column](const ColumnText& text) { return text.column == column; });
@@ -268,6 +282,9 @@ QVariant PeakTableModel::data(const QModelIndex& index, int role) const {
         if (quantity) {
             return QStringLiteral(
                 "チェックすると次の解析でこの値に固定します (ダブルクリックで値を入力)");
+        }
+        if (value && column == Column{PeakField::InitialRiseE}) {
+            return InitialRiseToolTip(result_->peaks[static_cast<std::size_t>(index.row())]);
         }
         if (value) {
             return {};

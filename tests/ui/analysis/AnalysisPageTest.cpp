@@ -490,6 +490,23 @@ private slots:
 
     // The statistics line gives the reduced chi-square, and a fitted background its
     // coefficients with their standard errors in its natural form.
+    // The initial rise's cell shows its estimate; its tooltip the standard error and the bias
+    // the method keeps. A peak without the estimate says that the method does not apply.
+    void TheInitialRiseTellsItsStandardErrorAndItsBias() {
+        OpenAndFit(u"beo.csv"_s, 2);
+        const vorn::analysis::ModelFreeEstimates& rise = page->Result()->peaks[0].modelFree;
+        QVERIFY(rise.initialRiseE && rise.initialRiseESigma);
+        QVERIFY(!page->Result()->peaks[1].modelFree.initialRiseE);
+        const int column = Model()->ColumnOf(Column{PeakField::InitialRiseE});
+        const QString tip = Model()->index(0, column).data(Qt::ToolTipRole).toString();
+        QVERIFY2(tip.contains(vorn::PageNumber(*rise.initialRiseE, 4) + u" ± "_s +
+                              vorn::PageNumber(*rise.initialRiseESigma, 2) + u" eV"_s),
+                 qPrintable(tip));
+        QVERIFY2(tip.contains(u"低く"_s), qPrintable(tip));
+        QCOMPARE(Model()->index(1, column).data(Qt::ToolTipRole).toString(),
+                 u"この方法は適用できません"_s);
+    }
+
     void StatisticsShowChiSquareAndTheBackground() {
         OpenAndFit(u"beo-2.csv"_s, 2);
         QVERIFY(statisticsLabel->text().contains(u"χ²ᵣ "_s));
@@ -562,6 +579,68 @@ private slots:
                      ->headerData(Model()->ColumnOf(Column{PeakField::Im}), Qt::Horizontal)
                      .toString(),
                  u"Im (pA)"_s);
+    }
+
+    // A file that says what its values are shows it in the unit box: a sequence file's TL record
+    // counts photons, a saved calculation is in nA. The unit the user chose for a plain curve is
+    // not carried onto such a file, and comes back with the next plain curve; a unit chosen over
+    // the file's is the user's from then on.
+    void AFilesWordOnItsUnitIsShownAndTheUsersComesBack() {
+        QTemporaryDir dir;
+        const QString saved = SaveCalculatedLevel(dir);
+        ShowPage();
+        // The first of the two TL records of the fixture file, a sequence file of its own.
+        const QString record = dir.filePath(u"one-record.binx"_s);
+        {
+            QFile file(record);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(vorn::testing::FileBytes(DataFile(u"instrument/BINfile_V8.binx"_s))
+                           .left(507 + 250 * 4));
+        }
+        const auto imHeading = [this] {
+            return Model()
+                ->headerData(Model()->ColumnOf(Column{PeakField::Im}), Qt::Horizontal)
+                .toString();
+        };
+        const auto axisTitle = [this] {
+            return fitChart->Plot()->chart()->axes(Qt::Vertical).front()->titleText();
+        };
+        Open(DataFile(u"beo-2.csv"_s));
+        Choose(unitBox, unitBox->findText(u"pA"_s));
+
+        Open(record);
+        QCOMPARE(page->SeriesCurveCount(), 0);
+        QCOMPARE(unitBox->currentText(), u"カウント"_s);
+        QVERIFY(axisTitle().contains(u"カウント"_s));
+        Choose(peakCountBox, 1);
+        Fit();
+        QCOMPARE(page->Result()->unit, vorn::analysis::CurrentUnit::Counts);
+        QCOMPARE(page->Result()->likelihood, vorn::analysis::Likelihood::Poisson);
+        QCOMPARE(imHeading(), u"Im (カウント)"_s);
+
+        Open(saved);
+        QCOMPARE(unitBox->currentText(), u"nA"_s);
+        Open(DataFile(u"beo-2.csv"_s));
+        QCOMPARE(unitBox->currentText(), u"pA"_s);
+        QVERIFY(axisTitle().contains(u"pA"_s));
+
+        // The user's choice over the file's holds for its fit and for the next plain curve.
+        Open(record);
+        QCOMPARE(unitBox->currentText(), u"カウント"_s);
+        Choose(unitBox, unitBox->findText(u"nA"_s));
+        Fit();
+        QCOMPARE(page->Result()->unit, vorn::analysis::CurrentUnit::Nanoampere);
+        QCOMPARE(page->Result()->likelihood, vorn::analysis::Likelihood::LeastSquares);
+        Open(DataFile(u"beo-2.csv"_s));
+        QCOMPARE(unitBox->currentText(), u"nA"_s);
+
+        // The settings keep the user's unit, not a file's.
+        Choose(unitBox, unitBox->findText(u"μA"_s));
+        Open(record);
+        QCOMPARE(unitBox->currentText(), u"カウント"_s);
+        form.reset();
+        form = std::make_unique<TForm1>(*dialogs);
+        QCOMPARE(form->findChild<QComboBox*>(u"unitBox"_s)->currentText(), u"μA"_s);
     }
 
     // The next start finds the folder, the files and the settings of the last session; a

@@ -56,6 +56,9 @@ constexpr Kinetics KineticsChoices[] = {Kinetics::FirstOrder,       Kinetics::Ge
                                         Kinetics::MixedOrder,       Kinetics::OneTrapOneCentre,
                                         Kinetics::GaussianEnergies, Kinetics::ExponentialEnergies};
 constexpr int AutomaticKinetics = std::size(KineticsChoices);
+// 標準, the command line's default: first order, with general order searched too for a glow
+// curve of an automatic count (analysis/FitCurve.h).
+constexpr int StandardKinetics = AutomaticKinetics + 1;
 // The sign box's choices, in its order: 自動, そのまま, 反転.
 constexpr analysis::ValueSign Signs[] = {analysis::ValueSign::Automatic, analysis::ValueSign::Keep,
                                          analysis::ValueSign::Flip};
@@ -579,7 +582,8 @@ analysis::FitSettings AnalysisPage::SettingsOfControls() const {
     settings.background = Backgrounds[static_cast<std::size_t>(ui_->backgroundBox->currentIndex())];
     const int kinetics = ui_->kineticsBox->currentIndex();
     settings.automaticKinetics = kinetics == AutomaticKinetics;
-    settings.kinetics = settings.automaticKinetics
+    settings.kineticsGiven = kinetics != StandardKinetics;
+    settings.kinetics = kinetics >= AutomaticKinetics
                             ? Kinetics::FirstOrder
                             : KineticsChoices[static_cast<std::size_t>(kinetics)];
     settings.robust = ui_->robustCheck->isChecked();
@@ -740,13 +744,15 @@ void AnalysisPage::ShowStatistics(const analysis::FitResult& result) {
     QString counts;
     if (!result.countsTried.empty()) {
         count += QStringLiteral(" (自動)");
-        counts = QStringLiteral("自動: 縮退したピークのないフィットのうち BIC "
-                                "の最も小さいもの\nピーク数  背景  BIC  FOM");
+        counts = QStringLiteral(
+            "自動: 縮退したピークも実在しない頻度因子のピークもないフィットのうち BIC "
+            "の最も小さいもの\nピーク数  背景/反応速度論  BIC  FOM");
         for (const analysis::CountTried& tried : result.countsTried) {
-            counts += QStringLiteral("\n%1 個  %2  %3  %4 %")
-                          .arg(tried.peakCount)
-                          .arg(BackgroundText(tried.background), number(tried.statistics.bic, 2),
-                               number(tried.statistics.fomPercent, 3));
+            counts +=
+                QStringLiteral("\n%1 個  %2/%3  %4  %5 %")
+                    .arg(tried.peakCount)
+                    .arg(BackgroundText(tried.background), KineticsText(tried.kinetics),
+                         number(tried.statistics.bic, 2), number(tried.statistics.fomPercent, 3));
             if (tried.chosen) {
                 counts += QStringLiteral("  ←");
             }
@@ -779,6 +785,12 @@ void AnalysisPage::ShowStatistics(const analysis::FitResult& result) {
     statisticsText_ = QStringLiteral("%1　FOM %2 %　R² %3　χ²ᵣ %4　AIC %5　BIC %6")
                           .arg(count, number(s.fomPercent, 3), number(s.r2, 6),
                                number(s.chi2Reduced, 3), number(s.aic, 2), number(s.bic, 2));
+    // How far the fit lies from the curve's own noise; the objective and why in the tooltip.
+    statisticsText_ += QStringLiteral("　残差/雑音 %1").arg(number(s.scatterOverNoise, 3));
+    counts = QStringLiteral("目的関数: %1\n残差のばらつき/曲線の雑音 %2 (雑音はモデルなしで測った"
+                            "もの)%3")
+                 .arg(ObjectiveChoiceText(result), number(s.scatterOverNoise, 3),
+                      counts.isEmpty() ? QString() : QStringLiteral("\n\n") + counts);
     // The background's coefficients with their standard errors, in its natural form.
     const analysis::BackgroundResult& background = result.background;
     if (background.kind != analysis::Background::None) {

@@ -117,6 +117,37 @@ QString ParameterSymbol(analysis::Kinetics kinetics) {
     return {};
 }
 
+QString ObjectiveChoiceText(const analysis::FitResult& result) {
+    const analysis::ObjectiveChoice& c = result.objectiveChoice;
+    const QString objective = result.likelihood == analysis::Likelihood::Poisson
+                                  ? QStringLiteral("ポアソン尤度")
+                                  : QStringLiteral("最小二乗");
+    const QString ratio = c.poissonDispersion && c.noiseRatioModelFree && *c.noiseRatioModelFree > 0
+                              ? PageNumber(*c.poissonDispersion / *c.noiseRatioModelFree, 3)
+                              : QStringLiteral("-");
+    switch (c.reason) {
+    case analysis::ObjectiveReason::Asked:
+        return objective + QStringLiteral(" (指定)");
+    case analysis::ObjectiveReason::Currents:
+        return objective + QStringLiteral(" (電流)");
+    case analysis::ObjectiveReason::NotCounts:
+        return objective + QStringLiteral(" (負の値があり計数ではない)");
+    case analysis::ObjectiveReason::ReachesNoise:
+        return objective +
+               QStringLiteral(" (ポアソンのフィットのばらつきが雑音の %1 倍: 計数の雑音に届く)")
+                   .arg(ratio);
+    case analysis::ObjectiveReason::AboveNoise:
+        return objective + QStringLiteral(" (ポアソンのフィットのばらつきが雑音の %1 倍: "
+                                          "モデルのずれが計数の雑音より大きい)")
+                               .arg(ratio);
+    case analysis::ObjectiveReason::NoiseNotCounting:
+        return objective + QStringLiteral(" (雑音が計数の雑音のように値とともに増えない)");
+    case analysis::ObjectiveReason::NoiseUnmeasured:
+        return objective + QStringLiteral(" (雑音を測るには点が少ない)");
+    }
+    return objective;
+}
+
 QString MethodText(analysis::SeriesMethod method) {
     switch (method) {
     case analysis::SeriesMethod::EachCurve:

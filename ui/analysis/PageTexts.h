@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/FitResult.h"
 #include "analysis/FitSettings.h"
 #include "analysis/SeriesFit.h"
 
@@ -35,6 +36,10 @@ QString FrequencyHeading(const std::vector<analysis::Kinetics>& kinetics);
 // The symbol of the kinetics' own parameter: b, α, R, σE (the width or the scale of the
 // distribution); empty for first order, which has none.
 QString ParameterSymbol(analysis::Kinetics kinetics);
+
+// What the fit minimised and why, with the figures that decided: "最小二乗 (ポアソンのフィットの
+// ばらつきが雑音の 7.7 倍: モデルのずれが計数の雑音より大きい)".
+QString ObjectiveChoiceText(const analysis::FitResult& result);
 
 // The ways of analysing a series as the page names them: 曲線ごと, 温度上昇率法, 同時フィット.
 QString MethodText(analysis::SeriesMethod method);

@@ -33,20 +33,26 @@ struct ColumnText {
     bool fixed = false;
 };
 
+constexpr const char* TotalToolTip =
+    "誤差の合計: 標準誤差 (残差の相関の分だけ広げたもの) と、モデルの不確かさ (解析が試した他の"
+    "ピーク数・背景・反応速度論のフィットでのばらつきを BIC で重みづけたもの) を合わせたもの";
+
 const ColumnText ColumnTexts[] = {
     {PeakTableModel::KineticsColumn, "反応速度論",
      "ピークの反応速度論: ダブルクリックで選ぶと次の解析でそのピークに使います", 0},
     {{PeakField::Tm}, "Tm (K)", "ピーク温度", 6},
-    {{PeakField::Tm, true}, "±σ (K)", "ピーク温度の標準誤差", 2},
+    {{PeakField::Tm, true}, "±σ (K)", "ピーク温度の標準誤差 (モデルを仮定したもの)", 2},
+    {{PeakField::Tm, false, false, true}, "±合計 (K)", TotalToolTip, 2},
     {{PeakField::Im}, "Im", "ピークの高さ", 6},
     {{PeakField::Im, true}, "±σ", "ピークの高さの標準誤差", 2},
     {{PeakField::E}, "E (eV)", "活性化エネルギー", 6},
-    {{PeakField::E, true}, "±σ (eV)", "活性化エネルギーの標準誤差", 2},
+    {{PeakField::E, true}, "±σ (eV)", "活性化エネルギーの標準誤差 (モデルを仮定したもの)", 2},
+    {{PeakField::E, false, false, true}, "±合計 (eV)", TotalToolTip, 2},
     {{PeakField::Nu},
      "ν (Hz)",
      "脱出周波数: 一次では ν、一般次数では s′、混合次数では s′m、OTOR と E 分布では s",
      6},
-    {{PeakField::Nu, true}, "±σ (Hz)", "脱出周波数の標準誤差", 2},
+    {{PeakField::Nu, true}, "±σ (Hz)", "脱出周波数の標準誤差 (モデルを仮定したもの)", 2},
     {{PeakField::Order}, "b", "反応次数", 6},
     {{PeakField::Order, true}, "±σ", "反応次数の標準誤差", 2},
     {{PeakField::Alpha}, "α", "混合次数の混合比 α = n0/(n0 + m)", 6},
@@ -89,6 +95,17 @@ QString InitialRiseToolTip(const PeakResult& peak) {
                           "トラップが減る分だけ E を低く読みます: 一次で標準誤差の 1/4 まで、"
                           "次数 b ではその b 倍まで")
         .arg(estimate);
+}
+
+// A total's parts: the standard error given the model, the factor it is widened by, and the
+// uncertainty of the model.
+QString TotalToolTipOf(const PeakResult& peak, PeakField field, double widening) {
+    const analysis::PeakFieldInfo& info = analysis::InfoOf(field);
+    const auto part = [](const std::optional<double>& value) {
+        return value ? PageNumber(*value, 2) : QStringLiteral("-");
+    };
+    return QStringLiteral("標準誤差 %1 × %2 (残差の相関) と モデルの不確かさ %3 の合計")
+        .arg(part(info.sigma(peak)), PageNumber(widening, 3), part(info.modelSigma(peak)));
 }
 
 const ColumnText& TextOf(Column column) {
@@ -212,7 +229,8 @@ std::optional<PeakQuantity> PeakTableModel::Fixable(Column column) {
         return std::nullopt;
     }
     const ColumnText& text = TextOf(column);
-    return text.column.sigma ? std::nullopt : analysis::InfoOf(text.column.field).held;
+    return text.column.sigma || text.column.total ? std::nullopt
+                                                  : analysis::InfoOf(text.column.field).held;
 }
 
 std::optional<double> PeakTableModel::Value(int row, Column column) const {
@@ -228,6 +246,9 @@ std::optional<double> PeakTableModel::Value(int row, Column column) const {
     }
     const ColumnText& text = TextOf(column);
     const analysis::PeakFieldInfo& info = analysis::InfoOf(text.column.field);
+    if (text.column.total) {
+        return info.totalSigma != nullptr ? info.totalSigma(p) : std::nullopt;
+    }
     return text.column.sigma ? info.sigma(p) : info.value(p);
 }
 
@@ -286,10 +307,14 @@ QVariant PeakTableModel::data(const QModelIndex& index, int role) const {
         if (value && column == Column{PeakField::InitialRiseE}) {
             return InitialRiseToolTip(result_->peaks[static_cast<std::size_t>(index.row())]);
         }
+        if (value && column.total) {
+            return TotalToolTipOf(result_->peaks[static_cast<std::size_t>(index.row())],
+                                  column.field, result_->sigmaWidening);
+        }
         if (value) {
             return {};
         }
-        if (column.sigma) {
+        if (column.sigma || column.total) {
             const std::vector<PeakQuantity>& held =
                 result_->peaks[static_cast<std::size_t>(index.row())].held;
             const auto quantity = analysis::InfoOf(column.field).held;

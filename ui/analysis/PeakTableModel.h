@@ -24,16 +24,18 @@ class PeakTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    // A column: a quantity of the table of peak quantities (analysis/PeakFields.h), or its
-    // standard error.
+    // A column: a quantity of the table of peak quantities (analysis/PeakFields.h), its
+    // standard error given the model, or its total uncertainty (the standard error widened for
+    // correlated residuals and the uncertainty of the model added, PeakResult::eSigmaTotal).
     struct Column {
         analysis::PeakField field;
         bool sigma = false;
         // The peak's kinetics, which the user can change for the next fit (`field` unused).
         bool kinetics = false;
+        bool total = false;
         bool operator==(const Column&) const = default;
     };
-    static constexpr Column KineticsColumn{analysis::PeakField::Tm, false, true};
+    static constexpr Column KineticsColumn{analysis::PeakField::Tm, false, true, false};
 
     // A cell's number exactly (the shortest text that reads back to it), for a copy: the role
     // PeakTableView asks for.

@@ -479,6 +479,19 @@ private slots:
         for (const PeakField field : {PeakField::Tm, PeakField::Im, PeakField::E}) {
             QVERIFY(!Cell(0, Column{field, true}).isEmpty());
         }
+        // Tm and E have their total uncertainty beside the standard error given the model: the
+        // standard error widened for the residuals' correlation (a given count has no rivals).
+        for (const PeakField field : {PeakField::Tm, PeakField::E}) {
+            const Column total{field, false, false, true};
+            QVERIFY(Model()->ColumnOf(total) == Model()->ColumnOf(Column{field, true}) + 1);
+            const auto& peak = page->Result()->peaks[0];
+            const double expected = field == PeakField::E ? *peak.eSigmaTotal : *peak.tmSigmaTotal;
+            QCOMPARE(Model()
+                         ->data(Model()->index(0, Model()->ColumnOf(total)),
+                                vorn::PeakTableModel::ExactRole)
+                         .toDouble(),
+                     expected);
+        }
         // Each row's heading carries its peak's colour as the chart draws it.
         for (int row = 0; row < 2; ++row) {
             const QIcon swatch =
@@ -1336,12 +1349,15 @@ private slots:
         QVERIFY2(autoText.match(dialogs->fitProgressTexts.back()).hasMatch(),
                  qPrintable(dialogs->fitProgressTexts.back()));
         QVERIFY(statisticsLabel->text().contains(u"(自動)"_s));
-        QVERIFY(statisticsLabel->toolTip().contains(u"ピーク数  背景  BIC  FOM"_s));
-        // Each count tried gives its FOM in per cent: one sign, not a format's doubled one.
-        const QRegularExpression countLine(u"^\\d+ 個  \\S+  [-0-9.]+  [0-9.]+ %( |$)"_s);
+        // The objective and why come first, then the counts tried, each with its background and
+        // kinetics and its FOM in per cent: one sign, not a format's doubled one.
         const QStringList lines = statisticsLabel->toolTip().split(u'\n');
-        QVERIFY(lines.size() > 2);
-        for (qsizetype i = 2; i < lines.size(); ++i) {
+        QVERIFY(lines.front().startsWith(u"目的関数: "_s));
+        const qsizetype heading = lines.indexOf(u"ピーク数  背景/反応速度論  BIC  FOM"_s);
+        QVERIFY(heading > 0);
+        const QRegularExpression countLine(u"^\\d+ 個  \\S+/\\S+  [-0-9.]+  [0-9.]+ %( |$)"_s);
+        QVERIFY(lines.size() > heading + 1);
+        for (qsizetype i = heading + 1; i < lines.size() && !lines[i].isEmpty(); ++i) {
             QVERIFY2(countLine.match(lines[i]).hasMatch(), qPrintable(lines[i]));
         }
     }

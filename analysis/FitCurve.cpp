@@ -246,32 +246,42 @@ Analysis Analyse(const FittedPoints& points, const std::vector<SearchSeries>& se
     const std::vector<double> bic = DispersionScaledBic(countStatistics, likelihood, largestValue);
     const std::size_t chosen = Choose(candidates, bic);
     if (refitFrom != nullptr && !settings.peakCount) {
-        // The chosen count searched by this objective itself: kept where it finds a better
-        // optimum than the fit started from least squares'.
+        // The chosen count polished, and searched by this objective itself: the better of the
+        // two kept where it is sound as the fit it replaces was (a lower optimum may hold a
+        // degenerate peak, which the choice passed over).
         Candidate& c = candidates[chosen];
         const std::size_t index = c.backgroundIndex;
         const Search& search = searches[index];
         FitData data = search.data;
         data.peakKinetics = c.blockKinetics;
-        CountFit best = c.fit;
-        const Solution polished =
-            SolveFrom(data, LayoutOf(data, best.peakCount), best.solution.parameters, best.fixed,
-                      &shared, FinalSolve, Precision::Final);
-        if (polished.usable) {
-            best.solution = polished;
+        std::vector<Candidate> better;
+        CountFit polished = c.fit;
+        const Solution solved =
+            SolveFrom(data, LayoutOf(data, polished.peakCount), polished.solution.parameters,
+                      polished.fixed, &shared, FinalSolve, Precision::Final);
+        if (solved.usable) {
+            polished.solution = solved;
+            better.push_back(search.fits->Describe(data, polished));
         }
-        if (c.blockKinetics == LayoutOf(search.data, best.peakCount).kinetics) {
+        if (c.blockKinetics == LayoutOf(search.data, polished.peakCount).kinetics) {
             PeakSearch again(search.data, search.coarse, *search.dictionary,
                              search.fits->settings.startTemperatures, search.fits->settings.fixed,
                              &shared);
             const CountFit found =
-                again.Fit(best.peakCount, nullptr, FitProgress{best.peakCount, 1, 1, 0});
-            if (found.solution.usable && found.solution.cost < best.solution.cost) {
-                best = found;
-                data = search.data;
+                again.Fit(polished.peakCount, nullptr, FitProgress{polished.peakCount, 1, 1, 0});
+            if (found.solution.usable) {
+                better.push_back(search.fits->Describe(search.data, found));
             }
         }
-        c = search.fits->Describe(data, best);
+        std::stable_sort(better.begin(), better.end(), [](const Candidate& a, const Candidate& b) {
+            return a.fit.solution.cost < b.fit.solution.cost;
+        });
+        for (Candidate& b : better) {
+            if (!b.degenerate || c.degenerate) {
+                c = std::move(b);
+                break;
+            }
+        }
         c.backgroundIndex = index;
     }
     std::vector<Kinetics> candidateKinetics;

@@ -183,11 +183,17 @@ std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>
         const double s = p.effectiveFrequency;
         const bool atLower = std::abs(s / LowestTrapFrequency - 1) <= EndOfFrequencyRange;
         const bool atUpper = std::abs(s / highest - 1) <= EndOfFrequencyRange;
+        // Held at the lower end, a peak is broader than the data's one trap could give: a band
+        // of many close traps, which the model stands for by the broadest real peak, and it
+        // competes. Held at the upper end it is narrower than any trap's: no sum of traps is
+        // narrower than its narrowest part, so it is a shape the fit made up.
         if (atLower || atUpper) {
-            warnings.push_back({static_cast<int>(k) + 1, WarningCode::FrequencyAtLimit,
-                                messages::FillAll(messages::FrequencyAtLimitWarning,
-                                                  {std::to_string(k + 1), Number(s, "%.3g"),
-                                                   atLower ? "幅の広い" : "幅の狭い"})});
+            warnings.push_back(
+                {static_cast<int>(k) + 1,
+                 atLower ? WarningCode::FrequencyAtLimit : WarningCode::ImplausibleFrequency,
+                 messages::FillAll(messages::FrequencyAtLimitWarning,
+                                   {std::to_string(k + 1), Number(s, "%.3g"),
+                                    atLower ? "幅の広い" : "幅の狭い"})});
         } else if (!(s >= LowestTrapFrequency && s <= highest)) {
             const std::string range = counts ? "1e5–1e22 Hz" : std::string("1e5 Hz 以上 (電流)");
             warnings.push_back(

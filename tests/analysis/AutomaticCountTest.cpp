@@ -1,13 +1,15 @@
 // The automatic count (--peaks auto, background none or exponential) as a physicist would judge
 // it: one level gives one peak, whether it comes from Vorn's own calculation or as whole counts;
-// the seven measured glow curves of tests/analysis/data give the counts one would pick after
-// looking at them, each fit sound: no degenerate peak, a small figure of merit, no structure
-// left in the residual.
+// on the seven measured glow curves of tests/analysis/data every peak is one a physicist keeps
+// (the test below says what that is), the count one they would pick after looking at the fits.
 
 #include "analysis/FitCurve.h"
 
 #include "analysis/EvaluateFit.h"
 #include "analysis/ReadMeasuredCurve.h"
+#include "analysis/SettingNames.h"
+#include "analysis/fit/MeasuredNoise.h"
+#include "analysis/fit/PeakWarnings.h"
 #include "analysis/fit/SavitzkyGolay.h"
 #include "tests/analysis/SyntheticCurves.h"
 #include "tests/analysis/benchmark/ExactGlowCurve.h"
@@ -61,44 +63,56 @@ TEST(AutomaticCount, OneLevelInWholeCountsIsOnePeak) {
 
 struct Case {
     const char* file;
-    Kinetics kinetics;
     int fewest;
     int most;
     const char* why;
 };
 
-// The kinetics a physicist fits each with, and the counts they accept after looking at the
-// fits on a logarithmic scale, where the weak features show.
+// The counts a physicist accepts after looking at the fits on a logarithmic scale, where the weak
+// features show, and why each peak is there. The kinetics are left to the default (first order,
+// and general order searched beside it for these glow curves).
 const Case Cases[] = {
-    {"al2o3c.csv", Kinetics::GeneralOrder, 2, 3,
-     "Al2O3:C's main peak is known not to be first order; in general order it takes one or two "
-     "components, and the small peak near 610 K one more"},
-    {"lbo.csv", Kinetics::GeneralOrder, 2, 3,
-     "the main peak, the small second one near 525 K and the weak one near 645 K"},
-    {"mgo.csv", Kinetics::FirstOrder, 4, 6,
-     "two broad peaks, each with a shoulder, a weak feature between them, on the black-body "
-     "rise, whose bend above 700 K one exponential does not follow exactly"},
-    {"beo.csv", Kinetics::GeneralOrder, 2, 3,
-     "two peaks, 460 K and 575 K, on a level background rising above 700 K"},
-    {"quartz-1gy.csv", Kinetics::FirstOrder, 3, 5,
-     "the 110 degree C peak near 355 K, the small ones near 420 K and 470 K, the tail of a lower "
-     "peak at the first points and a low broad pedestal under them"},
-    {"beo-2.csv", Kinetics::GeneralOrder, 2, 4,
-     "two well separated peaks; the first has a shoulder near 440 K, and a weak broad component "
-     "fills the valley between them"},
-    {"salt.csv", Kinetics::GeneralOrder, 3, 6,
-     "three peaks on a linear scale (355, 545, 670 K); on a logarithmic one also the tail of a "
-     "lower peak at the first points, a shoulder on the main peak's high side near 370 K and a "
-     "weak bump near 450 K"},
+    {"al2o3c.csv", 2, 4,
+     "Al2O3:C's main peak is known not to be one first-order peak: in general order it takes one "
+     "or two components (466 and 490 K), and the small peak near 610 K one more"},
+    {"lbo.csv", 2, 4,
+     "the main peak (465 K), the small second one near 522 K and the weak one near 648 K"},
+    {"mgo.csv", 4, 6,
+     "two broad peaks (365 and 552 K), the second with a shoulder near 583 K, and the bend of the "
+     "rise above 700 K that the black-body background does not follow"},
+    {"beo.csv", 3, 6,
+     "two peaks, 463 K and 576 K, at half a million and fifty thousand counts, where the main "
+     "peak's low side shows two shoulders (438, 448 K) and its high side a weak one near 492 K"},
+    {"quartz-1gy.csv", 3, 5,
+     "the 110 degree C peak near 354 K, the one near 469 K, the broad band between them near "
+     "400 K and the tail of a lower peak at the first points"},
+    {"beo-2.csv", 3, 5,
+     "two well separated peaks (461, 581 K); the first has a shoulder near 441 K, and weak "
+     "components fill the valley between them"},
+    {"salt.csv", 3, 6,
+     "three peaks on a linear scale (356, 549, 672 K); on a logarithmic one also the tail of a "
+     "lower peak at the first points and weak bumps on the main peak's high side"},
 };
 
-TEST(AutomaticCount, TheMeasuredCurvesGiveTheCountsAPhysicistPicks) {
+// What a physicist keeps of an automatic fit, on every measured curve:
+//  - the count within the range above;
+//  - no peak the data do not determine, and none unphysical: every peak's first-order frequency
+//    within that of real traps (1e5-1e22 Hz), no OTOR R beyond 10;
+//  - no peak standing in for the baseline: none wider than a third of the data's span, every
+//    one's height above three times the curve's noise at its maximum;
+//  - the curve's maximum not missed beyond what its noise allows, and no structure left in the
+//    residual smoothed over about 10 K;
+//  - where the data chose the Poisson likelihood, a figure of merit as good as least squares',
+//    the peers' objective, gives at the same count, background and kinetics (within 2 %): the
+//    objective the data chose does not cost the fit. (Least squares chosen is the peers' own; a
+//    fit of a given count is not held to real frequencies, so it may beat the automatic fit where
+//    a peak is held at their limit.)
+TEST(AutomaticCount, AMeasuredCurvesEveryPeakIsOneAPhysicistKeeps) {
     for (const Case& c : Cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.why);
         const MeasuredCurve curve =
             ReadMeasuredCurveFile(std::string(VORN_ANALYSIS_TEST_DATA) + "/" + c.file);
         FitSettings settings = Automatic();
-        settings.kinetics = c.kinetics;
         settings.heatingRate = 60;
         settings.unit = CurrentUnit::Counts;
         const FitResult result = FitCurve(curve, settings);
@@ -106,19 +120,35 @@ TEST(AutomaticCount, TheMeasuredCurvesGiveTheCountsAPhysicistPicks) {
         EXPECT_GE(count, c.fewest);
         EXPECT_LE(count, c.most);
         ASSERT_TRUE(result.statistics.fomPercent);
-        EXPECT_LT(*result.statistics.fomPercent, 8);
+        EXPECT_LT(*result.statistics.fomPercent, 5);
         for (const FitWarning& w : result.warnings) {
-            EXPECT_FALSE(w.peak && Disqualifies(w.code)) << w.message;
+            EXPECT_FALSE(w.peak && (Disqualifies(w.code) || Unphysical(w.code))) << w.message;
+            EXPECT_NE(w.code, WarningCode::MissesMaximum) << w.message;
+        }
+        const double span = curve.temperatures.back() - curve.temperatures.front();
+        const MeasuredNoise noise = MeasureNoise(curve.values);
+        const FitComponents fit = EvaluateFit(result, curve.temperatures);
+        std::vector<double> atPeaks;
+        for (const PeakResult& p : result.peaks) {
+            atPeaks.push_back(p.tm);
+        }
+        const FitComponents top = EvaluateFit(result, atPeaks);
+        for (std::size_t k = 0; k < result.peaks.size(); ++k) {
+            const PeakResult& p = result.peaks[k];
+            EXPECT_GE(p.effectiveFrequency, LowestTrapFrequency * (1 - 1e-3)) << k + 1;
+            EXPECT_LE(p.effectiveFrequency, HighestTrapFrequency) << k + 1;
+            if (p.fwhm) {
+                EXPECT_LT(*p.fwhm, span / 3) << k + 1;
+            }
+            EXPECT_GT(p.im, 3 * std::sqrt(*noise.VarianceAt(top.total[k]))) << k + 1;
         }
 
         // The residual smoothed over about 10 K: no peak left unfitted.
-        const FitComponents fit = EvaluateFit(result, curve.temperatures);
         std::vector<double> residual(curve.values.size());
         for (std::size_t i = 0; i < residual.size(); ++i) {
             residual[i] = curve.values[i] - fit.total[i];
         }
-        const double spacing = (curve.temperatures.back() - curve.temperatures.front()) /
-                               static_cast<double>(curve.temperatures.size() - 1);
+        const double spacing = span / static_cast<double>(curve.temperatures.size() - 1);
         const std::vector<double> smoothed =
             SavitzkyGolay(residual, static_cast<int>(5 / spacing), spacing).values;
         double largest = 0;
@@ -127,10 +157,33 @@ TEST(AutomaticCount, TheMeasuredCurvesGiveTheCountsAPhysicistPicks) {
         }
         const double height = *std::max_element(curve.values.begin(), curve.values.end());
         EXPECT_LT(largest / height, 0.05);
-        std::printf("%s: %d peaks, background %s, FOM %.3f %%, largest smoothed residual %.4f\n",
-                    c.file, count,
-                    result.background.kind == Background::Exponential ? "exponential" : "none",
-                    *result.statistics.fomPercent, largest / height);
+
+        // The peers' objective at the same model.
+        FitSettings leastSquares = settings;
+        leastSquares.likelihood = Likelihood::LeastSquares;
+        leastSquares.peakCount = count;
+        leastSquares.background = result.background.kind;
+        leastSquares.kineticsGiven = true;
+        for (const PeakResult& p : result.peaks) {
+            leastSquares.peakKinetics.push_back(p.kinetics);
+        }
+        const FitResult peer = FitCurve(curve, leastSquares);
+        ASSERT_TRUE(peer.statistics.fomPercent);
+        if (result.likelihood == Likelihood::Poisson) {
+            EXPECT_LE(*result.statistics.fomPercent, 1.02 * *peer.statistics.fomPercent);
+        }
+
+        std::printf("%s: %d peaks, background %s, objective %s (%s), FOM %.3f %% (least squares "
+                    "at the same model %.3f %%), largest smoothed residual %.4f\n",
+                    c.file, count, NameOf(result.background.kind),
+                    result.likelihood == Likelihood::Poisson ? "Poisson" : "least squares",
+                    NameOf(result.objectiveChoice.reason), *result.statistics.fomPercent,
+                    *peer.statistics.fomPercent, largest / height);
+        for (const PeakResult& p : result.peaks) {
+            std::printf("  %-8s Tm %7.2f K  E %.3f eV  s %.3g Hz  FWHM %s K  Im %.4g\n",
+                        NameOf(p.kinetics), p.tm, p.e, p.effectiveFrequency,
+                        p.fwhm ? std::to_string(*p.fwhm).c_str() : "-", p.im);
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "tests/analysis/KineticsShortNames.h"
 
 #include <gtest/gtest.h>
+#include <tbb/parallel_for.h>
 
 #include <chrono>
 #include <cmath>
@@ -88,6 +89,71 @@ TEST(Calibration, PoissonStandardErrorsCoverTheTruthAtTheirRate) {
             100 * coverage, tally->zSum[0] / Copies, tally->zSum[1] / Copies,
             tally->zSum[2] / Copies);
     }
+}
+
+// The total uncertainty where the model is right: the automatic analysis (its count, background,
+// kinetics and objective all its own) of the three-peak curve above must keep three first-order
+// peaks, and the truth must lie within the total (the standard error widened for correlated
+// residuals, the uncertainty of the model added) at the standard error's rate: the totals are
+// not inflated where the rivals of the model have no ground. The copies are fitted in parallel.
+TEST(Calibration, TotalUncertaintyStaysCalibratedWhereTheModelIsRight) {
+    const std::vector<TrueLevel> truth = {{380, 2500, 1.0}, {415, 4000, 1.25}, {455, 1800, 1.45}};
+    std::vector<double> temperatures;
+    for (int i = 0; i < 400; ++i) {
+        temperatures.push_back(320 + 0.5 * i);
+    }
+    const std::vector<double> mean = testing::ExactGlowCurve(truth, temperatures, 1.0);
+    FitSettings settings;
+    settings.background.reset();
+    settings.unit = CurrentUnit::Counts;
+    settings.heatingRate = 60;
+
+    constexpr int Copies = 100;
+    std::vector<MeasuredCurve> curves(Copies);
+    std::mt19937 generator(4711);
+    for (MeasuredCurve& curve : curves) {
+        curve.temperatures = temperatures;
+        for (std::size_t i = 0; i < temperatures.size(); ++i) {
+            curve.values.push_back(std::poisson_distribution<int>(mean[i])(generator));
+            curve.lines.push_back(static_cast<std::int64_t>(i) + 1);
+        }
+    }
+    std::vector<FitResult> fits(Copies);
+    tbb::parallel_for(0, Copies, [&](int copy) {
+        fits[static_cast<std::size_t>(copy)] =
+            FitCurve(curves[static_cast<std::size_t>(copy)], settings);
+    });
+    int threePeaks = 0;
+    Tally e, tm;
+    double widened = 0;
+    for (const FitResult& fit : fits) {
+        if (fit.peaks.size() != truth.size()) {
+            continue;
+        }
+        ++threePeaks;
+        EXPECT_EQ(fit.likelihood, Likelihood::Poisson);
+        for (std::size_t k = 0; k < truth.size(); ++k) {
+            const PeakResult& p = fit.peaks[k];
+            EXPECT_EQ(p.kinetics, Kinetics::FirstOrder);
+            ASSERT_TRUE(p.eSigmaTotal && p.tmSigmaTotal && p.eSigma);
+            e.Add(k, (p.e - truth[k].e) / *p.eSigmaTotal);
+            tm.Add(k, (p.tm - truth[k].tm) / *p.tmSigmaTotal);
+            widened += *p.eSigmaTotal / *p.eSigma;
+        }
+    }
+    EXPECT_GE(threePeaks, 95);
+    for (const auto& [name, tally] : {std::pair{"E", &e}, std::pair{"Tm", &tm}}) {
+        SCOPED_TRACE(name);
+        // 300 draws: 68.3 % with a binomial spread of 2.7 %.
+        const double coverage = static_cast<double>(tally->within) / tally->total;
+        EXPECT_GT(coverage, 0.60);
+        EXPECT_LT(coverage, 0.77);
+        std::printf("%s: %.1f %% within one total uncertainty\n", name, 100 * coverage);
+    }
+    const double ratio = widened / e.total;
+    EXPECT_LT(ratio, 1.1);
+    std::printf("three peaks in %d of %d copies; total over the standard error of E %.3f\n",
+                threePeaks, Copies, ratio);
 }
 
 // A glow curve of two overlapping peaks of one kinetics, in counts of a few thousand at the

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace vorn::analysis {
 namespace {
@@ -59,6 +60,65 @@ TEST(AutomaticCount, OneLevelInWholeCountsIsOnePeak) {
     const FitResult result = FitCurve(curve, settings);
     EXPECT_EQ(result.peaks.size(), 1u);
     EXPECT_NEAR(result.peaks[0].e, 1.1, 0.001);
+}
+
+// Curves made by integrating the rate equations where the automatic analysis went wrong: two
+// peaks of general order (b = 2.5, 1e5 counts) came out as seven first-order pieces under
+// --peaks auto --kinetics auto; two first-order peaks 10 K apart, which one peak of general order
+// describes at twice the noise, came out as one peak without a word. Now the first gives its two
+// peaks, of general order, whether the kinetics are automatic or left to the default, and the
+// second says the fit stays above the noise.
+TEST(AutomaticCount, TheCornersWhereItWentWrong) {
+    using testing::TrueLevel;
+    std::vector<TrueLevel> secondOrderish = {{390, 1e5, 1.1}, {440, 6e4, 1.3}};
+    for (TrueLevel& level : secondOrderish) {
+        level.kinetics = Kinetics::GeneralOrder;
+        level.parameter = 2.5;
+    }
+    struct Corner {
+        const char* name;
+        std::vector<TrueLevel> truth;
+        bool automaticKinetics;
+        std::size_t peaks;
+        bool aboveNoise;
+    };
+    const Corner corners[] = {
+        {"two peaks of order 2.5, kinetics automatic", secondOrderish, true, 2, false},
+        {"two peaks of order 2.5, kinetics left to the default", secondOrderish, false, 2, false},
+        {"two first-order peaks 10 K apart", {{400, 5000, 1.2}, {410, 4000, 1.3}}, false, 1, true},
+    };
+    std::vector<double> temperatures;
+    for (int i = 0; i < 400; ++i) {
+        temperatures.push_back(320 + 0.5 * i);
+    }
+    for (const Corner& c : corners) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 generator(5);
+        MeasuredCurve curve;
+        curve.temperatures = temperatures;
+        for (const double mean : testing::ExactGlowCurve(c.truth, temperatures, 1.0)) {
+            curve.values.push_back(std::poisson_distribution<int>(mean)(generator));
+            curve.lines.push_back(static_cast<std::int64_t>(curve.values.size()));
+        }
+        FitSettings settings = Automatic();
+        settings.unit = CurrentUnit::Counts;
+        settings.heatingRate = 60;
+        settings.automaticKinetics = c.automaticKinetics;
+        settings.kineticsGiven = c.automaticKinetics;
+        const FitResult result = FitCurve(curve, settings);
+        ASSERT_EQ(result.peaks.size(), c.peaks);
+        if (c.peaks == c.truth.size()) {
+            for (std::size_t k = 0; k < c.peaks; ++k) {
+                EXPECT_EQ(result.peaks[k].kinetics, Kinetics::GeneralOrder);
+                EXPECT_NEAR(*result.peaks[k].parameter, 2.5, 3 * *result.peaks[k].parameterSigma);
+                EXPECT_NEAR(result.peaks[k].e, c.truth[k].e, 3 * *result.peaks[k].eSigmaTotal);
+            }
+        }
+        const bool said =
+            std::any_of(result.warnings.begin(), result.warnings.end(),
+                        [](const FitWarning& w) { return w.code == WarningCode::AboveNoise; });
+        EXPECT_EQ(said, c.aboveNoise);
+    }
 }
 
 struct Case {

@@ -268,8 +268,16 @@ std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>
         }
     }
     if (bg.kind == Background::Exponential && bg.coefficients.size() == 3) {
+        // An exponential of no height (its value at the last point fitted, the second of the fit's
+        // coordinates, held at zero) is a constant: its scale means nothing, wherever it lies.
+        double tallest = 0;
+        for (const PeakResult& p : result.peaks) {
+            tallest = std::max(tallest, p.im);
+        }
+        const bool rises = bg.modelParameters.size() == 3 &&
+                           bg.modelParameters[1] > CurveResolution * CurveResolution * tallest;
         const auto bounds = BackgroundModel(bg.kind, t0, t1).Bounds();
-        if (AtEither(bg.coefficients[2], bounds[2][0], bounds[2][1])) {
+        if (rises && AtEither(bg.coefficients[2], bounds[2][0], bounds[2][1])) {
             warnings.push_back({std::nullopt, WarningCode::AtBound,
                                 messages::FillAll(messages::BackgroundScaleAtBoundWarning,
                                                   {Number(bg.coefficients[2], "%.4g")})});

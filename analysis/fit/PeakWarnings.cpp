@@ -23,10 +23,11 @@ constexpr double LargestShapeCorrelation = 0.99;
 // derivative has one dip (for two equal Gaussians it parts at 0.42 FWHM), so no curve shows them
 // as two, and a fit that puts two there is describing one peak's shape.
 constexpr double LeastSeparation = 0.4;
-// A peak whose unit shape correlates with a cut peak's above this over the data shares the
-// curve with its unmeasured part: two first-order peaks one FWHM apart correlate about 0.4, two
-// FWHM apart below 0.05.
-constexpr double SharesWithCutPeak = 0.1;
+// A peak that shares this much of its area over the data with a cut peak (the part under both
+// curves) leans on the cut peak's unmeasured shape: two first-order peaks 1.6 FWHM apart share
+// some 8 %, which biases the sound one by several of its standard errors at a few thousand
+// counts; two FWHM apart, 2 %.
+constexpr double SharesWithCutPeak = 0.02;
 // Within this share of an end is on it: where the automatic analysis held the frequency there
 // (analysis/fit/FrequencyPenalty.h), which leaves it some 1e-4 outside.
 constexpr double EndOfFrequencyRange = 1e-3;
@@ -246,7 +247,13 @@ std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>
             continue;
         }
         for (const std::size_t c : cut) {
-            if (Correlation(shapes[k], shapes[c]) > SharesWithCutPeak) {
+            double shared = 0, own = 0;
+            for (std::size_t i = 0; i < shapes[k].size(); ++i) {
+                const double mine = result.peaks[k].im * shapes[k][i];
+                shared += std::min(mine, result.peaks[c].im * shapes[c][i]);
+                own += mine;
+            }
+            if (own > 0 && shared > SharesWithCutPeak * own) {
                 warnings.push_back(
                     {static_cast<int>(k) + 1, WarningCode::NeighbourCut,
                      messages::FillAll(messages::NeighbourCutWarning,

@@ -382,6 +382,30 @@ TEST(FitCurve, TheDataChooseTheObjective) {
     }
 }
 
+// A peak whose maximum lies beyond the data's end is fitted on the shape its model gives the part
+// not measured, and a sound neighbour that shares the curve with it leans on that shape: its E
+// comes out several of its standard errors off. The neighbour is told.
+TEST(FitCurve, ANeighbourOfAPeakCutAtTheEndIsSaid) {
+    MeasuredCurve curve =
+        ModelCurve({{420, 5000, 1.2, 1}, {475, 6000, 1.4, 1}}, EvenTemperatures(320, 469.5, 300));
+    std::mt19937 generator(0);
+    for (double& value : curve.values) {
+        value = std::poisson_distribution<int>(value)(generator);
+    }
+    FitSettings settings = Peaks(2);
+    settings.unit = CurrentUnit::Counts;
+    settings.heatingRate = 60;
+    const FitResult result = FitCurve(curve, settings);
+    ASSERT_EQ(result.peaks.size(), 2u);
+    auto said = [&](WarningCode code, int peak) {
+        return std::any_of(result.warnings.begin(), result.warnings.end(),
+                           [&](const FitWarning& w) { return w.code == code && w.peak == peak; });
+    };
+    EXPECT_TRUE(said(WarningCode::OutsideData, 2));
+    EXPECT_TRUE(said(WarningCode::NeighbourCut, 1));
+    EXPECT_FALSE(result.peaks[0].degenerate);
+}
+
 TEST(FitCurve, RefusesSettingsItCannotFit) {
     struct Case {
         const char* name;

@@ -752,7 +752,7 @@ void AnalysisPage::ShowStatistics(const analysis::FitResult& result) {
                 QStringLiteral("\n%1 個  %2/%3  %4  %5 %")
                     .arg(tried.peakCount)
                     .arg(BackgroundText(tried.background), KineticsText(tried.kinetics),
-                         number(tried.statistics.bic, 2), number(tried.statistics.fomPercent, 3));
+                         number(tried.selectionBic, 2), number(tried.statistics.fomPercent, 3));
             if (tried.chosen) {
                 counts += QStringLiteral("  ←");
             }

@@ -1,6 +1,7 @@
 #include "analysis/fit/Likelihood.h"
 
 #include <cmath>
+#include <math.h>
 
 namespace vorn::analysis {
 
@@ -51,7 +52,10 @@ double DevianceTerm(double count, double mean, double floor) {
 double MinusTwoLogPoisson(double count, double mean, double floor) {
     const double mu = FloorMean(mean, floor).value;
     const double y = count > 0 ? count : 0;
-    return 2 * (mu - (y > 0 ? y * std::log(mu) : 0) + std::lgamma(y + 1));
+    // lgamma_r, not std::lgamma: glibc's lgamma stores the sign of Gamma in the global signgam,
+    // a data race between fits on parallel threads.
+    int sign = 0;
+    return 2 * (mu - (y > 0 ? y * std::log(mu) : 0) + lgamma_r(y + 1, &sign));
 }
 
 } // namespace vorn::analysis

@@ -3,6 +3,7 @@
 #include "analysis/AnalysisError.h"
 #include "analysis/Messages.h"
 #include "analysis/fit/PrepareFit.h"
+#include "analysis/model/BackgroundModel.h"
 #include "analysis/model/PhysicalConstants.h"
 
 #include <algorithm>
@@ -165,14 +166,17 @@ PeakSearch::Start PeakSearch::AddedThenDropped(const Start& present, int count,
     return Start{best.peaks, best.background};
 }
 
-// The exponential background's scale c from a hundredth to twice the data's range in steps of
-// 1.5, the heights and the background's levels solved for each: the solver moves c slowly, since
-// the rise is small against the peaks wherever they are.
+// The exponential background's scale c over its whole box (a hundredth to ten times the data's
+// range) in steps of 1.5, the heights and the background's levels solved for each: the solver
+// moves c slowly, since the rise is small against the peaks wherever they are. The flattest
+// scales make the exponential a gentle slope, which a curve that falls a little towards its end
+// may want.
 PeakSearch::Start PeakSearch::Rescaled(const Start& present) const {
-    const double span = coarse_.fitTo - coarse_.fitFrom;
+    const auto scale =
+        BackgroundModel(coarse_.background, coarse_.fitFrom, coarse_.fitTo).Bounds()[2];
     ScreenedStart best;
     best.value = std::numeric_limits<double>::infinity();
-    for (double c = 0.01 * span; c <= 2 * span; c *= 1.5) {
+    for (double c = scale[0]; c <= scale[1]; c *= 1.5) {
         ScreenedStart s = screen_.Fit(present.peaks, {0, 0, c});
         if (s.value < best.value) {
             best = std::move(s);

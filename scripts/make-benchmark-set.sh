@@ -4,7 +4,11 @@
 # at the truth (vorn_benchmark_set reference, default 300 starts; a few minutes on two cores for
 # the first-order curves, about eight more for those of the other kinetics). The set is kept in
 # the repository; make it again only when its design or the objective changes, then check it
-# with the search's accuracy test.
+# with the search's accuracy test. With the default folder and no ONLY it also makes the
+# references of the measured curves of tests/analysis/data (vorn_benchmark_set measured, STARTS
+# random starts and Vorn's answer for each count 1-6, objective and background, polished by the
+# test tree's own bounded solver; four minutes on 15 cores) in
+# tests/analysis/benchmark/measured.json, and checks Vorn against them.
 #
 # usage: scripts/make-benchmark-set.sh [FOLDER] [STARTS] [ONLY]
 #   FOLDER defaults to tests/analysis/benchmark/set; VORN_BENCHMARK_SET=K makes another set of
@@ -27,3 +31,8 @@ mkdir -p "$folder"
 "$tool" make "$folder"
 "$tool" reference "$folder" "$starts" ${only:+"$only"}
 "$tool" evaluate "$folder"
+if [ -z "$only" ] && [ "$folder" = "$root/tests/analysis/benchmark/set" ]; then
+    measured=$root/tests/analysis/benchmark/measured.json
+    "$tool" measured "$root/tests/analysis/data" "$measured" "$starts"
+    "$tool" evaluate-measured "$root/tests/analysis/data" "$measured"
+fi

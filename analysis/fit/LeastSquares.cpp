@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisError.h"
 #include "analysis/KineticParameters.h"
+#include "analysis/fit/BoundFinish.h"
 #include "analysis/fit/CurveResiduals.h"
 #include "analysis/fit/FrequencyPenalty.h"
 #include "analysis/fit/SolverStop.h"
@@ -18,33 +19,32 @@ namespace {
 
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 
-// The problem over `parameters`, which must outlive it: the residual blocks, the bounds, and
-// the fixed slots held through a subset manifold (a block held whole is constant).
-void BuildProblem(ceres::Problem& problem, const FitData& data, const ModelLayout& layout,
-                  std::vector<double>& parameters, const std::vector<FixedSlot>& fixed,
-                  StopPoll& stop) {
+// The blocks of the cost over `parameters`, which must outlive the problem: the points'
+// residuals (one block, or one per point under a robust loss) and, when the fit holds the
+// frequencies within a range, each peak's penalty.
+void AddResiduals(ceres::Problem& problem, const FitData& data, const ModelLayout& layout,
+                  std::vector<double>& parameters, StopPoll* stop) {
     const std::vector<double*> blocks = layout.Blocks(parameters);
     const std::vector<int> sizes = layout.BlockSizes();
-
     const std::size_t points = data.temperatures.size();
     if (data.robust) {
         for (std::size_t i = 0; i < points; ++i) {
-            problem.AddResidualBlock(new CurveResiduals(data, layout, i, 1, &stop),
+            problem.AddResidualBlock(new CurveResiduals(data, layout, i, 1, stop),
                                      new ceres::SoftLOneLoss(data.robustScale), blocks);
         }
     } else {
-        problem.AddResidualBlock(new CurveResiduals(data, layout, 0, points, &stop), nullptr,
+        problem.AddResidualBlock(new CurveResiduals(data, layout, 0, points, stop), nullptr,
                                  blocks);
     }
 
     if (data.frequencyRange) {
         // Large against the residuals of the points (each of order its weight on the scaled
         // curve), so that the frequency at an optimum lies within 1e-4 of its range in ln s.
-        double points = 0;
+        double weights = 0;
         for (const double w : data.weights) {
-            points += w * w;
+            weights += w * w;
         }
-        const double weight = 100 * std::sqrt(points);
+        const double weight = 100 * std::sqrt(weights);
         for (int k = 0; k < layout.peakCount; ++k) {
             problem.AddResidualBlock(new FrequencyPenalty(sizes[static_cast<std::size_t>(k)],
                                                           data.frequencyRange->heatingRateSI,
@@ -53,6 +53,16 @@ void BuildProblem(ceres::Problem& problem, const FitData& data, const ModelLayou
                                      nullptr, blocks[static_cast<std::size_t>(k)]);
         }
     }
+}
+
+// The problem over `parameters`: the cost's blocks, the bounds, and the fixed slots held
+// through a subset manifold (a block held whole is constant).
+void BuildProblem(ceres::Problem& problem, const FitData& data, const ModelLayout& layout,
+                  std::vector<double>& parameters, const std::vector<FixedSlot>& fixed,
+                  StopPoll& stop) {
+    AddResiduals(problem, data, layout, parameters, &stop);
+    const std::vector<double*> blocks = layout.Blocks(parameters);
+    const std::vector<int> sizes = layout.BlockSizes();
     const auto bounds = ParameterBounds(data, layout);
     std::vector<std::vector<int>> held(blocks.size());
     int offset = 0;
@@ -79,37 +89,19 @@ void BuildProblem(ceres::Problem& problem, const FitData& data, const ModelLayou
     }
 }
 
-} // namespace
-
-std::vector<std::array<double, 2>> ParameterBounds(const FitData& data, const ModelLayout& layout) {
-    std::vector<std::array<double, 2>> bounds;
-    for (int k = 0; k < layout.peakCount; ++k) {
-        bounds.push_back({data.fitFrom, data.fitTo});
-        bounds.push_back({0, Infinity});
-        bounds.push_back({MinActivationEnergy, MaxActivationEnergy});
-        if (const auto own = KineticParameterOf(layout.kinetics[static_cast<std::size_t>(k)])) {
-            bounds.push_back({own->lowest, own->highest});
-        }
+std::vector<double> Clamped(std::vector<double> parameters,
+                            const std::vector<std::array<double, 2>>& bounds) {
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        parameters[i] = std::min(std::max(parameters[i], bounds[i][0]), bounds[i][1]);
     }
-    for (const auto& b : BackgroundModel(data.background, data.fitFrom, data.fitTo)
-                             .Bounds(data.nonNegativeBackground)) {
-        bounds.push_back(b);
-    }
-    return bounds;
+    return parameters;
 }
 
-Solution SolveFrom(const FitData& data, const ModelLayout& layout, std::vector<double> start,
-                   const std::vector<FixedSlot>& fixed, FitObserver* observer, int maxIterations,
-                   Precision precision) {
-    // The start inside the bounds, as Ceres requires.
-    const auto bounds = ParameterBounds(data, layout);
-    for (std::size_t i = 0; i < start.size(); ++i) {
-        start[i] = std::min(std::max(start[i], bounds[i][0]), bounds[i][1]);
-    }
-
+Solution Solve(const FitData& data, const ModelLayout& layout, std::vector<double> start,
+               const std::vector<FixedSlot>& fixed, StopPoll& poll, int maxIterations,
+               Precision precision) {
     Solution solution;
     solution.parameters = std::move(start);
-    StopPoll poll(observer);
     ceres::Problem problem;
     BuildProblem(problem, data, layout, solution.parameters, fixed, poll);
 
@@ -138,6 +130,67 @@ Solution SolveFrom(const FitData& data, const ModelLayout& layout, std::vector<d
     solution.cost = summary.final_cost;
     solution.usable = summary.IsSolutionUsable() && std::isfinite(summary.final_cost);
     return solution;
+}
+
+} // namespace
+
+std::vector<std::array<double, 2>> ParameterBounds(const FitData& data, const ModelLayout& layout) {
+    std::vector<std::array<double, 2>> bounds;
+    for (int k = 0; k < layout.peakCount; ++k) {
+        bounds.push_back({data.fitFrom, data.fitTo});
+        bounds.push_back({0, Infinity});
+        bounds.push_back({MinActivationEnergy, MaxActivationEnergy});
+        if (const auto own = KineticParameterOf(layout.kinetics[static_cast<std::size_t>(k)])) {
+            bounds.push_back({own->lowest, own->highest});
+        }
+    }
+    for (const auto& b : BackgroundModel(data.background, data.fitFrom, data.fitTo)
+                             .Bounds(data.nonNegativeBackground)) {
+        bounds.push_back(b);
+    }
+    return bounds;
+}
+
+Solution SolveWithinBounds(const FitData& data, const ModelLayout& layout,
+                           std::vector<double> start, const std::vector<FixedSlot>& fixed,
+                           FitObserver* observer, int maxIterations, Precision precision) {
+    StopPoll poll(observer);
+    return Solve(data, layout, Clamped(std::move(start), ParameterBounds(data, layout)), fixed,
+                 poll, maxIterations, precision);
+}
+
+Solution SolveFrom(const FitData& data, const ModelLayout& layout, std::vector<double> start,
+                   const std::vector<FixedSlot>& fixed, FitObserver* observer, int maxIterations,
+                   Precision precision) {
+    const auto bounds = ParameterBounds(data, layout);
+    StopPoll poll(observer);
+    const Solution solved = Solve(data, layout, Clamped(std::move(start), bounds), fixed, poll,
+                                  maxIterations, precision);
+    if (!solved.usable) {
+        return solved;
+    }
+    const HeldSolve solve = [&](const std::vector<double>& from,
+                                const std::vector<FixedSlot>& held) {
+        std::vector<FixedSlot> slots = fixed;
+        slots.insert(slots.end(), held.begin(), held.end());
+        return Solve(data, layout, from, slots, poll, maxIterations, precision);
+    };
+    const CostGradientAt gradient = [&](const std::vector<double>& at) {
+        return CostGradient(data, layout, at);
+    };
+    return FinishAtBounds(solved, solve, gradient, bounds, fixed);
+}
+
+std::vector<double> CostGradient(const FitData& data, const ModelLayout& layout,
+                                 std::vector<double> parameters) {
+    ceres::Problem problem;
+    AddResiduals(problem, data, layout, parameters, nullptr);
+    double cost = 0;
+    std::vector<double> gradient;
+    if (!problem.Evaluate(ceres::Problem::EvaluateOptions(), &cost, nullptr, &gradient, nullptr)) {
+        return {};
+    }
+    return gradient;
 }
 
 double CostOf(const FitData& data, const ModelLayout& layout,

@@ -3,6 +3,7 @@
 #include "analysis/AnalysisError.h"
 #include "analysis/Messages.h"
 #include "analysis/fit/PrepareFit.h"
+#include "analysis/model/BackgroundModel.h"
 #include "analysis/model/PhysicalConstants.h"
 
 #include <algorithm>
@@ -38,6 +39,26 @@ void SortByTemperature(std::vector<PeakParameters>& peaks) {
 
 double HalfWidth(const PeakParameters& p) {
     return 1.26 * p.tm * p.tm / (KelvinPerElectronvolt * p.e);
+}
+
+// Which of `more` (the peaks of `fewer` and one more, the screen's moves shifting the others a
+// little) is the one added: the one farthest, in its own half widths, from every peak of
+// `fewer`.
+std::size_t AddedPeak(const std::vector<PeakParameters>& more,
+                      const std::vector<PeakParameters>& fewer) {
+    std::size_t added = 0;
+    double farthest = -1;
+    for (std::size_t k = 0; k < more.size(); ++k) {
+        double nearest = std::numeric_limits<double>::infinity();
+        for (const PeakParameters& p : fewer) {
+            nearest = std::min(nearest, std::abs(more[k].tm - p.tm) / HalfWidth(more[k]));
+        }
+        if (nearest > farthest) {
+            farthest = nearest;
+            added = k;
+        }
+    }
+    return added;
 }
 
 } // namespace
@@ -145,34 +166,49 @@ PeakSearch::Start PeakSearch::Added(const Start& start, std::size_t choice, doub
 }
 
 // One peak more, solved (without held values: the peaks' order is not yet that of the result),
-// then the peak whose loss the others, moved to first order, make up best taken away.
-PeakSearch::Start PeakSearch::AddedThenDropped(const Start& present, int count,
-                                               std::size_t choice) {
+// then the peak whose loss the others, moved to first order, make up best taken away. When that
+// is the peak just added (a small one on a tail often is), the move gives back the fit it began
+// from: it is not solved, or with `orNext` the peak the others miss next least goes instead, one
+// of those the added peak made redundant.
+std::optional<PeakSearch::Start> PeakSearch::AddedThenDropped(const Start& present, int count,
+                                                              std::size_t choice, bool orNext) {
     Start more = Added(present, choice);
     SortByTemperature(more.peaks);
+    const std::size_t added = AddedPeak(more.peaks, present.peaks);
     const Solution s = Solve(coarse_, count + 1, Flatten(more), {}, SearchSolve);
     if (s.usable) {
         more = StartOf(s.parameters, count + 1);
     }
     ScreenedStart best;
     best.value = std::numeric_limits<double>::infinity();
+    std::size_t dropped = added;
     for (std::size_t k = 0; k < more.peaks.size(); ++k) {
+        if (k == added && orNext) {
+            continue;
+        }
         ScreenedStart without = screen_.Without(more.peaks, k, more.background);
         if (without.value < best.value) {
             best = std::move(without);
+            dropped = k;
         }
+    }
+    if (dropped == added) {
+        return std::nullopt;
     }
     return Start{best.peaks, best.background};
 }
 
-// The exponential background's scale c from a hundredth to twice the data's range in steps of
-// 1.5, the heights and the background's levels solved for each: the solver moves c slowly, since
-// the rise is small against the peaks wherever they are.
+// The exponential background's scale c over its whole box (a hundredth to ten times the data's
+// range) in steps of 1.5, the heights and the background's levels solved for each: the solver
+// moves c slowly, since the rise is small against the peaks wherever they are. The flattest
+// scales make the exponential a gentle slope, which a curve that falls a little towards its end
+// may want.
 PeakSearch::Start PeakSearch::Rescaled(const Start& present) const {
-    const double span = coarse_.fitTo - coarse_.fitFrom;
+    const auto scale =
+        BackgroundModel(coarse_.background, coarse_.fitFrom, coarse_.fitTo).Bounds()[2];
     ScreenedStart best;
     best.value = std::numeric_limits<double>::infinity();
-    for (double c = 0.01 * span; c <= 2 * span; c *= 1.5) {
+    for (double c = scale[0]; c <= scale[1]; c *= 1.5) {
         ScreenedStart s = screen_.Fit(present.peaks, {0, 0, c});
         if (s.value < best.value) {
             best = std::move(s);
@@ -278,7 +314,10 @@ void PeakSearch::Improve(CountFit& best) {
                 if (move.rescale) {
                     Consider(best, Rescaled(present));
                 } else if (move.out.empty()) {
-                    Consider(best, AddedThenDropped(present, count, choice));
+                    // The first moves are the cheap ones; the later ones look further.
+                    if (auto start = AddedThenDropped(present, count, choice, effort > 0)) {
+                        Consider(best, std::move(*start));
+                    }
                 } else {
                     Start without = present;
                     for (auto k = move.out.rbegin(); k != move.out.rend(); ++k) {

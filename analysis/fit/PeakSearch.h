@@ -6,6 +6,7 @@
 #include "analysis/fit/StartValues.h"
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace vorn::analysis {
@@ -29,11 +30,12 @@ struct CountFit {
 //  3. tries moves from the best, each solved and kept when it lowers the objective, until none
 //     does: the exponential background's scale chosen anew (its best of a range, the heights and
 //     levels solved for each); a peak added where it explains most, solved, and the one the fit
-//     misses least taken away; each peak, weakest first, taken out and put back where it explains
-//     most; two neighbours at a time. When none helps: a wide peak and the weakest taken out and as
-//     many put back over its span, more places for the added peak and the weakest; and when the fit
-//     is still far worse than the curve's noise (a curve without noise fits to its rounding at
-//     the optimum), every peak and pair in several places;
+//     misses least taken away (unless that is the one added); each peak, weakest first, taken out
+//     and put back where it explains most; two neighbours at a time. When none helps: a wide peak
+//     and the weakest taken out and as many put back over its span, more places for the added
+//     peak (taking away the one the fit misses least but the added one) and the weakest; and when
+//     the fit is still far worse than the curve's noise (a curve without noise fits to its
+//     rounding at the optimum), every peak and pair in several places;
 //  4. polishes the best on every point, to the rounding of the values (a long curve first on
 //     PolishPoints averages, so that the solves on every point start next to their optimum).
 // Steps 1-3 work on the curve averaged to at most SearchPoints points, where a solve is cheap;
@@ -84,7 +86,8 @@ private:
                 double highest = std::numeric_limits<double>::infinity());
     Start Added(const Start& start, std::size_t choice, double lowest = 0,
                 double highest = std::numeric_limits<double>::infinity());
-    Start AddedThenDropped(const Start& present, int count, std::size_t choice);
+    std::optional<Start> AddedThenDropped(const Start& present, int count, std::size_t choice,
+                                          bool orNext);
     Start Rescaled(const Start& present) const;
     void Consider(CountFit& best, Start start);
     void Improve(CountFit& best);

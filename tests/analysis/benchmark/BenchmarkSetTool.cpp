@@ -8,6 +8,15 @@
 //                                               ONLY: one curve's name, or "new" for the curves
 //                                               without a reference
 //   vorn_benchmark_set evaluate FOLDER [NAME]   Vorn's fit of each curve against its reference
+//   vorn_benchmark_set measured DATA FILE [N] [ONLY]
+//                                               the references of the measured curves in DATA
+//                                               (each count 1-6, both objectives, exponential
+//                                               and no background): N random starts (default
+//                                               300) and Vorn's answer, each polished by the
+//                                               test tree's own bounded solver, written to FILE.
+//                                               ONLY: one curve's name
+//   vorn_benchmark_set evaluate-measured DATA FILE
+//                                               Vorn's fits against those references
 
 #include "analysis/FitCurve.h"
 #include "analysis/KineticParameters.h"
@@ -19,6 +28,8 @@
 #include "analysis/model/PeakWidth.h"
 #include "analysis/model/PhysicalConstants.h"
 #include "tests/analysis/benchmark/BenchmarkSet.h"
+#include "tests/analysis/benchmark/MeasuredReferences.h"
+#include "tests/analysis/benchmark/RecomputedObjective.h"
 
 #include <Eigen/Dense>
 
@@ -468,11 +479,16 @@ std::vector<double> TruthStart(const FitData& data, const BenchmarkCurve& c) {
     return p;
 }
 
+// The curve as FitCurve hands it to the solver: a background of counts held at zero or above.
 FitData DataOf(const std::string& folder, const BenchmarkCurve& c) {
     const MeasuredCurve curve = ReadBenchmarkCurve(folder, c);
     const FitSettings settings = BenchmarkSettings(c);
-    return MakeFitData(BinnedPoints(curve), CurveKinetics(c), c.background,
-                       ChooseLikelihood(curve.values, settings).likelihood, false);
+    FitData data = MakeFitData(BinnedPoints(curve), CurveKinetics(c), c.background,
+                               ChooseLikelihood(curve.values, settings).likelihood, false);
+    data.nonNegativeBackground =
+        settings.unit == CurrentUnit::Counts &&
+        std::none_of(curve.values.begin(), curve.values.end(), [](double y) { return y < 0; });
+    return data;
 }
 
 int Reference(const std::string& folder, int starts, const std::string& only) {
@@ -563,8 +579,10 @@ int Evaluate(const std::string& folder, const std::string& only) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         totalSeconds += seconds;
+        // Judged on the objective the solver minimised, recomputed from the result.
+        const double objective = ObjectiveOfResult(DataOf(folder, c), result);
         const double reference = c.referenceObjective.value_or(NAN);
-        const double excess = (result.statistics.objective - reference) / reference;
+        const double excess = (objective - reference) / reference;
         // The largest relative deviations from the truth of E and of the kinetics' parameter.
         double worstE = 0, worstParameter = 0;
         for (std::size_t k = 0; k < c.truth.size() && k < result.peaks.size(); ++k) {
@@ -582,7 +600,7 @@ int Evaluate(const std::string& folder, const std::string& only) {
             energy += y * y;
         }
         const double floor = c.poisson ? 0 : 1e-20 * energy;
-        const bool reached = result.statistics.objective <= reference * (1 + 1e-6) + floor;
+        const bool reached = objective <= reference * (1 + 1e-6) + floor;
         missed += !reached;
         if (!reached && std::getenv("VORN_SHOW_MISSES")) {
             std::printf("  vorn: ");
@@ -601,8 +619,8 @@ int Evaluate(const std::string& folder, const std::string& only) {
         }
         std::printf("%-28s %s objective %.10g ref %.10g (%+.2e) worst E %.1e, parameter %.1e  "
                     "%.0f ms\n",
-                    c.name.c_str(), reached ? "   " : "MISS", result.statistics.objective,
-                    reference, excess, worstE, worstParameter, 1000 * seconds);
+                    c.name.c_str(), reached ? "   " : "MISS", objective, reference, excess, worstE,
+                    worstParameter, 1000 * seconds);
     }
     std::printf("missed %d, total %.2f s\n", missed, totalSeconds);
     return missed == 0 ? 0 : 1;
@@ -623,6 +641,14 @@ int main(int argc, char** argv) {
     if (command == "evaluate" && !folder.empty()) {
         return Evaluate(folder, argc > 3 ? argv[3] : "");
     }
-    std::fprintf(stderr, "usage: vorn_benchmark_set make|reference|evaluate FOLDER [...]\n");
+    if (command == "measured" && argc > 3) {
+        return MakeMeasuredReferences(folder, argv[3], argc > 4 ? std::stoi(argv[4]) : 300,
+                                      argc > 5 ? argv[5] : "");
+    }
+    if (command == "evaluate-measured" && argc > 3) {
+        return EvaluateMeasuredReferences(folder, argv[3]);
+    }
+    std::fprintf(stderr, "usage: vorn_benchmark_set "
+                         "make|reference|evaluate|measured|evaluate-measured FOLDER [...]\n");
     return 2;
 }

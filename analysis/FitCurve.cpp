@@ -3,6 +3,7 @@
 #include "analysis/AnalysisError.h"
 #include "analysis/Messages.h"
 #include "analysis/fit/CountFits.h"
+#include "analysis/fit/EnergyIntervals.h"
 #include "analysis/fit/FitChecks.h"
 #include "analysis/fit/FitStatistics.h"
 #include "analysis/fit/KineticsChoice.h"
@@ -101,6 +102,8 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserv
         candidates[chosen] =
             ChooseKinetics(fits, data[b], coarse[b], candidates[chosen], kineticsTried);
     }
+    const std::size_t kept = candidates[chosen].backgroundIndex;
+    AssessEnergyIntervals(candidates[chosen], fits, data[kept], coarse[kept]);
     FitResult result = candidates[chosen].result;
     result.kineticsTried = std::move(kineticsTried);
     AddModelFreeEstimates(result, points.temperatures, points.values);

@@ -19,6 +19,12 @@ struct ModelFreeEstimates {
     std::optional<double> bucciFieschiTau0; // s
 };
 
+// A range of a quantity, from low to high.
+struct Interval {
+    double low = 0;
+    double high = 0;
+};
+
 // One fitted peak. Sigmas are standard errors from the covariance at the solution (least
 // squares: scaled by the residual variance; Poisson: the Fisher information, scaled by the
 // dispersion where it exceeds 1); none for a fixed parameter or when the covariance is singular.
@@ -29,6 +35,12 @@ struct PeakResult {
     std::optional<double> imSigma;
     double e = 0; // eV
     std::optional<double> eSigma;
+    // eV: the 95 % interval of E where sigma, the curvature at the optimum, understates it: the
+    // likelihood has another maximum about as high (a Multimodal warning; the hull of each
+    // maximum's E +- 1.96 sigma) or its profile in E is far flatter than the curvature says (a
+    // LikelihoodNotNormal warning; where the profile rises 3.84 above the optimum). None where
+    // E +- 1.96 sigma says it.
+    std::optional<Interval> eInterval;
     double nu = 0; // Hz: the frequency factor of the peak's kinetics (PeakModel::LogNuOverBeta)
     std::optional<double> nuSigma;
     Kinetics kinetics = Kinetics::FirstOrder;
@@ -92,9 +104,11 @@ enum class WarningCode {
     // Said, but the peak is determined: a fit that has them still competes.
     PartlyOutside,        // a half height outside the data: part of the peak is not measured
     ImplausibleFrequency, // nu outside 1e4-1e20 Hz: no trap empties so; a shape made to fit
-    PointsReordered,      // the file's temperatures stepped back and were sorted
-    NotCounts,            // negative values: least squares instead of the Poisson likelihood
-    SignFlipped,          // the values were fitted negated: the results are of -I
+    Multimodal, // another optimum, its E or kinetic parameter elsewhere, fits about as well
+    LikelihoodNotNormal, // the profile likelihood of E far wider than its standard error says
+    PointsReordered,     // the file's temperatures stepped back and were sorted
+    NotCounts,           // negative values: least squares instead of the Poisson likelihood
+    SignFlipped,         // the values were fitted negated: the results are of -I
     // A series of curves (analysis/SeriesFit.h):
     LineNotStraight, // a peak's heating-rate points scatter about their line beyond their errors
     CurveNotFitted,  // the shared levels describe one curve far worse than the others

@@ -1,6 +1,7 @@
 #include "analysis/fit/KineticsRefinement.h"
 
 #include "analysis/KineticParameters.h"
+#include "analysis/fit/OtherOptima.h"
 #include "analysis/fit/PrepareFit.h"
 #include "analysis/model/PeakWidth.h"
 
@@ -182,6 +183,16 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
         }
     }
     Solution best;
+    // Every start's optimum, for those that may fit about as well as the best (OtherOptima).
+    std::vector<Solution> optima;
+    auto keep = [&](const Solution& solved) {
+        if (solved.usable) {
+            optima.push_back(solved);
+            if (!best.usable || solved.cost < best.cost) {
+                best = solved;
+            }
+        }
+    };
     // From the general-order solve itself, where there is one: its heights and energies already
     // share the curve between the peaks as their shapes ask.
     if (shapes[0].kinetics == Kinetics::GeneralOrder && peaks[0].kinetics != shapes[0].kinetics) {
@@ -191,8 +202,8 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
             start[k].parameter = StartFromOrder(target, shapes[k].parameter).value_or(1);
             start[k].kinetics = target;
         }
-        best = SolveFrom(sparse, layout, layout.Pack(start, background), slots, observer, FullSolve,
-                         Precision::Search);
+        keep(SolveFrom(sparse, layout, layout.Pack(start, background), slots, observer, FullSolve,
+                       Precision::Search));
     }
     for (std::size_t s = 0; s < starts; ++s) {
         std::vector<PeakParameters> start = peaks;
@@ -206,11 +217,8 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
                 start[k].e = WidthMatchedEnergy(peaks[k], start[k], data.heatingStart);
             }
         }
-        const Solution solved = SolveFrom(sparse, layout, layout.Pack(start, background), slots,
-                                          observer, FullSolve, Precision::Search);
-        if (solved.usable && (!best.usable || solved.cost < best.cost)) {
-            best = solved;
-        }
+        keep(SolveFrom(sparse, layout, layout.Pack(start, background), slots, observer, FullSolve,
+                       Precision::Search));
     }
     // The starts above give every taken peak the same start number; peaks of different shapes
     // (little retrapping in one, much in the next) need different ones. For two peaks taken,
@@ -230,11 +238,8 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
             start[k].kinetics = taken.data.peakKinetics[k];
             start[k].e = WidthMatchedEnergy(peaks[k], start[k], data.heatingStart);
         }
-        const Solution solved = SolveFrom(sparse, layout, layout.Pack(start, background), slots,
-                                          observer, FullSolve, Precision::Search);
-        if (solved.usable && (!best.usable || solved.cost < best.cost)) {
-            best = solved;
-        }
+        keep(SolveFrom(sparse, layout, layout.Pack(start, background), slots, observer, FullSolve,
+                       Precision::Search));
     };
     if (takenPeaks.size() == 2) {
         const std::size_t a = takenPeaks[0], b = takenPeaks[1];
@@ -263,11 +268,8 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
                 // The others keep their fitted energies; only this one's is matched anew.
                 start[k].parameter = *parameter;
                 start[k].e = WidthMatchedEnergy(peaks[k], start[k], data.heatingStart);
-                const Solution solved = SolveFrom(sparse, layout, layout.Pack(start, background),
-                                                  slots, observer, FullSolve, Precision::Search);
-                if (solved.usable && solved.cost < best.cost) {
-                    best = solved;
-                }
+                keep(SolveFrom(sparse, layout, layout.Pack(start, background), slots, observer,
+                               FullSolve, Precision::Search));
             }
         }
     }
@@ -302,6 +304,14 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
     } else {
         taken.fit.solution = best;
         taken.fit.solution.cost = CostOf(taken.data, layout, best.parameters);
+    }
+    taken.fit.otherOptima = OtherOptima({sparse, averaged, taken.data, layout, slots, observer},
+                                        optima, taken.fit.solution);
+    // An optimum that polishes below the best is the fit.
+    for (Solution& other : taken.fit.otherOptima) {
+        if (other.cost < taken.fit.solution.cost) {
+            std::swap(other, taken.fit.solution);
+        }
     }
     return taken;
 }

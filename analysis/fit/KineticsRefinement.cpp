@@ -19,6 +19,12 @@ namespace {
 
 // The points the starts are solved on: half the search's.
 constexpr int StartPoints = 96;
+// A distribution's spread fitted this far above its widest start, up to WidestRestarted, is
+// started again from above. Beyond, some 4 kT at 400 K, a spread describes another shape than a
+// distribution's (a peak of high order, taken into a distribution by an automatic choice), and
+// each solve of a wider one sums more levels.
+constexpr double UpTheValley = 1.2;
+constexpr double WidestRestarted = 0.15;
 
 // Each block's rank by temperature: the kinetics given in the order of the peaks' temperatures
 // go to the blocks that hold them.
@@ -271,6 +277,29 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
                 keep(SolveFrom(sparse, layout, layout.Pack(start, background), slots, observer,
                                FullSolve, Precision::Search));
             }
+        }
+    }
+    // A distribution's starts lie along one valley of shapes, a wider spread of a higher E each
+    // keeping the searched peak's width, down which a solve crawls: one that ended above the
+    // widest start (from 0.05 eV, 0.072 eV where the optimum is at 0.095 eV, 0.8 eV) may have
+    // stopped short of it. Such a peak starts once more from twice its spread, the others as the
+    // best fit has them, so that the optimum is approached from above as well.
+    if (best.usable) {
+        const std::vector<PeakParameters> fitted = layout.Peaks(best.parameters);
+        for (const std::size_t k : takenPeaks) {
+            const Kinetics target = taken.data.peakKinetics[k];
+            const auto own = KineticParameterOf(target);
+            const bool distribution =
+                target == Kinetics::GaussianEnergies || target == Kinetics::ExponentialEnergies;
+            if (!distribution || !(fitted[k].parameter > UpTheValley * own->starts.back()) ||
+                fitted[k].parameter > WidestRestarted) {
+                continue;
+            }
+            std::vector<PeakParameters> start = fitted;
+            start[k].parameter = std::min(2 * fitted[k].parameter, own->highest);
+            start[k].e = WidthMatchedEnergy(peaks[k], start[k], data.heatingStart);
+            keep(SolveFrom(sparse, layout, layout.Pack(start, background), slots, observer,
+                           FullSolve, Precision::Search));
         }
     }
     if (best.usable) {

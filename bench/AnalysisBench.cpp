@@ -1,6 +1,6 @@
 // The analysis' speed: a four-peak fit of 256 points from automatic starts (target 30 ms), an
 // automatic peak count up to 8 on 1,000 points, the background chosen too (target 1 s), the
-// search's whole benchmark set (71 curves at their peak counts and kinetics), and the exponential
+// search's whole benchmark set (84 curves at their peak counts and kinetics), and the exponential
 // integral the model evaluates in its innermost loop, E2 from Boost's E1 against Boost's own E2.
 // The kinetics: a three-peak OTOR fit of 500 points (target 50 ms); one peak of a Gaussian
 // distribution of energies against one first-order peak, fitted and evaluated (target 10 times),

@@ -5,6 +5,7 @@
 #include "analysis/Messages.h"
 #include "analysis/fit/CountFits.h"
 #include "analysis/fit/DescribeSolution.h"
+#include "analysis/fit/EnergyIntervals.h"
 #include "analysis/fit/FitChecks.h"
 #include "analysis/fit/FitStatistics.h"
 #include "analysis/fit/KineticsChoice.h"
@@ -298,6 +299,7 @@ Analysis Analyse(const FittedPoints& points, const std::vector<SearchSeries>& se
         kept = ChooseKinetics(*keptSearch.fits, keptSearch.data, keptSearch.coarse, kept,
                               kineticsTried, &kineticsTrials, &trialOf);
     }
+    AssessEnergyIntervals(kept, *keptSearch.fits, keptSearch.data, keptSearch.coarse);
     Analysis analysis;
     if (probePoisson) {
         analysis.poissonDispersion = PoissonDispersion(kept, keptSearch.data, points, settings,
@@ -444,13 +446,15 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& given, FitObserver*
         const auto perCount = NoiseAsJudged(noise, points.values).perCount;
         choice.reason = ObjectiveReason::AboveNoise;
         if (dispersion && perCount && *dispersion <= NoiseReached * *perCount) {
-            // The Poisson analysis may keep another model: it stands where that one reaches the
-            // noise too.
+            // The Poisson analysis may keep another model: it stands unless that one lies far
+            // above the noise (twice the threshold: the measured noise of a few hundred points is
+            // itself known to some 10-20 %, and a model the probe found at the noise is not
+            // thrown away for the estimate's scatter).
             FitResult poisson = Analyse(points, series, Likelihood::Poisson, noise, shared, false,
                                         &leastSquaresFits)
                                     .result;
             const auto scatter = poisson.statistics.scatterOverNoise;
-            if (!scatter || *scatter <= NoiseReached) {
+            if (!scatter || *scatter <= 2 * NoiseReached) {
                 choice.reason = ObjectiveReason::ReachesNoise;
                 choice.poissonDispersion = poisson.statistics.dispersion;
                 result = std::move(poisson);

@@ -28,6 +28,10 @@ const char* WarningCodeName(WarningCode code) {
         return "not_counts";
     case WarningCode::SignFlipped:
         return "sign_flipped";
+    case WarningCode::Multimodal:
+        return "multimodal";
+    case WarningCode::LikelihoodNotNormal:
+        return "likelihood_not_normal";
     case WarningCode::LineNotStraight:
         return "line_not_straight";
     case WarningCode::CurveNotFitted:
@@ -59,6 +63,8 @@ bool Disqualifies(WarningCode code) {
     case WarningCode::PointsReordered:
     case WarningCode::NotCounts:
     case WarningCode::SignFlipped:
+    case WarningCode::Multimodal:
+    case WarningCode::LikelihoodNotNormal:
     case WarningCode::PartlyOutside:
     case WarningCode::ImplausibleFrequency:
     case WarningCode::LineNotStraight:

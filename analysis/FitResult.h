@@ -22,6 +22,12 @@ struct ModelFreeEstimates {
     std::optional<double> bucciFieschiTau0; // s
 };
 
+// A range of a quantity, from low to high.
+struct Interval {
+    double low = 0;
+    double high = 0;
+};
+
 // One fitted peak. Sigmas are standard errors from the covariance at the solution (least
 // squares: scaled by the residual variance; Poisson: the Fisher information, scaled by the
 // dispersion where it exceeds 1); none for a fixed parameter or when the covariance is singular.
@@ -32,6 +38,12 @@ struct PeakResult {
     std::optional<double> imSigma;
     double e = 0; // eV
     std::optional<double> eSigma;
+    // eV: the 95 % interval of E where sigma, the curvature at the optimum, understates it: the
+    // likelihood has another maximum about as high (a Multimodal warning; the hull of each
+    // maximum's E +- 1.96 sigma) or its profile in E is far flatter than the curvature says (a
+    // LikelihoodNotNormal warning; where the profile rises 3.84 above the optimum). None where
+    // E +- 1.96 sigma says it.
+    std::optional<Interval> eInterval;
     double nu = 0; // Hz: the frequency factor of the peak's kinetics (PeakModel::LogNuOverBeta)
     std::optional<double> nuSigma;
     // The uncertainty of the model beside the standard error given it (analysis/fit/
@@ -121,6 +133,8 @@ enum class WarningCode {
     // Said, but the peak is determined: a fit that has them still competes.
     PartlyOutside,        // a half height outside the data: part of the peak is not measured
     ImplausibleFrequency, // nu outside 1e4-1e20 Hz: no trap empties so; a shape made to fit
+    Multimodal, // another optimum, its E or kinetic parameter elsewhere, fits about as well
+    LikelihoodNotNormal,  // the profile likelihood of E far wider than its standard error says
     PointsReordered,      // the file's temperatures stepped back and were sorted
     NotCounts,            // negative values: least squares instead of the Poisson likelihood
     SignFlipped,          // the values were fitted negated: the results are of -I

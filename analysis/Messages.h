@@ -164,6 +164,15 @@ inline constexpr const char* EnergyUnresolvedWarning =
     "ピーク %s: E の標準誤差 %s eV が E の半分を超えています";
 inline constexpr const char* CoincidentWarning =
     "ピーク %s とピーク %s がほぼ同じ形で重なっています";
+// Another optimum of the fit (its E and the kinetics' parameter), its -2 ln L above the best's,
+// and the E both allow at 95 %.
+inline constexpr const char* MultimodalWarning =
+    "ピーク %s: 別の解 (%s) もほぼ同じだけよく合います (-2 ln L の差 %s): E は %s–%s eV "
+    "のどこにもあり得て、標準誤差はその幅を表しません";
+// The 95 % interval of E from the profile likelihood, and the standard error it exceeds.
+inline constexpr const char* LikelihoodNotNormalWarning =
+    "ピーク %s: E の尤度が正規分布から大きく外れています: E の 95 % 区間は %s–%s eV で、"
+    "標準誤差 %s eV が示すよりずっと広くなります";
 inline constexpr const char* NoStandardErrorsWarning = "ピーク %s: 標準誤差を求められません";
 inline constexpr const char* BackgroundScaleAtBoundWarning =
     "背景: 指数関数の c (%s K) が範囲の端にあります";

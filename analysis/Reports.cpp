@@ -189,6 +189,9 @@ std::string JsonReport(const FitResult& result) {
                 p[field.totalSigmaKey] = JsonNumber(field.totalSigma(peak));
             }
         }
+        p["e_interval_eV"] = peak.eInterval
+                                 ? Json::array({peak.eInterval->low, peak.eInterval->high})
+                                 : Json(nullptr);
         p["degenerate"] = peak.degenerate;
         peaks.push_back(p);
     }

@@ -1,11 +1,12 @@
 // The analysis' speed: a four-peak fit of 256 points from automatic starts (target 30 ms), an
 // automatic peak count up to 8 on 1,000 points, the background chosen too (target 1 s), the
-// search's whole benchmark set (71 curves at their peak counts and kinetics), and the exponential
+// search's whole benchmark set (84 curves at their peak counts and kinetics), and the exponential
 // integral the model evaluates in its innermost loop, E2 from Boost's E1 against Boost's own E2.
 // The kinetics: a three-peak OTOR fit of 500 points (target 50 ms); one peak of a Gaussian
 // distribution of energies against one first-order peak, fitted and evaluated (target 10 times),
-// and each kinetics' model over 500 points with its derivatives. A series of five curves at five
-// heating rates, each curve on its own and all at once (target 200 ms).
+// and each kinetics' model over 500 points with its derivatives; the automatic kinetics of two
+// peaks of high order. A series of five curves at five heating rates, each curve on its own and
+// all at once (target 200 ms).
 
 #include "analysis/FitCurve.h"
 #include "analysis/ReadMeasuredCurve.h"
@@ -128,6 +129,22 @@ BENCHMARK(OnePeakFit500Points)
     ->Arg(static_cast<int>(Kinetics::FirstOrder))
     ->Arg(static_cast<int>(Kinetics::GaussianEnergies))
     ->Unit(benchmark::kMillisecond);
+
+// Two general-order peaks of order 2.5, 400 points with 1 % noise, each peak's kinetics chosen
+// automatically: every kinetics for both peaks, then for each in turn.
+void AutomaticKineticsTwoPeaksOfOrder25(benchmark::State& state) {
+    const MeasuredCurve curve = NoisyCurve({{390, 1.0, 1.1, 2.5, Kinetics::GeneralOrder},
+                                            {435, 0.75, 1.3, 2.5, Kinetics::GeneralOrder}},
+                                           250, 550, 400);
+    FitSettings settings;
+    settings.peakCount = 2;
+    settings.automaticKinetics = true;
+    RequirePeaks(FitCurve(curve, settings), 2);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FitCurve(curve, settings));
+    }
+}
+BENCHMARK(AutomaticKineticsTwoPeaksOfOrder25)->Unit(benchmark::kMillisecond);
 
 // Five curves of two first-order traps at 0.1 to 10 K/s, 500 points each with 1 % noise: every
 // curve fitted on its own (in parallel) and then all at once, E and nu shared (target 200 ms), and

@@ -1,9 +1,11 @@
 #include "analysis/fit/KineticsChoice.h"
 
 #include "analysis/fit/FitStatistics.h"
+#include "analysis/fit/GeneralOrderSearch.h"
 #include "analysis/fit/KineticsRefinement.h"
 #include "analysis/fit/StopPoll.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -31,6 +33,17 @@ Candidate ChooseKinetics(const CountFits& fits, const FitData& data, const FitDa
                          std::vector<Candidate>* trials, std::vector<int>* trialOf) {
     StopPoll stop(fits.observer);
     const int count = chosen.fit.peakCount;
+    // Every peak of general order is also searched in that order (SearchInGeneralOrder), once:
+    // the rounds after the first ask for it again only when the fit has one peak.
+    std::optional<Candidate> searchedGeneral;
+    auto generalSearch = [&]() -> const Candidate& {
+        if (!searchedGeneral) {
+            const TakenFit searched = SearchInGeneralOrder(fits, data, coarse, count);
+            searchedGeneral = fits.Describe(searched.data, searched.fit);
+            searchedGeneral->backgroundIndex = chosen.backgroundIndex;
+        }
+        return *searchedGeneral;
+    };
     // One round: every kinetics tried where `targetOf` puts it, the best kept. `label` is the
     // peak the round is about, 0 for every peak at once.
     auto round = [&](int label, const std::function<std::vector<Kinetics>(Kinetics)>& targetOf) {
@@ -60,6 +73,13 @@ Candidate ChooseKinetics(const CountFits& fits, const FitData& data, const FitDa
                 roundFits.push_back(fits.Describe(into.data, into.fit));
                 roundFits.back().backgroundIndex = chosen.backgroundIndex;
                 taken.push_back(true);
+                const bool allGeneral = std::all_of(target.begin(), target.end(), [](Kinetics k) {
+                    return k == Kinetics::GeneralOrder;
+                });
+                if (allGeneral && generalSearch().result.statistics.objective <
+                                      roundFits.back().result.statistics.objective) {
+                    roundFits.back() = generalSearch();
+                }
                 stop.ThrowIfRequested();
             }
             if (kinetics == Kinetics::GeneralOrder) {

@@ -12,8 +12,9 @@ namespace vorn::analysis {
 // The automatic choice of each peak's kinetics. First every kinetics for all peaks at once, then
 // peak by peak in the order of their temperatures every kinetics on that peak, the others as
 // chosen before; each trial is taken from the fit as it stands (TakeIntoKinetics) and described,
-// and the sound fit of the lowest BIC (dispersion-scaled, as the automatic count compares) is
-// kept for the next round. A kinetics adds a parameter to
+// the trial of every peak in general order also searched in that order (SearchInGeneralOrder)
+// and the better of the two kept, and the sound fit of the lowest BIC (dispersion-scaled, as the
+// automatic count compares) is kept for the next round. A kinetics adds a parameter to
 // first order and must buy it with a better fit: BIC's penalty, ln n per parameter, says by how
 // much. `tried` receives every trial, the chosen marked, peak 0 for the round of all peaks.
 //

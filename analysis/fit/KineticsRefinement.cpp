@@ -1,6 +1,7 @@
 #include "analysis/fit/KineticsRefinement.h"
 
 #include "analysis/KineticParameters.h"
+#include "analysis/fit/OtherOptima.h"
 #include "analysis/fit/PrepareFit.h"
 #include "analysis/model/PeakWidth.h"
 
@@ -18,6 +19,12 @@ namespace {
 
 // The points the starts are solved on: half the search's.
 constexpr int StartPoints = 96;
+// A distribution's spread fitted this far above its widest start, up to WidestRestarted, is
+// started again from above. Beyond, some 4 kT at 400 K, a spread describes another shape than a
+// distribution's (a peak of high order, taken into a distribution by an automatic choice), and
+// each solve of a wider one sums more levels.
+constexpr double UpTheValley = 1.2;
+constexpr double WidestRestarted = 0.15;
 
 // Each block's rank by temperature: the kinetics given in the order of the peaks' temperatures
 // go to the blocks that hold them.
@@ -182,6 +189,16 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
         }
     }
     Solution best;
+    // Every start's optimum, for those that may fit about as well as the best (OtherOptima).
+    std::vector<Solution> optima;
+    auto keep = [&](const Solution& solved) {
+        if (solved.usable) {
+            optima.push_back(solved);
+            if (!best.usable || solved.cost < best.cost) {
+                best = solved;
+            }
+        }
+    };
     // From the general-order solve itself, where there is one: its heights and energies already
     // share the curve between the peaks as their shapes ask.
     if (shapes[0].kinetics == Kinetics::GeneralOrder && peaks[0].kinetics != shapes[0].kinetics) {
@@ -191,8 +208,8 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
             start[k].parameter = StartFromOrder(target, shapes[k].parameter).value_or(1);
             start[k].kinetics = target;
         }
-        best = SolveFrom(sparse, layout, layout.Pack(start, background), slots, observer, FullSolve,
-                         Precision::Search);
+        keep(SolveFrom(sparse, layout, layout.Pack(start, background), slots, observer, FullSolve,
+                       Precision::Search));
     }
     for (std::size_t s = 0; s < starts; ++s) {
         std::vector<PeakParameters> start = peaks;
@@ -206,11 +223,8 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
                 start[k].e = WidthMatchedEnergy(peaks[k], start[k], data.heatingStart);
             }
         }
-        const Solution solved = SolveFrom(sparse, layout, layout.Pack(start, background), slots,
-                                          observer, FullSolve, Precision::Search);
-        if (solved.usable && (!best.usable || solved.cost < best.cost)) {
-            best = solved;
-        }
+        keep(SolveFrom(sparse, layout, layout.Pack(start, background), slots, observer, FullSolve,
+                       Precision::Search));
     }
     // The starts above give every taken peak the same start number; peaks of different shapes
     // (little retrapping in one, much in the next) need different ones. For two peaks taken,
@@ -230,11 +244,8 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
             start[k].kinetics = taken.data.peakKinetics[k];
             start[k].e = WidthMatchedEnergy(peaks[k], start[k], data.heatingStart);
         }
-        const Solution solved = SolveFrom(sparse, layout, layout.Pack(start, background), slots,
-                                          observer, FullSolve, Precision::Search);
-        if (solved.usable && (!best.usable || solved.cost < best.cost)) {
-            best = solved;
-        }
+        keep(SolveFrom(sparse, layout, layout.Pack(start, background), slots, observer, FullSolve,
+                       Precision::Search));
     };
     if (takenPeaks.size() == 2) {
         const std::size_t a = takenPeaks[0], b = takenPeaks[1];
@@ -263,12 +274,32 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
                 // The others keep their fitted energies; only this one's is matched anew.
                 start[k].parameter = *parameter;
                 start[k].e = WidthMatchedEnergy(peaks[k], start[k], data.heatingStart);
-                const Solution solved = SolveFrom(sparse, layout, layout.Pack(start, background),
-                                                  slots, observer, FullSolve, Precision::Search);
-                if (solved.usable && solved.cost < best.cost) {
-                    best = solved;
-                }
+                keep(SolveFrom(sparse, layout, layout.Pack(start, background), slots, observer,
+                               FullSolve, Precision::Search));
             }
+        }
+    }
+    // A distribution's starts lie along one valley of shapes, a wider spread of a higher E each
+    // keeping the searched peak's width, down which a solve crawls: one that ended above the
+    // widest start (from 0.05 eV, 0.072 eV where the optimum is at 0.095 eV, 0.8 eV) may have
+    // stopped short of it. Such a peak starts once more from twice its spread, the others as the
+    // best fit has them, so that the optimum is approached from above as well.
+    if (best.usable) {
+        const std::vector<PeakParameters> fitted = layout.Peaks(best.parameters);
+        for (const std::size_t k : takenPeaks) {
+            const Kinetics target = taken.data.peakKinetics[k];
+            const auto own = KineticParameterOf(target);
+            const bool distribution =
+                target == Kinetics::GaussianEnergies || target == Kinetics::ExponentialEnergies;
+            if (!distribution || !(fitted[k].parameter > UpTheValley * own->starts.back()) ||
+                fitted[k].parameter > WidestRestarted) {
+                continue;
+            }
+            std::vector<PeakParameters> start = fitted;
+            start[k].parameter = std::min(2 * fitted[k].parameter, own->highest);
+            start[k].e = WidthMatchedEnergy(peaks[k], start[k], data.heatingStart);
+            keep(SolveFrom(sparse, layout, layout.Pack(start, background), slots, observer,
+                           FullSolve, Precision::Search));
         }
     }
     if (best.usable) {
@@ -302,6 +333,14 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
     } else {
         taken.fit.solution = best;
         taken.fit.solution.cost = CostOf(taken.data, layout, best.parameters);
+    }
+    taken.fit.otherOptima = OtherOptima({sparse, averaged, taken.data, layout, slots, observer},
+                                        optima, taken.fit.solution);
+    // An optimum that polishes below the best is the fit.
+    for (Solution& other : taken.fit.otherOptima) {
+        if (other.cost < taken.fit.solution.cost) {
+            std::swap(other, taken.fit.solution);
+        }
     }
     return taken;
 }

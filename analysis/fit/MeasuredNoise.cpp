@@ -14,9 +14,12 @@ constexpr std::size_t PointsPerLevel = 40;
 constexpr double LevelSpanOfGroup = 2;
 // Fewer points than this leave the noise unmeasured.
 constexpr std::size_t FewestPoints = 2 * PointsPerLevel;
-// A difference beyond this many of the group's robust standard deviations is a spike or a step
-// of the signal, not noise: left out of the group's mean.
+// A difference beyond this many of its neighbours' robust standard deviations is a spike or a step
+// of the signal, not noise: left out. The neighbours are those within OutlierReach points.
 constexpr double Outlier = 5;
+constexpr std::size_t OutlierReach = 15;
+// A point's level is the mean of the values within LevelReach points of it.
+constexpr std::size_t LevelReach = 5;
 // The median of d^2 / sigma^2 for Gaussian d (the median of chi-square with one degree of
 // freedom): turns the median into the variance for the outlier test.
 constexpr double MedianOfChiSquare1 = 0.45494;
@@ -30,31 +33,18 @@ struct PointNoise {
     double variance;
 };
 
+// The mean variance and the mean level of a group of points.
 double MeanOfGroup(std::vector<PointNoise>::const_iterator first,
                    std::vector<PointNoise>::const_iterator last, double& level) {
-    std::vector<double> variances;
+    double sum = 0;
     level = 0;
     for (auto p = first; p != last; ++p) {
-        variances.push_back(p->variance);
+        sum += p->variance;
         level += p->level;
     }
-    level /= static_cast<double>(variances.size());
-    std::vector<double> sorted = variances;
-    const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
-    std::nth_element(sorted.begin(), middle, sorted.end());
-    const double robust = *middle / MedianOfChiSquare1;
-    // Counts of a fraction of one on average differ mostly by zero: the median says nothing
-    // there, and no difference of whole counts is a spike.
-    const double limit = robust > 0 ? Outlier * Outlier * robust : INFINITY;
-    double sum = 0;
-    int kept = 0;
-    for (const double v : variances) {
-        if (v <= limit) {
-            sum += v;
-            ++kept;
-        }
-    }
-    return kept > 0 ? sum / kept : 0;
+    const double n = static_cast<double>(last - first);
+    level /= n;
+    return sum / n;
 }
 
 } // namespace
@@ -101,17 +91,45 @@ MeasuredNoise MeasureNoise(const std::vector<double>& values,
     if (n < FewestPoints) {
         return noise;
     }
-    std::vector<PointNoise> points;
+    // Each point's d^2 (per point read) and its level: the mean of the values about it over more
+    // points than the difference takes, so that a point sorted by its level is not sorted by the
+    // noise its difference holds.
+    std::vector<double> squares;
+    std::vector<double> levels;
     for (std::size_t i = 2; i + 2 < n; ++i) {
         const double d = (values[i - 2] - 4 * values[i - 1] + 6 * values[i] - 4 * values[i + 1] +
                           values[i + 2]) /
                          std::sqrt(70.0);
-        double level = 0, averaged = 0;
+        double averaged = 0;
         for (std::size_t j = i - 2; j <= i + 2; ++j) {
-            level += values[j] / 5;
             averaged += (multiplicity.empty() ? 1.0 : multiplicity[j]) / 5;
         }
-        points.push_back({level, d * d * averaged});
+        squares.push_back(d * d * averaged);
+        const std::size_t from = i >= LevelReach ? i - LevelReach : 0;
+        const std::size_t to = std::min(n - 1, i + LevelReach);
+        double level = 0;
+        for (std::size_t j = from; j <= to; ++j) {
+            level += values[j];
+        }
+        levels.push_back(level / static_cast<double>(to - from + 1));
+    }
+    // A spike or a step of the signal, not noise: a d^2 beyond Outlier^2 times the variance its
+    // neighbours' differences show (their median, of neighbours of much the same level on a curve
+    // sampled finely). Counts of a fraction of one on average differ mostly by zero: there the
+    // median says nothing, and no difference of whole counts is a spike.
+    std::vector<PointNoise> points;
+    for (std::size_t i = 0; i < squares.size(); ++i) {
+        const std::size_t from = i >= OutlierReach ? i - OutlierReach : 0;
+        const std::size_t to = std::min(squares.size() - 1, i + OutlierReach);
+        std::vector<double> near(squares.begin() + static_cast<std::ptrdiff_t>(from),
+                                 squares.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+        const auto middle = near.begin() + static_cast<std::ptrdiff_t>(near.size() / 2);
+        std::nth_element(near.begin(), middle, near.end());
+        const double robust = *middle / MedianOfChiSquare1;
+        if (robust > 0 && squares[i] > Outlier * Outlier * robust) {
+            continue;
+        }
+        points.push_back({levels[i], squares[i]});
     }
     std::stable_sort(points.begin(), points.end(),
                      [](const PointNoise& a, const PointNoise& b) { return a.level < b.level; });

@@ -16,6 +16,9 @@ struct CountFit {
     int peakCount = 0;
     Solution solution;
     std::vector<FixedSlot> fixed;
+    // Other optima that may describe the curve about as well (analysis/fit/OtherOptima.h), in
+    // the layout of `solution`.
+    std::vector<Solution> otherOptima;
 };
 
 // The search for the best optimum of a given number of peaks (least squares or Poisson). A

@@ -3,9 +3,13 @@
 // one reported standard error as often as a standard error promises (68.3 %), and the estimates
 // must not be biased beyond a fraction of their standard error. First order over 240 copies of
 // three peaks; each other kinetics over copies of two overlapping peaks, for E, Tm and the
-// kinetics' own parameter.
+// kinetics' own parameter, and the corners where fits stopped short: peaks of high order with
+// the kinetics chosen automatically, a wide distribution of energies. Where the likelihood of E
+// has several maxima, the intervals of E that the fit gives instead hold the truth at their
+// rate.
 
 #include "analysis/FitCurve.h"
+#include "analysis/SettingNames.h"
 #include "analysis/fit/LeastSquares.h"
 #include "analysis/fit/PrepareFit.h"
 
@@ -16,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ostream>
@@ -156,15 +161,17 @@ TEST(Calibration, TotalUncertaintyStaysCalibratedWhereTheModelIsRight) {
                 threePeaks, Copies, ratio);
 }
 
-// A glow curve of two overlapping peaks of one kinetics, in counts of a few thousand at the
-// peaks, heated at 1 K/s from well below them (no level of a distribution empties at the start:
-// the shallowest that matters, E - 4 sigma_E, releases less than 1e-4 of its charge over the
-// first 5 K), and how many noisy copies to fit.
+// A glow curve of overlapping peaks of one kinetics, in counts, heated at 1 K/s from well below
+// them (no level of a distribution empties at the start: the shallowest that matters,
+// E - 4 sigma_E, releases less than 1e-4 of its charge over the first 5 K), at points 0.75 K
+// apart, and how many noisy copies to fit.
 struct KineticsCalibration {
     const char* name;
     Kinetics kinetics;
     std::vector<TrueLevel> truth;
     int copies;
+    double firstTemperature = 250;
+    int points = 400;
 };
 
 // A failure names the case, not its bytes.
@@ -187,8 +194,8 @@ class CalibrationOfKinetics : public ::testing::TestWithParam<KineticsCalibratio
 TEST_P(CalibrationOfKinetics, PoissonStandardErrorsCoverTheTruthAtTheirRate) {
     const KineticsCalibration& c = GetParam();
     std::vector<double> temperatures;
-    for (int i = 0; i < 400; ++i) {
-        temperatures.push_back(250 + 0.75 * i);
+    for (int i = 0; i < c.points; ++i) {
+        temperatures.push_back(c.firstTemperature + 0.75 * i);
     }
     const std::vector<double> mean = testing::ExactGlowCurve(c.truth, temperatures, 1.0);
     FitSettings settings;
@@ -211,7 +218,11 @@ TEST_P(CalibrationOfKinetics, PoissonStandardErrorsCoverTheTruthAtTheirRate) {
         const FitResult fit = FitCurve(curve, settings);
         ASSERT_EQ(fit.peaks.size(), c.truth.size());
         // A standard error describes the spread about the best optimum: the fit must reach the
-        // one that a solve from the truth finds, else what is judged below is the search.
+        // one that a solve from the truth finds, else what is judged below is the search. To
+        // within 0.05 of -2 ln L (scaled by the dispersion), which no likelihood ratio tells from
+        // the optimum: a wide distribution's valley is so flat along its bottom that the final
+        // solve ends a few hundredths of -2 ln L short of it in a few copies. Those are printed
+        // too, without counting.
         const FitData data = MakeFitData(BinnedPoints(curve), c.kinetics, Background::None,
                                          Likelihood::Poisson, false);
         const ModelLayout layout(settings.peakCount.value(), c.kinetics, Background::None);
@@ -223,10 +234,12 @@ TEST_P(CalibrationOfKinetics, PoissonStandardErrorsCoverTheTruthAtTheirRate) {
         const Solution fromTruth = SolveFrom(data, layout, layout.Pack(start, {}), {}, nullptr,
                                              FinalSolve, Precision::Final);
         const double optimum = NaturalObjective(data, fromTruth.cost);
+        const double dispersion = std::max(1.0, fit.statistics.dispersion.value_or(1.0));
         if (fromTruth.usable && fit.statistics.objective > optimum * (1 + 1e-6)) {
-            ++missed;
-            std::printf("copy %d: the fit's deviance %.4f, from the truth %.4f\n", copy,
-                        fit.statistics.objective, optimum);
+            const bool counted = fit.statistics.objective > optimum + 0.05 * dispersion;
+            missed += counted;
+            std::printf("copy %d: the fit's deviance %.4f, from the truth %.4f%s\n", copy,
+                        fit.statistics.objective, optimum, counted ? "" : " (within 0.05)");
             for (const PeakResult& p : fit.peaks) {
                 std::printf("  fit:        Tm %.3f K, Im %.1f, E %.4f eV, parameter %.5g\n", p.tm,
                             p.im, p.e, p.parameter.value_or(NAN));
@@ -290,6 +303,9 @@ TEST_P(CalibrationOfKinetics, PoissonStandardErrorsCoverTheTruthAtTheirRate) {
     }
 }
 
+const std::vector<TrueLevel> HighOrder = {{390, 100000, 1.10, General, 2.5},
+                                          {435, 75000, 1.30, General, 2.5}};
+
 // clang-format off
 const KineticsCalibration KineticsCalibrations[] = {
     {"general", General, {{390, 4000, 1.10, General, 1.4}, {435, 3000, 1.30, General, 1.8}}, 200},
@@ -300,11 +316,154 @@ const KineticsCalibration KineticsCalibrations[] = {
      200},
     {"exponential", Exponential,
      {{390, 4000, 1.10, Exponential, 0.02}, {440, 3000, 1.30, Exponential, 0.04}}, 200},
+    // Peaks of high order at 1e5 counts (the automatic kinetics on them, below).
+    {"general_high_order", General, HighOrder, 200},
+    // One wide distribution of a low E at 1e5 counts (sigma_E 2.7 kT at Tm), heated from 150 K:
+    // its shape lies far along the valley of spreads and energies that keep the peak's width, and
+    // solves from spreads of 0.01 and 0.05 eV stopped short of the optimum in 2 of 30 copies.
+    {"gaussian_wide", Gaussian, {{390, 100000, 0.80, Gaussian, 0.09}}, 200, 150, 600},
 };
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Kinetics, CalibrationOfKinetics, ::testing::ValuesIn(KineticsCalibrations),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The automatic kinetics on two peaks of order 2.5 at 1e5 counts. A first-order fit of them is
+// far from them (its peaks of low E between theirs), and the choice's general-order trial, taken
+// from it, ended a deviance of some 1500 above the optimum in every copy, where the choice kept
+// another kinetics, silently. Each copy's choice must now be general order for both peaks at
+// the optimum a solve from the truth finds; the standard errors there are those of the fit told
+// the kinetics, calibrated above. 20 copies of about 3 s.
+TEST(Calibration, TheAutomaticKineticsReachesTheOptimumOfPeaksOfHighOrder) {
+    std::vector<double> temperatures;
+    for (int i = 0; i < 400; ++i) {
+        temperatures.push_back(250 + 0.75 * i);
+    }
+    const std::vector<double> mean = testing::ExactGlowCurve(HighOrder, temperatures, 1.0);
+    FitSettings settings;
+    settings.peakCount = 2;
+    settings.automaticKinetics = true;
+    settings.unit = CurrentUnit::Counts;
+    // The optimum of the Poisson likelihood, which these counts reach, is the one looked for.
+    settings.likelihood = Likelihood::Poisson;
+    settings.heatingRate = 60;
+    std::mt19937 generator(2029);
+    for (int copy = 0; copy < 20; ++copy) {
+        MeasuredCurve curve;
+        curve.temperatures = temperatures;
+        for (std::size_t i = 0; i < temperatures.size(); ++i) {
+            curve.values.push_back(std::poisson_distribution<int>(mean[i])(generator));
+            curve.lines.push_back(static_cast<std::int64_t>(i) + 1);
+        }
+        const FitResult fit = FitCurve(curve, settings);
+        ASSERT_EQ(fit.peaks.size(), 2u);
+        for (const PeakResult& p : fit.peaks) {
+            EXPECT_EQ(p.kinetics, General) << copy << ": " << NameOf(p.kinetics);
+        }
+        const FitData data =
+            MakeFitData(BinnedPoints(curve), General, Background::None, Likelihood::Poisson, false);
+        const ModelLayout layout(2, General, Background::None);
+        std::vector<PeakParameters> start;
+        for (const TrueLevel& level : HighOrder) {
+            start.push_back({level.tm, level.im / data.scale, level.e, level.parameter, General});
+        }
+        const Solution fromTruth = SolveFrom(data, layout, layout.Pack(start, {}), {}, nullptr,
+                                             FinalSolve, Precision::Final);
+        ASSERT_TRUE(fromTruth.usable);
+        EXPECT_LE(fit.statistics.objective, NaturalObjective(data, fromTruth.cost) * (1 + 1e-6))
+            << copy;
+    }
+}
+
+// Two OTOR peaks of weak retrapping (R 0.05) and a thousand counts: the likelihood of either has
+// other maxima, strong retrapping and an E three times the truth's among them, which the data
+// cannot tell from the true level's. A fit in such a maximum is as good a fit, but its standard
+// error describes its own maximum only: before the fits said so, 18 of 200 estimates lay beyond
+// 5 sigma of the truth, each reported as a sound peak with its sigma. What the fit reports must
+// now hold: the 95 % statements (the interval of E where given, else E +- 1.96 sigma) hold the
+// truth at their rate; an E beyond 5 sigma of the truth comes with an interval, unless the data
+// reject the truth's own optimum (the fit's -2 ln L below it by more than the 95 % ratio); and a
+// fit that the truth's optimum betters by more than that ratio, one whose search missed an
+// optimum the data prefer, says that its peaks have other optima. The starts find most maxima,
+// not all: fits short of the truth's optimum by less are as good as the data can tell, and are
+// counted. 100 copies of a quarter of a second.
+TEST(Calibration, AnEnergyTheDataCannotPinDownSaysSoAndItsStatementsHoldTheTruth) {
+    const std::vector<TrueLevel> truth = {{394, 1000, 0.84, Otor, 0.05},
+                                          {419, 800, 0.94, Otor, 0.05}};
+    const double rate = 290.0 / 60;
+    std::vector<double> temperatures;
+    for (int i = 0; i < 767; ++i) {
+        temperatures.push_back(280 + (515.0 - 280) * i / 766);
+    }
+    const std::vector<double> mean = testing::ExactGlowCurve(truth, temperatures, rate);
+    FitSettings settings;
+    settings.peakCount = 2;
+    settings.kinetics = Otor;
+    settings.unit = CurrentUnit::Counts;
+    settings.heatingRate = 60 * rate;
+
+    constexpr int Copies = 100;
+    constexpr double Threshold = 3.84; // -2 ln L of a 95 % likelihood ratio, one parameter
+    std::mt19937 generator(2028);
+    int statements = 0, held = 0, far = 0, farHeld = 0, intervals = 0, shortFits = 0;
+    for (int copy = 0; copy < Copies; ++copy) {
+        MeasuredCurve curve;
+        curve.temperatures = temperatures;
+        for (std::size_t i = 0; i < temperatures.size(); ++i) {
+            curve.values.push_back(std::poisson_distribution<int>(mean[i])(generator));
+            curve.lines.push_back(static_cast<std::int64_t>(i) + 1);
+        }
+        const FitResult fit = FitCurve(curve, settings);
+        ASSERT_EQ(fit.peaks.size(), truth.size());
+        const FitData data =
+            MakeFitData(BinnedPoints(curve), Otor, Background::None, Likelihood::Poisson, false);
+        const ModelLayout layout(2, Otor, Background::None);
+        std::vector<PeakParameters> start;
+        for (const TrueLevel& level : truth) {
+            start.push_back({level.tm, level.im / data.scale, level.e, level.parameter, Otor});
+        }
+        const Solution fromTruth = SolveFrom(data, layout, layout.Pack(start, {}), {}, nullptr,
+                                             FinalSolve, Precision::Final);
+        ASSERT_TRUE(fromTruth.usable);
+        const double dispersion = std::max(1.0, fit.statistics.dispersion.value_or(1.0));
+        // -2 ln L of the truth's optimum above the fit's: below zero where the fit is short of it.
+        const double truthAbove =
+            (NaturalObjective(data, fromTruth.cost) - fit.statistics.objective) / dispersion;
+        const bool flagged =
+            std::any_of(fit.warnings.begin(), fit.warnings.end(),
+                        [](const FitWarning& w) { return w.code == WarningCode::Multimodal; });
+        if (truthAbove < -1e-6 * fit.statistics.objective) {
+            ++shortFits;
+            if (truthAbove < -Threshold) {
+                EXPECT_TRUE(flagged)
+                    << copy << ": the truth's optimum lies " << -truthAbove << " below the fit";
+            }
+        }
+        for (std::size_t k = 0; k < truth.size(); ++k) {
+            const PeakResult& p = fit.peaks[k];
+            ASSERT_TRUE(p.eSigma) << copy << " " << k;
+            const double e = truth[k].e;
+            const bool inside = p.eInterval ? p.eInterval->low <= e && e <= p.eInterval->high
+                                            : std::abs(p.e - e) <= 1.96 * *p.eSigma;
+            ++statements;
+            held += inside;
+            intervals += p.eInterval.has_value();
+            if (std::abs(p.e - e) > 5 * *p.eSigma) {
+                ++far;
+                farHeld += p.eInterval && inside;
+                EXPECT_TRUE(p.eInterval || truthAbove > Threshold)
+                    << copy << " " << k << ": E " << p.e << " +- " << *p.eSigma
+                    << ", the truth's optimum " << truthAbove << " above the fit";
+            }
+        }
+    }
+    const double coverage = static_cast<double>(held) / statements;
+    EXPECT_GT(coverage, 0.95 - 3 * std::sqrt(0.95 * 0.05 / statements));
+    std::printf("%d estimates with an interval of E; %d of %d 95 %% statements hold the truth "
+                "(%.1f %%); %d beyond 5 sigma of it, %d of them within their interval; %d fits "
+                "short of the optimum from the truth\n",
+                intervals, held, statements, 100 * coverage, far, farHeld, shortFits);
+}
 
 } // namespace
 } // namespace vorn::analysis

@@ -84,6 +84,8 @@ FitResult HandBuilt() {
     sound.modelFree.initialRiseE = 0.98;
     sound.modelFree.initialRiseESigma = 0.0123;
     sound.modelFree.peakShapeE = 1.01;
+    // Another optimum of E near 2.9 eV fits about as well.
+    sound.eInterval = Interval{0.97, 2.95};
     PeakResult empty;
     empty.tm = 470;
     empty.im = 0;
@@ -188,6 +190,8 @@ TEST(Reports, JsonHoldsEveryKeyWithNullWhereAValueIsMissingOrNotFinite) {
     }
     EXPECT_FALSE(json["peaks"][0]["degenerate"]);
     EXPECT_TRUE(json["peaks"][1]["degenerate"]);
+    EXPECT_EQ(json["peaks"][0]["e_interval_eV"], nlohmann::json::array({0.97, 2.95}));
+    EXPECT_TRUE(json["peaks"][1]["e_interval_eV"].is_null()) << "one optimum";
     EXPECT_TRUE(json["peaks"][1]["nu_Hz"].is_null()) << "infinite";
     EXPECT_TRUE(json["peaks"][1]["tm_sigma_K"].is_null());
     EXPECT_EQ(json["peaks"][0]["e_initial_rise_sigma_eV"], 0.0123);
@@ -307,6 +311,7 @@ TEST(Reports, EachKindOfFitHasItsColumns) {
             jsonKeys.push_back(item.key());
         }
         std::vector<std::string> expected = c.keys;
+        expected.push_back("e_interval_eV");
         expected.push_back("degenerate");
         EXPECT_EQ(jsonKeys, expected);
 

@@ -198,7 +198,8 @@ BenchmarkCurve Design(int peaks, const Variant& v, std::mt19937_64& g) {
 }
 
 // The curves of the other kinetics: for each, one peak and several overlapping ones, without
-// noise and with Poisson counts of a few thousand at the tallest peak. Tm from 350 to 500 K,
+// noise and with Poisson counts (a few thousand at the tallest peak, unless the variant says
+// otherwise). Tm from 350 to 500 K,
 // E from 0.8 to 1.6 eV with E/kTm from 22 to 42 (frequency factors of about 1e8 to 1e17 s^-1),
 // heated at 0.5 to 5 K/s; the kinetics' own parameter drawn from a range where measured peaks
 // lie.
@@ -208,6 +209,8 @@ struct KineticsVariant {
     double lowest, highest; // the range of the kinetics' parameter
     bool logarithmic;       // drawn evenly in its logarithm, else in itself
     int overlapping;        // the peak count of the overlapping curve
+    // The counts at the tallest peak of the curves with Poisson noise.
+    double fewestCounts = 2000, mostCounts = 5000;
 };
 
 const KineticsVariant KineticsVariants[] = {
@@ -219,6 +222,12 @@ const KineticsVariant KineticsVariants[] = {
     // Distributions broaden their peaks: two overlap as much as three single levels.
     {"gaussian", Kinetics::GaussianEnergies, 0.01, 0.08, false, 2},
     {"exponential", Kinetics::ExponentialEnergies, 0.01, 0.05, false, 2},
+    // The corners where fits stopped short: orders near the top of the range at 1e5 counts; wide
+    // distributions (their shapes far along the valley of spreads and energies that keep a
+    // peak's width); weak retrapping at a thousand counts, whose likelihood has other maxima.
+    {"general-high", Kinetics::GeneralOrder, 2.3, 2.8, false, 2, 5e4, 1e5},
+    {"gaussian-wide", Kinetics::GaussianEnergies, 0.06, 0.1, false, 2},
+    {"otor-few-counts", Kinetics::OneTrapOneCentre, 0.03, 0.08, true, 2, 700, 1500},
 };
 
 double Drawn(std::mt19937_64& g, double lowest, double highest, bool logarithmic) {
@@ -264,7 +273,7 @@ BenchmarkCurve DesignOfKinetics(const KineticsVariant& v, int peaks, bool poisso
     c.poisson = poisson;
     c.unit = poisson ? CurrentUnit::Counts : CurrentUnit::Nanoampere;
     c.heatingRate = 60 * std::exp(Uniform(g, std::log(0.5), std::log(5.0)));
-    double tallest = poisson ? Uniform(g, 2000, 5000) : Uniform(g, 1, 20);
+    double tallest = poisson ? Uniform(g, v.fewestCounts, v.mostCounts) : Uniform(g, 1, 20);
     for (int attempt = 1;; ++attempt) {
         c.truth.clear();
         double tm = Uniform(g, 350, peaks == 1 ? 480 : 420);
@@ -387,6 +396,19 @@ int Make(const std::string& folder) {
                 set.push_back(DesignOfKinetics(KineticsVariants[v], peaks, poisson, g));
             }
         }
+    }
+    // A wide distribution of a low E (sigma_E 2.8 kT at Tm) without noise, whose fit from spreads
+    // of 0.01 and 0.05 eV once stopped at E 0.63 and sigma_E 0.072 eV, far along the valley
+    // short of its optimum.
+    {
+        BenchmarkCurve c;
+        c.name = "gaussian-wide-low-e-noiseless";
+        c.file = c.name + ".csv";
+        c.peakCount = 1;
+        c.unit = CurrentUnit::Nanoampere;
+        c.heatingRate = 106;
+        c.truth = {{392.5, 10, 0.802, Kinetics::GaussianEnergies, 0.095}};
+        set.push_back(c);
     }
     // The set as the folder has it: a curve made again as it was keeps its reference.
     std::map<std::string, BenchmarkCurve> before;

@@ -1,12 +1,14 @@
 // The search against the benchmark set (tests/analysis/benchmark/set): curves with known truth,
 // each with the best optimum that 300 random starts and a start at the truth found for its peak
 // count and kinetics. 47 of 1 to 9 first-order peaks, without noise and with Poisson noise, some
-// on an exponential background; 24 of the other kinetics (general order, mixed order, OTOR with
+// on an exponential background; 37 of the other kinetics (general order, mixed order, OTOR with
 // retrapping weaker and stronger than recombination, Gaussian and exponential distributions of
 // energies), one peak and two or three overlapping ones, without noise and with Poisson counts
-// of a few thousand. The fit is told the curve's kinetics. It must reach the reference objective
-// on every curve, and give the truth back on the curves without noise: Tm, E and the kinetics'
-// own parameter.
+// of a few thousand, and the corners where fits stopped short: orders of 2.3 to 2.8 at 1e5
+// counts, wide Gaussian distributions (sigma_E 0.06 to 0.1 eV, and one of a low E), weak
+// retrapping at a thousand counts. The fit is told the curve's kinetics. It must reach the
+// reference objective on every curve, and give the truth back on the curves without noise: Tm, E
+// and the kinetics' own parameter.
 
 #include "analysis/FitCurve.h"
 

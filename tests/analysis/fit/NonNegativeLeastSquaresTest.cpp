@@ -161,7 +161,7 @@ TEST(SolveNonNegative, AgreesWithTheBruteForceAndIsOptimal) {
         for (int trial = 0; trial < 200; ++trial) {
             const int m = 1 + trial % 9;
             const Problem p = RandomProblem(kind, m, generator);
-            SCOPED_TRACE(testing::Message()
+            SCOPED_TRACE(::testing::Message()
                          << (kind == Columns::Independent ? "independent" : "peaks") << " trial "
                          << trial);
             const NonNegativeSolution got = SolveNonNegative(p.g, p.c, p.nonNegative);

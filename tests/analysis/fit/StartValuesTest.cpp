@@ -50,15 +50,22 @@ const ShapeCase ShapeCases[] = {
     {"counts", Background::None, Likelihood::Poisson, 0},
 };
 
+// The background under the peaks, in the curve's unit.
+double BackgroundAt(Background background, double t) {
+    switch (background) {
+    case Background::Linear:
+        return 40 + 0.1 * (t - 300);
+    case Background::Exponential:
+        return 10 + 300 * std::exp((t - 600) / 25);
+    default:
+        return 0;
+    }
+}
+
 FitData DataFor(const ShapeCase& c, std::mt19937& generator) {
     MeasuredCurve curve = ModelCurve(ShoulderedCurve, EvenTemperatures(300, 600, 601));
     for (std::size_t i = 0; i < curve.values.size(); ++i) {
-        const double t = curve.temperatures[i];
-        if (c.background == Background::Linear) {
-            curve.values[i] += 40 + 0.1 * (t - 300);
-        } else if (c.background == Background::Exponential) {
-            curve.values[i] += 10 + 300 * std::exp((t - 600) / 25);
-        }
+        curve.values[i] += BackgroundAt(c.background, curve.temperatures[i]);
     }
     if (c.likelihood == Likelihood::Poisson) {
         for (double& v : curve.values) {
@@ -74,11 +81,11 @@ FitData DataFor(const ShapeCase& c, std::mt19937& generator) {
 // The noiseless curve in the scaled unit at T, the truth a candidate's height is judged by.
 double ScaledCurveAt(const FitData& data, double t) {
     const MeasuredCurve exact = ModelCurve(ShoulderedCurve, {300, t});
-    return exact.values.back() / data.scale;
+    return (exact.values.back() + BackgroundAt(data.background, t)) / data.scale;
 }
 
 // Every peak, the shoulder included, has a candidate within half a half width of its Tm (a
-// shoulder's dip of the second derivative lies a little out on the flank), as high as the
+// shoulder's dip of the second derivative lies a little out on the flank), about as high as the
 // curve there and of an energy a fit can start from; the strongest candidate is the highest
 // peak's. Marks of the fourth derivative's side lobes in a peak's tails may come too: the search
 // judges them, the shape analysis only proposes.
@@ -97,8 +104,9 @@ TEST(AnalyseShape, FindsThePeaksAndTheShoulderNearTheirTm) {
                                      return std::abs(a.tm - truth.tm) < std::abs(b.tm - truth.tm);
                                  });
             EXPECT_LT(std::abs(nearest->tm - truth.tm), HalfWidth(truth) / 2);
-            const double background = c.background == Background::None ? 0 : 0.1;
-            EXPECT_NEAR(nearest->im, ScaledCurveAt(data, nearest->tm), 0.03 + background);
+            // A mark of a wide window has the curve there flattened by the smoothing.
+            const double height = ScaledCurveAt(data, nearest->tm);
+            EXPECT_NEAR(nearest->im, height, 0.15 * height);
             EXPECT_GT(nearest->e, truth.e / 2);
             EXPECT_LT(nearest->e, truth.e * 2);
         }

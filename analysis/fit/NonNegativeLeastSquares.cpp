@@ -71,13 +71,17 @@ NonNegativeSolution SolveNonNegative(const Eigen::MatrixXd& g, const Eigen::Vect
     x = z;
     const double tolerance = 1e-12 * std::max(1.0, g.diagonal().cwiseAbs().maxCoeff());
     for (int step = 0; step < MostSteps; ++step) {
-        // The constrained column whose gradient most wants it to grow.
+        // The column whose gradient most wants it to move: a constrained one only to grow, a
+        // free one (left out above beside a dependent one) either way.
         const Eigen::VectorXd w = c - g * x;
         Eigen::Index enter = -1;
+        double strongest = tolerance;
         for (Eigen::Index i = 0; i < m; ++i) {
             const std::size_t u = static_cast<std::size_t>(i);
-            if (!passive[u] && !refused[u] && w(i) > tolerance && (enter < 0 || w(i) > w(enter))) {
+            const double want = nonNegative[u] ? w(i) : std::abs(w(i));
+            if (!passive[u] && !refused[u] && want > strongest) {
                 enter = i;
+                strongest = want;
             }
         }
         if (enter < 0) {

@@ -245,10 +245,11 @@ PeakParameters StartAtTemperature(const FitData& data, const CurveShape& shape, 
     const double height = std::max(smoothed.values[i], 1e-3);
     double e = EnergyFromCurvature(tm, height, smoothed.secondDerivative[i]);
     if (e == 0) {
+        // The FWHM of a first-order peak is about 2.52 k Tm^2 / E: its width relative to Tm
+        // stays as E grows with Tm.
         e = shape.candidates.empty()
                 ? 1
-                : shape.candidates.front().e * (tm / shape.candidates.front().tm) *
-                      (tm / shape.candidates.front().tm);
+                : shape.candidates.front().e * (tm / shape.candidates.front().tm);
     }
     return {tm, height, std::clamp(e, LowestStartEnergy, HighestStartEnergy), 1};
 }

@@ -1612,9 +1612,9 @@ private slots:
                      .toInt(),
                  int(Qt::Checked));
         Choose(peakCountBox, 2);
-        QVERIFY(Model()->HasFixes());
+        QVERIFY(page->Session().HasHolds());
         Choose(peakCountBox, 3);
-        QVERIFY(!Model()->HasFixes());
+        QVERIFY(!page->Session().HasHolds());
     }
 
     // A kinetics chosen in the table's kinetics column, through its combo box as a user does,
@@ -1635,7 +1635,7 @@ private slots:
         editor->setCurrentIndex(otor);
         emit editor->activated(otor);
         QCOMPARE(cell.data().toString(), u"OTOR"_s);
-        QVERIFY(Model()->HasKineticsChoices());
+        QVERIFY(page->Session().HasKineticsChoices());
 
         Fit();
         const auto& peaks = page->Result()->peaks;
@@ -1647,7 +1647,7 @@ private slots:
                      ->headerData(Model()->ColumnOf(Column{PeakField::Nu}), Qt::Horizontal)
                      .toString(),
                  u"ν, s (Hz)"_s);
-        QVERIFY(!Model()->HasKineticsChoices());
+        QVERIFY(!page->Session().HasKineticsChoices());
 
         // The box sets all peaks again: a Gaussian distribution for both.
         Choose(kineticsBox, kineticsBox->findText(u"E ガウス分布"_s));
@@ -1682,7 +1682,7 @@ private slots:
         const QModelIndex cell = Model()->index(0, Model()->ColumnOf(Column{PeakField::E}));
         QVERIFY(!Model()->setData(cell, u"1.2eV"_s, Qt::EditRole));
         ExpectErrorBox(u"'1.2eV' は浮動小数点数ではありません."_s);
-        QVERIFY(!Model()->HasFixes());
+        QVERIFY(!page->Session().HasHolds());
         // Only Tm, Im, E and b can be held.
         QVERIFY(!(Model()->flags(Model()->index(0, Model()->ColumnOf(Column{PeakField::Nu}))) &
                   Qt::ItemIsUserCheckable));

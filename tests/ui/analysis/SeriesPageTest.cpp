@@ -379,17 +379,17 @@ private slots:
         if (!message.isEmpty()) {
             ExpectErrorBox(message);
             QCOMPARE(cell.data().toString(), u"7"_s);
-            QVERIFY(!Curves()->OwnHeatingRate(1));
+            QVERIFY(!page->Session().OwnHeatingRate(1));
             return;
         }
-        QCOMPARE(Curves()->OwnHeatingRate(1), std::optional(rate));
+        QCOMPARE(page->Session().OwnHeatingRate(1), std::optional(rate));
         QCOMPARE(cell.data().toString(), typed);
         QVERIFY(!cell.data(Qt::FontRole).value<QFont>().italic());
         // The typed β is the curve's own; the others follow the field.
         heatingRateEdit->setText(u"9"_s);
         QCOMPARE(cell.data().toString(), typed);
         QCOMPARE(Curves()->index(0, SeriesCurveModel::HeatingRateColumn).data().toString(), u"9"_s);
-        const std::vector<vorn::analysis::SeriesCurve> series = Curves()->SeriesCurves(9);
+        const std::vector<vorn::analysis::SeriesCurve> series = page->Session().SeriesCurves(9);
         QCOMPARE(series[1].heatingRate, std::optional(rate));
         QCOMPARE(series[0].heatingRate, std::optional(9.0));
         QCOMPARE(series[1].name, curveFiles[1].toStdString());

@@ -7,11 +7,10 @@
 #include "tests/ui/FakeDialogs.h"
 #include "tests/ui/UiTestMain.h"
 #include "tests/ui/analysis/TestFiles.h"
+#include "tests/ui/analysis/TwoLevelSeries.h"
 
 #include "analysis/SeriesFit.h"
-#include "analysis/fit/GlobalResiduals.h"
 #include "calc/DecimalSeparator.h"
-#include "tests/analysis/SyntheticCurves.h"
 #include "ui/Unit1.h"
 #include "ui/analysis/AnalysisPage.h"
 #include "ui/analysis/CurveColors.h"
@@ -61,35 +60,14 @@ Q_DECLARE_METATYPE(vorn::analysis::SeriesMethod)
 namespace {
 
 using vorn::testing::CliOutput;
+using vorn::testing::CurveAt;
+using vorn::testing::CurveCount;
 using vorn::testing::FileBytes;
+using vorn::testing::RatesPerSecond;
+using vorn::testing::TmAt;
+using vorn::testing::Traps;
 
 const QString DataFolder = QStringLiteral(VORN_ANALYSIS_TEST_DATA);
-
-struct Trap {
-    double e;     // eV
-    double nu;    // Hz
-    double scale; // the peak's height at 1 K/s; it grows with the rate
-};
-const Trap Traps[] = {{1.0, 1e12, 1000}, {1.3, 5e13, 600}};
-// From 0.1 to 10 K/s, 6 to 600 K/min: the peaks move by some 60 K.
-const double RatesPerSecond[] = {0.1, 0.3, 1, 3, 10};
-constexpr int CurveCount = static_cast<int>(std::size(RatesPerSecond));
-constexpr double FirstTemperature = 280;
-
-// The curve of both levels at `rate` K/s, 500 points over 260 K, each peak's Tm the one the exact
-// model has at that rate.
-QByteArray CurveAt(double rate) {
-    using namespace vorn::analysis;
-    std::vector<PeakParameters> peaks;
-    for (const Trap& trap : Traps) {
-        const auto at = PeakTemperatureAtRate(Kinetics::FirstOrder, trap.e, 1,
-                                              std::log(trap.nu / rate), FirstTemperature, 400);
-        peaks.push_back({at->tm, trap.scale * std::sqrt(rate), trap.e, 1, Kinetics::FirstOrder});
-    }
-    const MeasuredCurve curve = testing::ModelCurve(
-        peaks, testing::EvenTemperatures(FirstTemperature, FirstTemperature + 260, 500));
-    return QByteArray::fromStdString(testing::CsvText(curve));
-}
 
 } // namespace
 
@@ -174,12 +152,6 @@ private:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].kind, u"error"_s);
         QCOMPARE(boxes[0].text, text);
-    }
-    static double TmAt(const Trap& trap, double rate) {
-        return vorn::analysis::PeakTemperatureAtRate(vorn::analysis::Kinetics::FirstOrder, trap.e,
-                                                     1, std::log(trap.nu / rate), FirstTemperature,
-                                                     400)
-            ->tm;
     }
 
 private slots:

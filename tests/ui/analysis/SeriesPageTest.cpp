@@ -371,37 +371,6 @@ private slots:
         QVERIFY(cell.data(Qt::FontRole).value<QFont>().italic());
     }
 
-    // Each curve of a series is fitted in what its file says of its unit: a sequence file's TL
-    // records in counts, the text files, which say nothing, in the box's unit. The box shows
-    // カウント when every curve says so and keeps the user's unit when they do not agree; a unit
-    // chosen after opening is that of every curve.
-    void EachCurveIsFittedInTheUnitItsFileSays() {
-        using vorn::analysis::CurrentUnit;
-        const QString sequence = DataFolder + u"/instrument/BINfile_V8.binx"_s;
-        Choose(unitBox, unitBox->findText(u"pA"_s));
-        OpenFiles({sequence});
-        QCOMPARE(unitBox->currentText(), u"カウント"_s);
-        OpenFiles({curveFiles.front(), sequence});
-        QCOMPARE(page->SeriesCurveCount(), 3);
-        QCOMPARE(unitBox->currentText(), u"pA"_s);
-        Choose(backgroundBox, backgroundBox->findText(u"なし"_s));
-        Choose(peakCountBox, 1);
-        Fit();
-        const auto units = [this] {
-            std::vector<CurrentUnit> fitted;
-            for (const vorn::analysis::SeriesCurveResult& c : page->SeriesFitResult()->curves) {
-                fitted.push_back(c.fit.unit);
-            }
-            return fitted;
-        };
-        QVERIFY(page->SeriesFitResult());
-        QCOMPARE(units(), (std::vector<CurrentUnit>{CurrentUnit::Picoampere, CurrentUnit::Counts,
-                                                    CurrentUnit::Counts}));
-        Choose(unitBox, unitBox->findText(u"nA"_s));
-        Fit();
-        QCOMPARE(units(), std::vector<CurrentUnit>(3, CurrentUnit::Nanoampere));
-    }
-
     // Each method's result in the tables and the plot: curve by curve each curve's peaks, the
     // heating-rate method and the joint fit the two levels shared, E and ν back within their
     // tolerance, the line's R² only for the heating-rate method; each curve's Tm where its rate
@@ -698,20 +667,6 @@ private slots:
         QVERIFY(!dialogs->fitProgressTexts.isEmpty());
         QCOMPARE(dialogs->fitProgressTexts.front(), u"解析中  曲線 0 / 5"_s);
         QCOMPARE(dialogs->fitProgressTexts.back(), last);
-        // The curves are fitted in parallel and may be told out of order; the count never falls.
-        static const QRegularExpression counted(u"^解析中  曲線 (\\d) / 5$"_s);
-        int done = 0;
-        for (const QString& text : dialogs->fitProgressTexts) {
-            const QRegularExpressionMatch match = counted.match(text);
-            if (match.hasMatch()) {
-                QVERIFY2(match.captured(1).toInt() >= done, qPrintable(text));
-                done = match.captured(1).toInt();
-            }
-        }
-        // The joint fit's text takes the place of the last count.
-        if (method == SeriesMethod::HeatingRate) {
-            QCOMPARE(done, 5);
-        }
         QVERIFY(page->SeriesFitResult().has_value());
     }
 

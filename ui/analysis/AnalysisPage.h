@@ -161,11 +161,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // The commands of the buttons and the export menu.
+    // The commands of the buttons.
     void Open();
     void Fit();
     void SendToCalculation();
-    void Export(ExportKind kind);
 
     void RunCommand(const std::function<void()>& command);
     // The controls' edits go to the session, and its changes to the controls and the views.
@@ -195,7 +194,11 @@ private:
     // The fit's warnings above the table; hidden when it has none.
     void ShowWarnings(const std::vector<analysis::FitWarning>& warnings);
     void UpdateCommands();
+
+    // The export menu's commands (AnalysisPageExports.cpp).
+    void Export(ExportKind kind);
     QString ProposedExportPath(const QString& dataPath, const QString& suffix) const;
+    std::string SeriesExportBytes(ExportKind kind);
 
     // A series (AnalysisPageSeries.cpp).
     bool IsSeries() const { return session_.IsSeries(); }
@@ -208,7 +211,6 @@ private:
     // What the statistics line says first of a series' curve: its name, the method, its β.
     QString SeriesCurvePrefix(const analysis::FitResult& fit) const;
     QString ShownCurveName() const;
-    std::string SeriesExportBytes(ExportKind kind);
 
     Dialogs& dialogs_;
     const QString applicationTitle_;

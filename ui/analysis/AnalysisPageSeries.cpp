@@ -1,17 +1,15 @@
 // The analysis page's series: several curves opened at once, fitted together, shown one in
-// detail over the others, and their reports and heating-rate plot exported.
+// detail over the others, the heating-rate plot beside the chart.
 
 #include "ui/analysis/AnalysisPage.h"
 
 #include "analysis/EvaluateFit.h"
-#include "analysis/SeriesReports.h"
 #include "ui/analysis/CurveColors.h"
 #include "ui/analysis/FitChart.h"
 #include "ui/analysis/FitPlot.h"
 #include "ui/analysis/HeatingRatePlot.h"
 #include "ui/analysis/PageTexts.h"
 #include "ui/analysis/SeriesPanel.h"
-#include "ui/common/ChartPicture.h"
 #include "ui_AnalysisPage.h"
 
 #include <QFileInfo>
@@ -113,33 +111,6 @@ QString AnalysisPage::SeriesCurvePrefix(const analysis::FitResult& fit) const {
     return QStringLiteral("%1 (%2, β %3 K/min): ")
         .arg(ShownCurveName(), MethodText(session_.SeriesFitResult()->method),
              PageNumber(fit.heatingRate, 6));
-}
-
-std::string AnalysisPage::SeriesExportBytes(ExportKind kind) {
-    const analysis::SeriesResult& result = *SeriesFitResult();
-    HeatingRatePlot& plot = *ui_->heatingRatePlot;
-    // A picture for a document rings no curve, whatever the list's choice.
-    const auto picture = [&plot](const auto& draw) {
-        const int ringed = plot.HighlightedCurve();
-        plot.HighlightCurve(-1);
-        const QByteArray bytes = draw();
-        plot.HighlightCurve(ringed);
-        return bytes.toStdString();
-    };
-    switch (kind) {
-    case ExportKind::SeriesText:
-        return analysis::SeriesTextReport(result);
-    case ExportKind::SeriesJson:
-        return analysis::SeriesJsonReport(result);
-    case ExportKind::SeriesCsv:
-        return analysis::SeriesCsv(result);
-    case ExportKind::HeatingRatePng:
-        return picture([&plot] { return PngPicture(plot); });
-    case ExportKind::HeatingRateSvg:
-        return picture([&plot] { return SvgPicture(plot, QStringLiteral("温度上昇率プロット")); });
-    default:
-        return {};
-    }
 }
 
 } // namespace vorn

@@ -123,8 +123,9 @@ void AnalysisSession::Load(const QStringList& paths, analysis::ReadOptions optio
     TakeFileValue(area_, alone ? alone->area : std::nullopt, areaFromFile_);
     TakeFileUnit();
     unitChosen_ = false;
-    emit SettingsChanged();
+    // The views find their rows again before anything shows the settings.
     emit CurvesChanged();
+    emit SettingsChanged();
 }
 
 void AnalysisSession::TakeFileValue(QString& text, std::optional<double> fromFile,

@@ -14,7 +14,7 @@
 #include "ui/Fonts.h"
 #include "ui/Unit1.h"
 #include "ui/analysis/AnalysisPage.h"
-#include "ui/analysis/FitTask.h"
+#include "ui/analysis/AnalysisTask.h"
 #include "ui/common/QtDialogs.h"
 
 #include <QApplication>
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
         settings.background.reset(); // 背景 自動, the page's default
         settings.unit = vorn::analysis::CurrentUnit::Counts;
         settings.heatingRate = 60;
-        vorn::FitTask::Run(*p.page->Curve(), settings, nullptr);
+        vorn::AnalysisTask::RunFit(*p.page->Curve(), settings, nullptr);
         alone.push_back(Ms(clock.nsecsElapsed()));
     }
     std::printf("lbo.csv (1,000 points), medians of %d runs:\n", runs);

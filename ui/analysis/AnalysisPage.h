@@ -1,13 +1,9 @@
 #pragma once
 
-#include "analysis/FitObserver.h"
 #include "analysis/FitResult.h"
-#include "analysis/FitSettings.h"
 #include "analysis/MeasuredCurve.h"
-#include "analysis/ReadMeasuredCurve.h"
 #include "analysis/SeriesFit.h"
-#include "ui/analysis/FitLines.h"
-#include "ui/analysis/SeriesCurveModel.h"
+#include "ui/analysis/AnalysisSession.h"
 #include "ui/common/RunProgress.h"
 
 #include <QString>
@@ -22,7 +18,6 @@
 #include <string>
 #include <vector>
 
-class QLineEdit;
 class QToolButton;
 
 namespace Ui {
@@ -33,12 +28,8 @@ namespace vorn {
 
 class Dialogs;
 struct PageSettings;
-class FitTask;
 class PeakTableModel;
-class SeriesTask;
 class TaskProgress;
-struct FitOutcome;
-struct SeriesOutcome;
 
 // What 計算ページへ puts into the calculation's fields Edit1 to Edit8, in their order: Nt, Et,
 // νt of the peak, T0 and Tend of the data, β and S of the fit, and an integration step fine
@@ -57,7 +48,10 @@ inline constexpr const char* CalculationStep = "0.01";
 // sequence file of several TL records) are a series: listed with their heating rates, drawn
 // over each other, fitted together by the method chosen (SeriesPanel), the heating-rate plot
 // beside the chart; the curve shown in detail has its peaks in the chart and the table as one
-// curve alone has. It talks to the window only through
+// curve alone has. What the page shows is its AnalysisSession: the controls edit it, the tables,
+// the charts and the texts show it whenever it tells of a change; the page itself keeps only what
+// belongs to the window (the folders and files of the dialogs, the progress display, the peak
+// highlighted). It talks to the window only through
 // CalculationRequested, BusyChanged, HoldCommands, OwnWindowRequested, SetInOwnWindow and
 // FileChanged; its dialogs go through Dialogs. The window may move it between its tab and a
 // window of its own at any time, a running fit included.
@@ -109,6 +103,10 @@ public:
     // When a running fit gets its progress display; the poll interval is not used.
     void SetProgressTiming(ProgressTiming timing) { progressTiming_ = timing; }
 
+    // The analysis the page shows and edits.
+    AnalysisSession& Session() { return session_; }
+    const AnalysisSession& Session() const { return session_; }
+
     // Reads the file with the page's reading options, as ファイルを開く does with the chosen file.
     // A file that cannot be read gives the error box and leaves the page as it was.
     void OpenFile(const QString& path);
@@ -118,8 +116,8 @@ public:
     void OpenFiles(const QStringList& paths);
     // Ends a running fit at its next question; the page shows what it showed before it. The
     // window calls this when it closes.
-    void CancelFit();
-    bool IsFitting() const { return task_ != nullptr || seriesTask_ != nullptr; }
+    void CancelFit() { session_.CancelFit(); }
+    bool IsFitting() const { return session_.IsFitting(); }
     // While the window runs a command of another page that lets events through, the page's
     // commands wait: its buttons are disabled and what would start a command (a drop, a changed
     // reading option, OpenFile) is refused, so that no box of this page opens inside the other
@@ -130,20 +128,22 @@ public:
     void SetInOwnWindow(bool own);
 
     // The path of the open file, empty before the first; of a series, its first file.
-    const QString& CurvePath() const { return curvePath_; }
+    QString CurvePath() const { return session_.Paths().value(0); }
 
     // What the page holds, for reading: the curve, of a series the one shown, and its fit.
-    const std::optional<analysis::MeasuredCurve>& Curve() const { return curve_; }
-    const std::optional<analysis::FitResult>& Result() const;
+    const std::optional<analysis::MeasuredCurve>& Curve() const { return session_.Curve(); }
+    const std::optional<analysis::FitResult>& Result() const { return session_.Result(); }
     // The highlighted peak, from 0, or -1.
     int SelectedPeak() const;
     void SelectPeak(int peak);
 
     // The curves of a series, none without one; the series' fit; the curve shown (from 0).
     int SeriesCurveCount() const;
-    const std::optional<analysis::SeriesResult>& SeriesFitResult() const;
-    int ShownCurve() const;
-    void ShowCurveOfSeries(int curve);
+    const std::optional<analysis::SeriesResult>& SeriesFitResult() const {
+        return session_.SeriesFitResult();
+    }
+    int ShownCurve() const { return IsSeries() ? session_.ShownCurve() : -1; }
+    void ShowCurveOfSeries(int curve) { session_.ShowCurve(curve); }
 
 signals:
     void CalculationRequested(const vorn::CalculationTexts& texts);
@@ -161,92 +161,67 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // The commands of the buttons and the export menu.
+    // The commands of the buttons.
     void Open();
     void Fit();
     void SendToCalculation();
-    void Export(ExportKind kind);
 
     void RunCommand(const std::function<void()>& command);
-    // Takes its own copy of the paths: a reading again passes the page's own list, which it
-    // replaces.
-    void Load(QStringList paths, const analysis::ReadOptions& options);
-    void LoadCurve(const QString& path, analysis::MeasuredCurve curve,
-                   const analysis::ReadOptions& options);
-    analysis::ReadOptions ReadOptionsOfControls() const;
-    void ShowReadOptions(const analysis::ReadOptions& options);
+    // The controls' edits go to the session, and its changes to the controls and the views.
+    void ConnectControls();
+    void ConnectSession();
+    // Shows the session's settings in the controls, without a word back to the session.
+    void ShowSettings();
+    void ShowReadOptions();
     void ReadOptionsChanged();
     void ApplySettings(const PageSettings& settings);
     PageSettings CurrentSettings() const;
     void ShowRecentFiles();
-    // A value a saved file gave a field: what the user had typed, and what the file put there.
-    struct FileValue {
-        QString userText;
-        QString shown;
-    };
-    // Shows a saved file's value in `edit`, or gives the user's value back after one.
-    static void TakeFileValue(QLineEdit* edit, std::optional<double> fromFile,
-                              std::optional<FileValue>& taken);
-    // Shows in unitBox the unit the curves opened say of their values (all the same one), or
-    // gives the user's unit back after a file that said one.
-    void TakeFileUnit(const std::vector<const analysis::MeasuredCurve*>& curves);
-    // The unit a curve of the page is fitted in: the box's when the user chose it after opening
-    // the curve, else what the curve's file says, else the box's.
-    analysis::CurrentUnit UnitOfCurve(const analysis::MeasuredCurve& curve) const;
-    analysis::FitSettings SettingsOfControls() const;
-    void StartFit(analysis::FitSettings settings);
-    void DropTask();
-    void ShowFitProgress(const analysis::FitProgress& progress);
-    void OpenProgressDisplay();
-    void FitFinished(FitTask* task, const FitOutcome& outcome);
-    void ShowStatistics(const analysis::FitResult& result);
-    // The fit's warnings above the table; hidden when it has none.
-    void ShowWarnings(const std::vector<analysis::FitWarning>& warnings);
-    void FixesChanged();
-    void UpdateCommands();
-    QString ProposedExportPath(const QString& dataPath, const QString& suffix) const;
     // Remembers the files opened as the menu's recent files.
     void RememberFiles(const QStringList& paths);
 
-    // A series (AnalysisPageSeries.cpp).
-    bool IsSeries() const { return SeriesCurveCount() > 0; }
-    void LoadSeries(const QStringList& paths, std::vector<SeriesCurveModel::Curve> curves,
-                    const analysis::ReadOptions& options);
-    // Shows a curve alone or a series: the series' tab, its exports and its plot, the table's
-    // holds (a series' curves do not share the table's starts).
-    void SetSeriesShown(bool series);
-    void StartSeriesFit(analysis::FitSettings settings);
-    void ShowSeriesProgress(int done, int total);
-    void SeriesFitFinished(SeriesTask* task, const SeriesOutcome& outcome);
-    // The curve of the series in detail: its points, its fit and its peaks, over the others.
-    void ShowSeriesCurve(int curve);
+    // What the session tells: other curves, a fit's result, a fit started or ended.
+    void ShowNewCurves();
+    void ShowNewResult();
+    void ShowBusy(bool busy);
+    void EndFit(const std::string& error);
+    void OpenProgressDisplay();
+    // Draws the curve shown and its fit, its statistics and its peaks in the table; `newCurve`
+    // draws its points again, which a new fit of the same curve does only when it turns their
+    // sign.
+    void ShowCurveAndFit(bool newCurve);
+    void ShowStatistics(const analysis::FitResult& result, const QString& prefix);
+    // The fit's warnings above the table; hidden when it has none.
+    void ShowWarnings(const std::vector<analysis::FitWarning>& warnings);
+    void UpdateCommands();
+
+    // The export menu's commands (AnalysisPageExports.cpp).
+    void Export(ExportKind kind);
+    QString ProposedExportPath(const QString& dataPath, const QString& suffix) const;
     std::string SeriesExportBytes(ExportKind kind);
+
+    // A series (AnalysisPageSeries.cpp).
+    bool IsSeries() const { return session_.IsSeries(); }
+    // Shows a curve alone or a series: the series' tab, its exports and its plot.
+    void SetSeriesShown(bool series);
+    // The other curves of a series under the one shown, each in its colour with its fit.
+    void ShowOtherCurves();
+    // The heating-rate plot of the series' fit beside the chart, or none.
+    void ShowHeatingRatePlot();
+    // What the statistics line says first of a series' curve: its name, the method, its β.
+    QString SeriesCurvePrefix(const analysis::FitResult& fit) const;
+    QString ShownCurveName() const;
 
     Dialogs& dialogs_;
     const QString applicationTitle_;
+    AnalysisSession session_;
     std::unique_ptr<Ui::AnalysisPage> ui_;
     PeakTableModel* model_;
     ProgressTiming progressTiming_;
 
-    std::optional<analysis::MeasuredCurve> curve_;
-    QString curvePath_;
-    // The files opened together, which a change of the reading options reads again.
-    QStringList curvePaths_;
-    analysis::ReadOptions curveReadOptions_;
     QString openFolder_;
     QStringList recentFiles_;
     QToolButton* recentButton_ = nullptr;
-    std::optional<FileValue> heatingRateFromFile_;
-    std::optional<FileValue> areaFromFile_;
-    // A unit the open file put into unitBox: the box's index the user had chosen, and the file's.
-    struct FileUnit {
-        int userIndex;
-        int shown;
-    };
-    std::optional<FileUnit> unitFromFile_;
-    // Whether the user has chosen in unitBox since the curves were opened: the unit of every
-    // curve then, whatever their files say.
-    bool unitChosen_ = false;
     QString exportFolder_;
 
     bool commandsHeld_ = false;
@@ -254,15 +229,11 @@ private:
     // them.
     bool curveShownFlipped_ = false;
     bool inOwnWindow_ = false;
-    FitTask* task_ = nullptr;
-    SeriesTask* seriesTask_ = nullptr;
-    // Each curve's lines of the series' fit, in the order of the curves.
-    std::vector<FitLines> seriesLines_;
-    int seriesCurvesDone_ = 0;
+    // The peak highlighted in the table and the chart, from 0, or -1. A new result of the same
+    // curve keeps it: the table's reset forgets its selection without a word.
+    int selectedPeak_ = -1;
     QTimer progressTimer_;
     std::unique_ptr<TaskProgress> progress_;
-    QString progressText_;
-    std::optional<double> progressFraction_;
     QString statisticsText_;
 };
 

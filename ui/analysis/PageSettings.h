@@ -1,28 +1,32 @@
 #pragma once
 
+#include "ui/analysis/FitChoices.h"
+
+#include "analysis/CurrentUnit.h"
+#include "analysis/FitSettings.h"
+
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 namespace vorn {
 
 // What the analysis page keeps between starts of the program: where the user opens and exports
 // files, the files opened last, and the settings of the last session. Stored with QSettings under
-// the program's name (on Linux ~/.config/vorn/vorn.conf), group "analysis".
+// the program's name (on Linux ~/.config/vorn/vorn.conf), group "analysis". Each choice is kept
+// by its name, that of analysis/SettingNames ("counts", "exponential"), "auto" for 自動 as the
+// command line spells it and "standard" for 標準: a new entry in one of the page's boxes moves no
+// one's choice.
 struct PageSettings {
     QString openFolder;
     QString exportFolder;
     // The most recent first, at most RecentFileCount.
     QStringList recentFiles;
+    // The fields' texts; empty keeps the form's.
     QString heatingRate;
     QString area;
-    // The choices of the page's boxes by their place; none keeps the form's default.
-    std::optional<int> unit;
-    std::optional<int> peakCount;
-    std::optional<int> background;
-    std::optional<int> kinetics;
-    bool robust = false;
+    // A choice not stored, or stored under a name this program does not know, keeps the form's.
+    analysis::CurrentUnit unit = analysis::DefaultUnit;
+    FitChoices fit;
     bool celsius = false;
 };
 

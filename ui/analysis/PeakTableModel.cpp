@@ -4,6 +4,7 @@
 #include "calc/Exception.h"
 #include "calc/TextToNumber.h"
 #include "results/NumberText.h"
+#include "ui/analysis/AnalysisSession.h"
 #include "ui/analysis/PageTexts.h"
 #include "ui/analysis/PeakColors.h"
 
@@ -115,34 +116,42 @@ const ColumnText& TextOf(Column column) {
 
 } // namespace
 
-PeakTableModel::PeakTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+PeakTableModel::PeakTableModel(AnalysisSession& session, QObject* parent)
+    : QAbstractTableModel(parent), session_(session) {
+    connect(&session_, &AnalysisSession::CurvesChanged, this, &PeakTableModel::Reset);
+    connect(&session_, &AnalysisSession::ShownCurveChanged, this, &PeakTableModel::Reset);
+    connect(&session_, &AnalysisSession::ResultChanged, this, &PeakTableModel::Reset);
+    connect(&session_, &AnalysisSession::HoldsChanged, this, [this] {
+        if (rows_ > 0) {
+            emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
+        }
+    });
+    Reset();
+}
 
-void PeakTableModel::SetResult(const analysis::FitResult& result) {
+void PeakTableModel::Reset() {
     beginResetModel();
-    if (!result_ || result_->peaks.size() != result.peaks.size()) {
-        fixes_.clear();
-    }
-    // The fit that follows a choice of kinetics has them: the table shows the fitted ones.
-    kineticsChoices_.clear();
-    result_ = result;
     columns_.clear();
-    for (const ColumnText& text : ColumnTexts) {
-        if (analysis::Applies(analysis::InfoOf(text.column.field), result)) {
-            columns_.push_back(text.column);
+    const std::optional<analysis::FitResult>& result = session_.Result();
+    rows_ = result ? static_cast<int>(result->peaks.size()) : 0;
+    if (result) {
+        for (const ColumnText& text : ColumnTexts) {
+            if (analysis::Applies(analysis::InfoOf(text.column.field), *result)) {
+                columns_.push_back(text.column);
+            }
         }
     }
     endResetModel();
-    emit FixesChanged();
 }
 
-void PeakTableModel::Clear() {
-    beginResetModel();
-    result_.reset();
-    columns_.clear();
-    fixes_.clear();
-    kineticsChoices_.clear();
-    endResetModel();
-    emit FixesChanged();
+const analysis::FitResult& PeakTableModel::Shown() const {
+    return *session_.Result();
+}
+
+bool PeakTableModel::Showing(int row) const {
+    // The rows are those of the last reset: the session tells of a new result only once it has it.
+    const std::optional<analysis::FitResult>& result = session_.Result();
+    return row >= 0 && row < rows_ && result && row < static_cast<int>(result->peaks.size());
 }
 
 int PeakTableModel::ColumnOf(Column quantity) const {
@@ -154,70 +163,8 @@ int PeakTableModel::ColumnOf(Column quantity) const {
     return -1;
 }
 
-std::vector<analysis::FixedParameter> PeakTableModel::FixedParameters() const {
-    std::vector<analysis::FixedParameter> fixed;
-    for (const auto& [key, value] : fixes_) {
-        fixed.push_back({key.first + 1, key.second, value});
-    }
-    return fixed;
-}
-
-std::vector<double> PeakTableModel::StartTemperatures() const {
-    std::vector<double> temperatures;
-    for (int row = 0; row < rowCount(); ++row) {
-        temperatures.push_back(*Value(row, Column{PeakField::Tm}));
-    }
-    return temperatures;
-}
-
-void PeakTableModel::ClearFixes() {
-    if (fixes_.empty()) {
-        return;
-    }
-    fixes_.clear();
-    if (rowCount() > 0) {
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-    }
-    emit FixesChanged();
-}
-
-void PeakTableModel::ClearFixesOtherThan(analysis::Kinetics kinetics) {
-    const std::size_t before = fixes_.size();
-    std::erase_if(fixes_, [kinetics](const auto& fix) {
-        return !analysis::HasParameter(kinetics, fix.first.second);
-    });
-    if (fixes_.size() != before) {
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-        emit FixesChanged();
-    }
-}
-
-analysis::Kinetics PeakTableModel::KineticsOf(int row) const {
-    const auto chosen = kineticsChoices_.find(row);
-    return chosen != kineticsChoices_.end()
-               ? chosen->second
-               : result_->peaks[static_cast<std::size_t>(row)].kinetics;
-}
-
-std::vector<analysis::Kinetics> PeakTableModel::PeakKinetics() const {
-    std::vector<analysis::Kinetics> kinetics;
-    for (int row = 0; row < rowCount(); ++row) {
-        kinetics.push_back(KineticsOf(row));
-    }
-    return kinetics;
-}
-
-void PeakTableModel::ClearKineticsChoices() {
-    if (kineticsChoices_.empty()) {
-        return;
-    }
-    kineticsChoices_.clear();
-    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-    emit FixesChanged();
-}
-
 int PeakTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !result_ ? 0 : static_cast<int>(result_->peaks.size());
+    return parent.isValid() ? 0 : rows_;
 }
 
 int PeakTableModel::columnCount(const QModelIndex& parent) const {
@@ -237,11 +184,10 @@ std::optional<double> PeakTableModel::Value(int row, Column column) const {
     if (column.kinetics) {
         return std::nullopt;
     }
-    const PeakResult& p = result_->peaks[static_cast<std::size_t>(row)];
+    const PeakResult& p = Shown().peaks[static_cast<std::size_t>(row)];
     if (const auto quantity = Fixable(column)) {
-        const auto fix = fixes_.find({row, *quantity});
-        if (fix != fixes_.end()) {
-            return fix->second;
+        if (const std::optional<double> held = session_.Held(row, *quantity)) {
+            return held;
         }
     }
     const ColumnText& text = TextOf(column);
@@ -253,12 +199,12 @@ std::optional<double> PeakTableModel::Value(int row, Column column) const {
 }
 
 QVariant PeakTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || !result_) {
+    if (!index.isValid() || !Showing(index.row()) || index.column() >= columnCount()) {
         return {};
     }
     const Column column = ColumnAt(index.column());
     if (column.kinetics) {
-        const analysis::Kinetics kinetics = KineticsOf(index.row());
+        const analysis::Kinetics kinetics = session_.KineticsOfPeak(index.row());
         switch (role) {
         case Qt::DisplayRole:
         case ExactRole:
@@ -267,14 +213,14 @@ QVariant PeakTableModel::data(const QModelIndex& index, int role) const {
         case KineticsRole:
             return static_cast<int>(kinetics);
         case Qt::ToolTipRole:
-            if (!holdsOffered_) {
+            if (!session_.HoldsOffered()) {
                 return QStringLiteral("系列の曲線のピークの反応速度論: 「反応次数」で選びます");
             }
-            return kineticsChoices_.contains(index.row())
+            return session_.KineticsChosen(index.row())
                        ? QStringLiteral("次の解析でこの反応速度論を使います")
                        : QString::fromUtf8(TextOf(column).toolTip);
         case Qt::FontRole:
-            if (kineticsChoices_.contains(index.row())) {
+            if (session_.KineticsChosen(index.row())) {
                 QFont font;
                 font.setItalic(true);
                 return font;
@@ -286,7 +232,7 @@ QVariant PeakTableModel::data(const QModelIndex& index, int role) const {
     }
     const std::optional<double> value = Value(index.row(), column);
     const std::optional<PeakQuantity> quantity =
-        holdsOffered_ ? Fixable(column) : std::optional<PeakQuantity>();
+        session_.HoldsOffered() ? Fixable(column) : std::optional<PeakQuantity>();
     switch (role) {
     case Qt::DisplayRole:
     case ExactRole:
@@ -298,25 +244,25 @@ QVariant PeakTableModel::data(const QModelIndex& index, int role) const {
         if (!quantity) {
             return {};
         }
-        return fixes_.contains({index.row(), *quantity}) ? Qt::Checked : Qt::Unchecked;
+        return session_.Held(index.row(), *quantity) ? Qt::Checked : Qt::Unchecked;
     case Qt::ToolTipRole:
         if (quantity) {
             return QStringLiteral(
                 "チェックすると次の解析でこの値に固定します (ダブルクリックで値を入力)");
         }
         if (value && column == Column{PeakField::InitialRiseE}) {
-            return InitialRiseToolTip(result_->peaks[static_cast<std::size_t>(index.row())]);
+            return InitialRiseToolTip(Shown().peaks[static_cast<std::size_t>(index.row())]);
         }
         if (value && column.total) {
-            return TotalToolTipOf(result_->peaks[static_cast<std::size_t>(index.row())],
-                                  column.field, result_->sigmaWidening);
+            return TotalToolTipOf(Shown().peaks[static_cast<std::size_t>(index.row())],
+                                  column.field, Shown().sigmaWidening);
         }
         if (value) {
             return {};
         }
         if (column.sigma || column.total) {
             const std::vector<PeakQuantity>& held =
-                result_->peaks[static_cast<std::size_t>(index.row())].held;
+                Shown().peaks[static_cast<std::size_t>(index.row())].held;
             const auto quantity = analysis::InfoOf(column.field).held;
             if (quantity && std::find(held.begin(), held.end(), *quantity) != held.end()) {
                 return QStringLiteral("固定した値には標準誤差がありません");
@@ -333,9 +279,9 @@ QVariant PeakTableModel::data(const QModelIndex& index, int role) const {
 QVariant PeakTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Vertical) {
         // A degenerate peak is marked, its warnings in the tooltip.
-        const bool degenerate = result_ && section >= 0 &&
-                                section < static_cast<int>(result_->peaks.size()) &&
-                                result_->peaks[static_cast<std::size_t>(section)].degenerate;
+        const bool shown = Showing(section);
+        const bool degenerate =
+            shown && Shown().peaks[static_cast<std::size_t>(section)].degenerate;
         switch (role) {
         case Qt::DisplayRole:
             return degenerate ? QStringLiteral("%1 ⚠").arg(section + 1)
@@ -344,8 +290,8 @@ QVariant PeakTableModel::headerData(int section, Qt::Orientation orientation, in
             return PeakSwatch(section, 12);
         case Qt::ToolTipRole: {
             QString tip = QStringLiteral("ピーク %1").arg(section + 1);
-            if (result_) {
-                for (const analysis::FitWarning& warning : result_->warnings) {
+            if (shown) {
+                for (const analysis::FitWarning& warning : Shown().warnings) {
                     if (warning.peak == section + 1) {
                         tip += QStringLiteral("\n⚠ ") + QString::fromStdString(warning.message);
                     }
@@ -357,23 +303,23 @@ QVariant PeakTableModel::headerData(int section, Qt::Orientation orientation, in
             return {};
         }
     }
-    if (section < 0 || section >= columnCount()) {
+    if (section < 0 || section >= columnCount() || !Showing(0)) {
         return {};
     }
     const ColumnText& text = TextOf(ColumnAt(section));
     switch (role) {
     case Qt::DisplayRole:
         if (text.column == Column{PeakField::Im}) {
-            return QStringLiteral("Im (%1)").arg(UnitText(result_->unit));
+            return QStringLiteral("Im (%1)").arg(UnitText(Shown().unit));
         }
         if (text.column == Column{PeakField::Im, true}) {
-            return QStringLiteral("±σ (%1)").arg(UnitText(result_->unit));
+            return QStringLiteral("±σ (%1)").arg(UnitText(Shown().unit));
         }
         // The pre-exponential factor means another thing in each kinetics: s′ (general order),
         // s′m (mixed order), s (OTOR, and every level of a distribution), ν (first order).
         if (text.column == Column{PeakField::Nu}) {
             std::vector<analysis::Kinetics> kinetics;
-            for (const analysis::PeakResult& p : result_->peaks) {
+            for (const analysis::PeakResult& p : Shown().peaks) {
                 kinetics.push_back(p.kinetics);
             }
             return FrequencyHeading(kinetics);
@@ -386,70 +332,46 @@ QVariant PeakTableModel::headerData(int section, Qt::Orientation orientation, in
     }
 }
 
-void PeakTableModel::SetHoldsOffered(bool offered) {
-    if (offered == holdsOffered_) {
-        return;
-    }
-    beginResetModel();
-    holdsOffered_ = offered;
-    fixes_.clear();
-    kineticsChoices_.clear();
-    endResetModel();
-    emit FixesChanged();
-}
-
 Qt::ItemFlags PeakTableModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (!holdsOffered_) {
+    if (!session_.HoldsOffered() || !index.isValid() || index.column() >= columnCount()) {
         return flags;
     }
-    if (index.isValid() && Fixable(ColumnAt(index.column()))) {
+    if (Fixable(ColumnAt(index.column()))) {
         flags |= Qt::ItemIsUserCheckable | Qt::ItemIsEditable;
     }
-    if (index.isValid() && ColumnAt(index.column()).kinetics) {
+    if (ColumnAt(index.column()).kinetics) {
         flags |= Qt::ItemIsEditable;
     }
     return flags;
 }
 
 bool PeakTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!holdsOffered_) {
+    if (!session_.HoldsOffered() || !index.isValid() || !Showing(index.row()) ||
+        index.column() >= columnCount()) {
         return false;
     }
-    if (index.isValid() && ColumnAt(index.column()).kinetics &&
-        (role == Qt::EditRole || role == KineticsRole)) {
+    if (ColumnAt(index.column()).kinetics && (role == Qt::EditRole || role == KineticsRole)) {
         bool ok = false;
         const int chosen = value.toInt(&ok);
         if (!ok || chosen < 0 ||
             chosen > static_cast<int>(analysis::Kinetics::ExponentialEnergies)) {
             return false;
         }
-        const auto kinetics = static_cast<analysis::Kinetics>(chosen);
-        if (kinetics == result_->peaks[static_cast<std::size_t>(index.row())].kinetics) {
-            kineticsChoices_.erase(index.row());
-        } else {
-            kineticsChoices_[index.row()] = kinetics;
-        }
-        // The held parameter of the kinetics the peak leaves goes with it.
-        std::erase_if(fixes_, [&](const auto& fix) {
-            return fix.first.first == index.row() &&
-                   !analysis::HasParameter(KineticsOf(index.row()), fix.first.second);
-        });
-        emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
-        emit FixesChanged();
+        session_.ChoosePeakKinetics(index.row(), static_cast<analysis::Kinetics>(chosen));
         return true;
     }
-    if (!index.isValid() || !Fixable(ColumnAt(index.column()))) {
+    if (!Fixable(ColumnAt(index.column()))) {
         return false;
     }
     if (role == Qt::CheckStateRole) {
         const bool checked = value.toInt() == Qt::Checked;
-        SetFix(index, checked ? Value(index.row(), ColumnAt(index.column())) : std::nullopt);
+        SetHold(index, checked ? Value(index.row(), ColumnAt(index.column())) : std::nullopt);
         return true;
     }
     if (role == Qt::EditRole) {
         try {
-            SetFix(index, TextToNumber(value.toString().toStdString()));
+            SetHold(index, TextToNumber(value.toString().toStdString()));
         } catch (const Exception& e) {
             emit EditRefused(e.Message());
             return false;
@@ -459,15 +381,8 @@ bool PeakTableModel::setData(const QModelIndex& index, const QVariant& value, in
     return false;
 }
 
-void PeakTableModel::SetFix(const QModelIndex& index, std::optional<double> value) {
-    const FixKey key{index.row(), *Fixable(ColumnAt(index.column()))};
-    if (value) {
-        fixes_[key] = *value;
-    } else {
-        fixes_.erase(key);
-    }
-    emit dataChanged(index, index);
-    emit FixesChanged();
+void PeakTableModel::SetHold(const QModelIndex& index, std::optional<double> value) {
+    session_.Hold(index.row(), *Fixable(ColumnAt(index.column())), value);
 }
 
 } // namespace vorn

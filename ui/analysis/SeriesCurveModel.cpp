@@ -4,10 +4,10 @@
 #include "calc/Exception.h"
 #include "calc/TextToNumber.h"
 #include "results/NumberText.h"
+#include "ui/analysis/AnalysisSession.h"
 #include "ui/analysis/CurveColors.h"
 #include "ui/analysis/PageTexts.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QPalette>
@@ -25,34 +25,32 @@ QString TextOf(double value) {
 
 } // namespace
 
-SeriesCurveModel::SeriesCurveModel(QObject* parent) : QAbstractTableModel(parent) {}
+SeriesCurveModel::SeriesCurveModel(AnalysisSession& session, QObject* parent)
+    : QAbstractTableModel(parent), session_(session) {
+    connect(&session_, &AnalysisSession::CurvesChanged, this, &SeriesCurveModel::Reset);
+    connect(&session_, &AnalysisSession::ResultChanged, this, &SeriesCurveModel::Reset);
+    // The β typed or the field's.
+    connect(&session_, &AnalysisSession::SettingsChanged, this, [this] {
+        if (rows_ > 0) {
+            emit dataChanged(index(0, HeatingRateColumn), index(rows_ - 1, HeatingRateColumn));
+        }
+    });
+    Reset();
+}
 
-void SeriesCurveModel::SetCurves(std::vector<Curve> curves) {
-    const bool same = curves.size() == curves_.size() &&
-                      std::equal(curves.begin(), curves.end(), curves_.begin(),
-                                 [](const Curve& a, const Curve& b) {
-                                     return a.path == b.path && a.curve.record == b.curve.record;
-                                 });
+void SeriesCurveModel::Reset() {
     beginResetModel();
-    curves_ = std::move(curves);
-    if (!same) {
-        typed_.assign(curves_.size(), std::nullopt);
-    }
-    result_.reset();
+    rows_ = session_.IsSeries() ? static_cast<int>(session_.Curves().size()) : 0;
+    columns_ = Result() ? FomColumn + 1 + PeakColumns() : HeatingRateColumn + 1;
     endResetModel();
 }
 
-void SeriesCurveModel::Clear() {
-    SetCurves({});
-}
-
-std::string SeriesCurveModel::ReportName(int row) const {
-    const Curve& c = curves_[static_cast<std::size_t>(row)];
-    return QFile::encodeName(c.path).toStdString() + c.curve.record;
+const std::optional<analysis::SeriesResult>& SeriesCurveModel::Result() const {
+    return session_.SeriesFitResult();
 }
 
 QString SeriesCurveModel::ShownName(int row) const {
-    const Curve& c = curves_[static_cast<std::size_t>(row)];
+    const AnalysisSession::OpenedCurve& c = session_.Curves()[static_cast<std::size_t>(row)];
     QString name = QFileInfo(c.path).fileName();
     if (!c.curve.record.empty()) {
         name += QStringLiteral(" ") + QString::fromStdString(c.curve.record);
@@ -63,47 +61,10 @@ QString SeriesCurveModel::ShownName(int row) const {
     return name;
 }
 
-void SeriesCurveModel::SetFieldHeatingRate(const QString& text) {
-    fieldText_ = text;
-    if (!curves_.empty()) {
-        emit dataChanged(index(0, HeatingRateColumn), index(rowCount() - 1, HeatingRateColumn));
-    }
-}
-
-std::optional<double> SeriesCurveModel::OwnHeatingRate(int row) const {
-    const auto at = static_cast<std::size_t>(row);
-    return typed_[at] ? typed_[at] : curves_[at].curve.heatingRate;
-}
-
-std::vector<analysis::SeriesCurve> SeriesCurveModel::SeriesCurves(double fieldRate) const {
-    std::vector<analysis::SeriesCurve> series;
-    for (int row = 0; row < rowCount(); ++row) {
-        const Curve& c = curves_[static_cast<std::size_t>(row)];
-        series.push_back(
-            {c.curve, ReportName(row), OwnHeatingRate(row).value_or(fieldRate), c.curve.area});
-    }
-    return series;
-}
-
-void SeriesCurveModel::SetResult(analysis::SeriesResult result) {
-    beginResetModel();
-    result_ = std::move(result);
-    endResetModel();
-}
-
-void SeriesCurveModel::ClearResult() {
-    if (!result_) {
-        return;
-    }
-    beginResetModel();
-    result_.reset();
-    endResetModel();
-}
-
 int SeriesCurveModel::PeakColumns() const {
     std::size_t peaks = 0;
-    if (result_) {
-        for (const analysis::SeriesCurveResult& c : result_->curves) {
+    if (Result()) {
+        for (const analysis::SeriesCurveResult& c : Result()->curves) {
             peaks = std::max(peaks, c.fit.peaks.size());
         }
     }
@@ -111,18 +72,16 @@ int SeriesCurveModel::PeakColumns() const {
 }
 
 int SeriesCurveModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(curves_.size());
+    return parent.isValid() ? 0 : rows_;
 }
 
 int SeriesCurveModel::columnCount(const QModelIndex& parent) const {
-    if (parent.isValid()) {
-        return 0;
-    }
-    return result_ ? FomColumn + 1 + PeakColumns() : HeatingRateColumn + 1;
+    return parent.isValid() ? 0 : columns_;
 }
 
 QVariant SeriesCurveModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid()) {
+    if (!index.isValid() || index.row() >= rows_ || index.column() >= columns_ ||
+        index.row() >= static_cast<int>(session_.Curves().size())) {
         return {};
     }
     const int row = index.row();
@@ -133,7 +92,7 @@ QVariant SeriesCurveModel::data(const QModelIndex& index, int role) const {
         case ExactRole:
             return ShownName(row);
         case Qt::ToolTipRole:
-            return curves_[static_cast<std::size_t>(row)].path;
+            return session_.Curves()[static_cast<std::size_t>(row)].path;
         default:
             return {};
         }
@@ -145,13 +104,12 @@ QVariant SeriesCurveModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant SeriesCurveModel::HeatingRateData(int row, int role) const {
-    const auto at = static_cast<std::size_t>(row);
-    const std::optional<double> own = OwnHeatingRate(row);
+    const std::optional<double> own = session_.OwnHeatingRate(row);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
     case ExactRole:
-        return own ? TextOf(*own) : fieldText_;
+        return own ? TextOf(*own) : session_.HeatingRateText();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::FontRole:
@@ -164,7 +122,7 @@ QVariant SeriesCurveModel::HeatingRateData(int row, int role) const {
     case Qt::ForegroundRole:
         return own ? QVariant() : QVariant(QPalette().color(QPalette::PlaceholderText));
     case Qt::ToolTipRole:
-        if (typed_[at]) {
+        if (session_.HeatingRateTyped(row)) {
             return QStringLiteral("入力した温度上昇率 (K/min)。消すと元の値に戻ります");
         }
         if (own) {
@@ -178,23 +136,23 @@ QVariant SeriesCurveModel::HeatingRateData(int row, int role) const {
 }
 
 QVariant SeriesCurveModel::ResultData(int row, int column, int role) const {
-    if (!result_) {
+    const analysis::FitResult* fit = session_.FitOfCurve(row);
+    if (fit == nullptr) {
         return {};
     }
-    const analysis::FitResult& fit = result_->curves[static_cast<std::size_t>(row)].fit;
     std::optional<double> value;
     int digits = 2;
     bool fixed = false;
     if (column == FomColumn) {
-        value = fit.statistics.fomPercent;
+        value = fit->statistics.fomPercent;
         digits = 3;
         fixed = true;
     } else {
         const auto peak = static_cast<std::size_t>((column - FomColumn - 1) / ColumnsPerPeak);
-        if (peak >= fit.peaks.size()) {
+        if (peak >= fit->peaks.size()) {
             return {};
         }
-        const analysis::PeakResult& p = fit.peaks[peak];
+        const analysis::PeakResult& p = fit->peaks[peak];
         switch ((column - FomColumn - 1) % ColumnsPerPeak) {
         case 0:
             value = p.tm;
@@ -217,12 +175,13 @@ QVariant SeriesCurveModel::ResultData(int row, int column, int role) const {
 
 QVariant SeriesCurveModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Vertical) {
-        if (section < 0 || section >= rowCount()) {
+        if (section < 0 || section >= rowCount() ||
+            section >= static_cast<int>(session_.Curves().size())) {
             return {};
         }
         const std::vector<analysis::FitWarning> none;
-        const std::vector<analysis::FitWarning>& warnings =
-            result_ ? result_->curves[static_cast<std::size_t>(section)].fit.warnings : none;
+        const analysis::FitResult* fit = session_.FitOfCurve(section);
+        const std::vector<analysis::FitWarning>& warnings = fit ? fit->warnings : none;
         switch (role) {
         case Qt::DisplayRole:
             return warnings.empty() ? QString::number(section + 1)
@@ -230,7 +189,7 @@ QVariant SeriesCurveModel::headerData(int section, Qt::Orientation orientation, 
         case Qt::DecorationRole:
             return CurveSwatch(section, 12);
         case Qt::ToolTipRole: {
-            QString tip = curves_[static_cast<std::size_t>(section)].path;
+            QString tip = session_.Curves()[static_cast<std::size_t>(section)].path;
             for (const analysis::FitWarning& warning : warnings) {
                 tip += QStringLiteral("\n⚠ ") + QString::fromStdString(warning.message);
             }
@@ -255,12 +214,12 @@ QVariant SeriesCurveModel::headerData(int section, Qt::Orientation orientation, 
     default:
         break;
     }
-    if (!result_ || section >= columnCount()) {
+    if (!Result() || section >= columnCount()) {
         return {};
     }
     const int peak = (section - FomColumn - 1) / ColumnsPerPeak + 1;
     const QString unit =
-        result_->curves.empty() ? QString() : UnitText(result_->curves[0].fit.unit);
+        Result()->curves.empty() ? QString() : UnitText(Result()->curves[0].fit.unit);
     switch ((section - FomColumn - 1) % ColumnsPerPeak) {
     case 0:
         return tip ? QStringLiteral("ピーク %1 のピーク温度").arg(peak)
@@ -286,10 +245,10 @@ Qt::ItemFlags SeriesCurveModel::flags(const QModelIndex& index) const {
 }
 
 bool SeriesCurveModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || index.column() != HeatingRateColumn || role != Qt::EditRole) {
+    if (!index.isValid() || index.row() >= rows_ || index.column() != HeatingRateColumn ||
+        role != Qt::EditRole) {
         return false;
     }
-    const auto at = static_cast<std::size_t>(index.row());
     const QString text = value.toString().trimmed();
     std::optional<double> rate;
     if (!text.isEmpty()) {
@@ -305,8 +264,7 @@ bool SeriesCurveModel::setData(const QModelIndex& index, const QVariant& value, 
             return false;
         }
     }
-    typed_[at] = rate;
-    emit dataChanged(index, index);
+    session_.SetCurveHeatingRate(index.row(), rate);
     return true;
 }
 

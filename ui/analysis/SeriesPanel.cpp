@@ -1,5 +1,8 @@
 #include "ui/analysis/SeriesPanel.h"
 
+#include "ui/analysis/AnalysisSession.h"
+#include "ui/analysis/ChoiceBoxes.h"
+#include "ui/analysis/SeriesCurveModel.h"
 #include "ui/analysis/SharedPeakModel.h"
 #include "ui_SeriesPanel.h"
 
@@ -11,11 +14,6 @@ namespace vorn {
 
 namespace {
 
-// methodBox lists these in this order.
-constexpr analysis::SeriesMethod Methods[] = {analysis::SeriesMethod::EachCurve,
-                                              analysis::SeriesMethod::HeatingRate,
-                                              analysis::SeriesMethod::Global};
-
 // The shared table shows this many levels without a scroll bar; a series of more peaks scrolls.
 constexpr int MostSharedRowsShown = 4;
 
@@ -23,58 +21,60 @@ constexpr int MostSharedRowsShown = 4;
 
 SeriesPanel::SeriesPanel(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::SeriesPanel>()),
-      curves_(new SeriesCurveModel(this)), shared_(new SharedPeakModel(this)) {
+      shared_(new SharedPeakModel(this)) {
     ui_->setupUi(this);
-    ui_->curveTable->setModel(curves_);
     ui_->curveTable->SetRowHeading(QStringLiteral("曲線"));
     // A β is typed as into a field: a key on its cell starts the edit.
     ui_->curveTable->setEditTriggers(QAbstractItemView::DoubleClicked |
                                      QAbstractItemView::EditKeyPressed |
                                      QAbstractItemView::AnyKeyPressed);
     ui_->sharedTable->setModel(shared_);
-    connect(ui_->curveTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                emit ShownCurveChanged(current.isValid() ? current.row() : -1);
-            });
+    ui_->sharedTable->hide();
 }
 
 SeriesPanel::~SeriesPanel() = default;
 
-analysis::SeriesMethod SeriesPanel::Method() const {
-    return Methods[static_cast<std::size_t>(ui_->methodBox->currentIndex())];
+void SeriesPanel::SetSession(AnalysisSession& session) {
+    session_ = &session;
+    // The model is told of the session's changes before the panel, which then finds its rows.
+    curves_ = new SeriesCurveModel(session, this);
+    ui_->curveTable->setModel(curves_);
+    connect(ui_->curveTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid()) {
+                    session_->ShowCurve(current.row());
+                }
+            });
+    connect(ui_->methodBox, &QComboBox::currentIndexChanged, this,
+            [this](int index) { session_->SetMethod(MethodAt(index)); });
+    connect(&session, &AnalysisSession::SettingsChanged, this, &SeriesPanel::ShowMethod);
+    connect(&session, &AnalysisSession::CurvesChanged, this, [this] {
+        ShowResult();
+        ShowCurve(session_->ShownCurve());
+    });
+    connect(&session, &AnalysisSession::ResultChanged, this, [this] {
+        ShowResult();
+        ShowCurve(session_->ShownCurve());
+    });
+    connect(&session, &AnalysisSession::ShownCurveChanged, this, &SeriesPanel::ShowCurve);
+    ShowMethod();
 }
 
-void SeriesPanel::SetCurves(std::vector<SeriesCurveModel::Curve> curves) {
-    const QSignalBlocker quiet(this);
-    ClearResult();
-    curves_->SetCurves(std::move(curves));
-    ResizeColumns();
-    ShowCurve(0);
+void SeriesPanel::ShowMethod() {
+    const QSignalBlocker quiet(ui_->methodBox);
+    ui_->methodBox->setCurrentIndex(IndexOfMethod(session_->Method()));
 }
 
-void SeriesPanel::ShowResult(const analysis::SeriesResult& result) {
-    const QSignalBlocker quiet(this);
-    const int shown = ShownCurve();
-    curves_->SetResult(result);
-    shared_->SetResult(result);
+void SeriesPanel::ShowResult() {
+    const std::optional<analysis::SeriesResult>& result = session_->SeriesFitResult();
+    if (result) {
+        shared_->SetResult(*result);
+    } else {
+        shared_->Clear();
+    }
     ui_->sharedTable->setVisible(shared_->rowCount() > 0);
     FitSharedTableToRows();
     ResizeColumns();
-    ShowCurve(shown);
-}
-
-void SeriesPanel::ClearResult() {
-    const QSignalBlocker quiet(this);
-    const int shown = ShownCurve();
-    curves_->ClearResult();
-    shared_->Clear();
-    ui_->sharedTable->hide();
-    ShowCurve(shown);
-}
-
-int SeriesPanel::ShownCurve() const {
-    const QModelIndex current = ui_->curveTable->currentIndex();
-    return current.isValid() ? current.row() : -1;
 }
 
 void SeriesPanel::ShowCurve(int curve) {
@@ -82,6 +82,9 @@ void SeriesPanel::ShowCurve(int curve) {
         return;
     }
     const QModelIndex current = ui_->curveTable->currentIndex();
+    if (current.isValid() && current.row() == curve) {
+        return;
+    }
     ui_->curveTable->setCurrentIndex(
         curves_->index(curve, current.isValid() ? current.column() : 0));
 }

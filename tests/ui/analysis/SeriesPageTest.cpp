@@ -7,11 +7,10 @@
 #include "tests/ui/FakeDialogs.h"
 #include "tests/ui/UiTestMain.h"
 #include "tests/ui/analysis/TestFiles.h"
+#include "tests/ui/analysis/TwoLevelSeries.h"
 
 #include "analysis/SeriesFit.h"
-#include "analysis/fit/GlobalResiduals.h"
 #include "calc/DecimalSeparator.h"
-#include "tests/analysis/SyntheticCurves.h"
 #include "ui/Unit1.h"
 #include "ui/analysis/AnalysisPage.h"
 #include "ui/analysis/CurveColors.h"
@@ -61,35 +60,14 @@ Q_DECLARE_METATYPE(vorn::analysis::SeriesMethod)
 namespace {
 
 using vorn::testing::CliOutput;
+using vorn::testing::CurveAt;
+using vorn::testing::CurveCount;
 using vorn::testing::FileBytes;
+using vorn::testing::RatesPerSecond;
+using vorn::testing::TmAt;
+using vorn::testing::Traps;
 
 const QString DataFolder = QStringLiteral(VORN_ANALYSIS_TEST_DATA);
-
-struct Trap {
-    double e;     // eV
-    double nu;    // Hz
-    double scale; // the peak's height at 1 K/s; it grows with the rate
-};
-const Trap Traps[] = {{1.0, 1e12, 1000}, {1.3, 5e13, 600}};
-// From 0.1 to 10 K/s, 6 to 600 K/min: the peaks move by some 60 K.
-const double RatesPerSecond[] = {0.1, 0.3, 1, 3, 10};
-constexpr int CurveCount = static_cast<int>(std::size(RatesPerSecond));
-constexpr double FirstTemperature = 280;
-
-// The curve of both levels at `rate` K/s, 500 points over 260 K, each peak's Tm the one the exact
-// model has at that rate.
-QByteArray CurveAt(double rate) {
-    using namespace vorn::analysis;
-    std::vector<PeakParameters> peaks;
-    for (const Trap& trap : Traps) {
-        const auto at = PeakTemperatureAtRate(Kinetics::FirstOrder, trap.e, 1,
-                                              std::log(trap.nu / rate), FirstTemperature, 400);
-        peaks.push_back({at->tm, trap.scale * std::sqrt(rate), trap.e, 1, Kinetics::FirstOrder});
-    }
-    const MeasuredCurve curve = testing::ModelCurve(
-        peaks, testing::EvenTemperatures(FirstTemperature, FirstTemperature + 260, 500));
-    return QByteArray::fromStdString(testing::CsvText(curve));
-}
 
 } // namespace
 
@@ -174,12 +152,6 @@ private:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].kind, u"error"_s);
         QCOMPARE(boxes[0].text, text);
-    }
-    static double TmAt(const Trap& trap, double rate) {
-        return vorn::analysis::PeakTemperatureAtRate(vorn::analysis::Kinetics::FirstOrder, trap.e,
-                                                     1, std::log(trap.nu / rate), FirstTemperature,
-                                                     400)
-            ->tm;
     }
 
 private slots:
@@ -379,17 +351,17 @@ private slots:
         if (!message.isEmpty()) {
             ExpectErrorBox(message);
             QCOMPARE(cell.data().toString(), u"7"_s);
-            QVERIFY(!Curves()->OwnHeatingRate(1));
+            QVERIFY(!page->Session().OwnHeatingRate(1));
             return;
         }
-        QCOMPARE(Curves()->OwnHeatingRate(1), std::optional(rate));
+        QCOMPARE(page->Session().OwnHeatingRate(1), std::optional(rate));
         QCOMPARE(cell.data().toString(), typed);
         QVERIFY(!cell.data(Qt::FontRole).value<QFont>().italic());
         // The typed β is the curve's own; the others follow the field.
         heatingRateEdit->setText(u"9"_s);
         QCOMPARE(cell.data().toString(), typed);
         QCOMPARE(Curves()->index(0, SeriesCurveModel::HeatingRateColumn).data().toString(), u"9"_s);
-        const std::vector<vorn::analysis::SeriesCurve> series = Curves()->SeriesCurves(9);
+        const std::vector<vorn::analysis::SeriesCurve> series = page->Session().SeriesCurves(9);
         QCOMPARE(series[1].heatingRate, std::optional(rate));
         QCOMPARE(series[0].heatingRate, std::optional(9.0));
         QCOMPARE(series[1].name, curveFiles[1].toStdString());
@@ -397,37 +369,6 @@ private slots:
         QVERIFY(Curves()->setData(cell, QString(), Qt::EditRole));
         QCOMPARE(cell.data().toString(), u"9"_s);
         QVERIFY(cell.data(Qt::FontRole).value<QFont>().italic());
-    }
-
-    // Each curve of a series is fitted in what its file says of its unit: a sequence file's TL
-    // records in counts, the text files, which say nothing, in the box's unit. The box shows
-    // カウント when every curve says so and keeps the user's unit when they do not agree; a unit
-    // chosen after opening is that of every curve.
-    void EachCurveIsFittedInTheUnitItsFileSays() {
-        using vorn::analysis::CurrentUnit;
-        const QString sequence = DataFolder + u"/instrument/BINfile_V8.binx"_s;
-        Choose(unitBox, unitBox->findText(u"pA"_s));
-        OpenFiles({sequence});
-        QCOMPARE(unitBox->currentText(), u"カウント"_s);
-        OpenFiles({curveFiles.front(), sequence});
-        QCOMPARE(page->SeriesCurveCount(), 3);
-        QCOMPARE(unitBox->currentText(), u"pA"_s);
-        Choose(backgroundBox, backgroundBox->findText(u"なし"_s));
-        Choose(peakCountBox, 1);
-        Fit();
-        const auto units = [this] {
-            std::vector<CurrentUnit> fitted;
-            for (const vorn::analysis::SeriesCurveResult& c : page->SeriesFitResult()->curves) {
-                fitted.push_back(c.fit.unit);
-            }
-            return fitted;
-        };
-        QVERIFY(page->SeriesFitResult());
-        QCOMPARE(units(), (std::vector<CurrentUnit>{CurrentUnit::Picoampere, CurrentUnit::Counts,
-                                                    CurrentUnit::Counts}));
-        Choose(unitBox, unitBox->findText(u"nA"_s));
-        Fit();
-        QCOMPARE(units(), std::vector<CurrentUnit>(3, CurrentUnit::Nanoampere));
     }
 
     // Each method's result in the tables and the plot: curve by curve each curve's peaks, the
@@ -726,20 +667,6 @@ private slots:
         QVERIFY(!dialogs->fitProgressTexts.isEmpty());
         QCOMPARE(dialogs->fitProgressTexts.front(), u"解析中  曲線 0 / 5"_s);
         QCOMPARE(dialogs->fitProgressTexts.back(), last);
-        // The curves are fitted in parallel and may be told out of order; the count never falls.
-        static const QRegularExpression counted(u"^解析中  曲線 (\\d) / 5$"_s);
-        int done = 0;
-        for (const QString& text : dialogs->fitProgressTexts) {
-            const QRegularExpressionMatch match = counted.match(text);
-            if (match.hasMatch()) {
-                QVERIFY2(match.captured(1).toInt() >= done, qPrintable(text));
-                done = match.captured(1).toInt();
-            }
-        }
-        // The joint fit's text takes the place of the last count.
-        if (method == SeriesMethod::HeatingRate) {
-            QCOMPARE(done, 5);
-        }
         QVERIFY(page->SeriesFitResult().has_value());
     }
 

@@ -1,0 +1,170 @@
+// The analysis page's exports: the curve shown's peak table and components as vorn-cli fit writes
+// them, the chart as a picture, and a series' reports and heating-rate plot.
+
+#include "ui/analysis/AnalysisPage.h"
+
+#include "analysis/Reports.h"
+#include "analysis/SeriesReports.h"
+#include "results/ResultFile.h"
+#include "ui/analysis/FitChart.h"
+#include "ui/analysis/HeatingRatePlot.h"
+#include "ui/common/ChartPicture.h"
+#include "ui/common/CommandErrors.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/FileNames.h"
+#include "ui_AnalysisPage.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vorn {
+
+namespace {
+
+struct ExportFormat {
+    // What the proposed file name adds to the data file's name, and the file type.
+    const char* nameSuffix;
+    const char* filter;
+    const char* extension;
+};
+
+ExportFormat FormatOf(AnalysisPage::ExportKind kind) {
+    switch (kind) {
+    case AnalysisPage::ExportKind::PeakTableCsv:
+        return {"-peaks", "ピーク表 CSV (*.csv)", ".csv"};
+    case AnalysisPage::ExportKind::PeakTableJson:
+        return {"-peaks", "ピーク表 JSON (*.json)", ".json"};
+    case AnalysisPage::ExportKind::ComponentsCsv:
+        return {"-components", "成分 CSV (*.csv)", ".csv"};
+    case AnalysisPage::ExportKind::ChartPng:
+        return {"-fit", "グラフ PNG (*.png)", ".png"};
+    case AnalysisPage::ExportKind::ChartSvg:
+        return {"-fit", "グラフ SVG (*.svg)", ".svg"};
+    case AnalysisPage::ExportKind::SeriesText:
+        return {"-series", "系列の報告 テキスト (*.txt)", ".txt"};
+    case AnalysisPage::ExportKind::SeriesJson:
+        return {"-series", "系列の報告 JSON (*.json)", ".json"};
+    case AnalysisPage::ExportKind::SeriesCsv:
+        return {"-series", "系列の表 CSV (*.csv)", ".csv"};
+    case AnalysisPage::ExportKind::HeatingRatePng:
+        return {"-heating-rate", "温度上昇率プロット PNG (*.png)", ".png"};
+    case AnalysisPage::ExportKind::HeatingRateSvg:
+        return {"-heating-rate", "温度上昇率プロット SVG (*.svg)", ".svg"};
+    }
+    return {"", "", ""};
+}
+
+std::string LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+bool IsSeriesExport(AnalysisPage::ExportKind kind) {
+    switch (kind) {
+    case AnalysisPage::ExportKind::SeriesText:
+    case AnalysisPage::ExportKind::SeriesJson:
+    case AnalysisPage::ExportKind::SeriesCsv:
+    case AnalysisPage::ExportKind::HeatingRatePng:
+    case AnalysisPage::ExportKind::HeatingRateSvg:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString AnalysisPage::ProposedExportPath(const QString& dataPath, const QString& suffix) const {
+    const QFileInfo data(dataPath);
+    const QString folder = exportFolder_.isEmpty() ? data.absolutePath() : exportFolder_;
+    return folder + QLatin1Char('/') + data.completeBaseName() + suffix;
+}
+
+void AnalysisPage::Export(ExportKind kind) {
+    RunCommand([this, kind] {
+        const std::optional<analysis::FitResult>& result = Result();
+        const std::optional<analysis::MeasuredCurve>& curve = Curve();
+        const bool ofSeries = IsSeriesExport(kind);
+        if (ofSeries ? !SeriesFitResult() : !result || !curve) {
+            return;
+        }
+        // A series' exports are named after its first file, those of its curve shown after the
+        // curve's own.
+        const QString dataPath =
+            IsSeries() && !ofSeries
+                ? session_.Curves()[static_cast<std::size_t>(session_.ShownCurve())].path
+                : CurvePath();
+        const ExportFormat format = FormatOf(kind);
+        const QString extension = QString::fromLatin1(format.extension);
+        const std::optional<QString> chosen = dialogs_.ExportFileName(
+            this, ProposedExportPath(dataPath, QString::fromLatin1(format.nameSuffix) + extension),
+            QString::fromUtf8(format.filter));
+        if (!chosen) {
+            return;
+        }
+        const QString path = WithDefaultExtension(*chosen, extension);
+        exportFolder_ = QFileInfo(path).absolutePath();
+        std::string bytes;
+        switch (kind) {
+        case ExportKind::PeakTableCsv:
+            bytes = analysis::PeakTableCsv(*result);
+            break;
+        case ExportKind::PeakTableJson:
+            bytes = analysis::JsonReport(*result);
+            break;
+        case ExportKind::ComponentsCsv:
+            bytes = analysis::ComponentsCsv(*curve, *result);
+            break;
+        case ExportKind::ChartPng:
+            bytes =
+                ui_->fitChart->AsPicture([&] { return PngPicture(*ui_->fitChart); }).toStdString();
+            break;
+        case ExportKind::ChartSvg:
+            bytes = ui_->fitChart
+                        ->AsPicture([&] {
+                            return SvgPicture(*ui_->fitChart, QFileInfo(dataPath).fileName());
+                        })
+                        .toStdString();
+            break;
+        case ExportKind::SeriesText:
+        case ExportKind::SeriesJson:
+        case ExportKind::SeriesCsv:
+        case ExportKind::HeatingRatePng:
+        case ExportKind::HeatingRateSvg:
+            bytes = SeriesExportBytes(kind);
+            break;
+        }
+        // Written beside the target and renamed over it, as the calculation's Save does.
+        ResultFile file(LocalPath(path));
+        file.WriteBytes(bytes);
+        file.Commit();
+    });
+}
+
+std::string AnalysisPage::SeriesExportBytes(ExportKind kind) {
+    const analysis::SeriesResult& result = *SeriesFitResult();
+    HeatingRatePlot& plot = *ui_->heatingRatePlot;
+    // A picture for a document rings no curve, whatever the list's choice.
+    const auto picture = [&plot](const auto& draw) {
+        const int ringed = plot.HighlightedCurve();
+        plot.HighlightCurve(-1);
+        const QByteArray bytes = draw();
+        plot.HighlightCurve(ringed);
+        return bytes.toStdString();
+    };
+    switch (kind) {
+    case ExportKind::SeriesText:
+        return analysis::SeriesTextReport(result);
+    case ExportKind::SeriesJson:
+        return analysis::SeriesJsonReport(result);
+    case ExportKind::SeriesCsv:
+        return analysis::SeriesCsv(result);
+    case ExportKind::HeatingRatePng:
+        return picture([&plot] { return PngPicture(plot); });
+    case ExportKind::HeatingRateSvg:
+        return picture([&plot] { return SvgPicture(plot, QStringLiteral("温度上昇率プロット")); });
+    default:
+        return {};
+    }
+}
+
+} // namespace vorn

@@ -48,4 +48,10 @@ std::vector<MeasuredCurve> ReadCurvesFile(const std::filesystem::path& path,
                                           const ReadOptions& options = {},
                                           std::size_t maxBytes = MaxMeasuredFileBytes);
 
+// The same from a descriptor open for reading, read to its end; `name` stands for the file in
+// messages and in the curves' source, and its extension counts as the file's.
+std::vector<MeasuredCurve> ReadCurvesFrom(int fd, std::string_view name,
+                                          const ReadOptions& options = {},
+                                          std::size_t maxBytes = MaxMeasuredFileBytes);
+
 } // namespace vorn::analysis

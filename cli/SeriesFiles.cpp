@@ -9,8 +9,8 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <optional>
+#include <sstream>
 
 namespace vorn::cli {
 
@@ -38,16 +38,19 @@ bool IsCurveFile(const fs::directory_entry& entry) {
 }
 
 void AddFile(const fs::path& path, const FitOptions& options, std::optional<double> heatingRate,
-             std::optional<double> area, std::vector<analysis::SeriesCurve>& curves) {
+             std::optional<double> area, SeriesInput& input) {
     analysis::ReadOptions read = options.read;
     read.decimalSeparator = DecimalSeparator();
-    for (analysis::MeasuredCurve& curve : analysis::ReadCurvesFile(path, read)) {
+    const InputFile file(path.string());
+    input.filesRead.push_back(file.Identity());
+    for (analysis::MeasuredCurve& curve :
+         analysis::ReadCurvesFrom(file.Descriptor(), path.string(), read)) {
         analysis::SeriesCurve c;
         c.name = path.string() + curve.record;
         c.curve = std::move(curve);
         c.heatingRate = heatingRate;
         c.area = area;
-        curves.push_back(std::move(c));
+        input.curves.push_back(std::move(c));
     }
 }
 
@@ -85,12 +88,12 @@ std::string Trimmed(std::string text) {
 
 // file,beta_K_min[,area_mm2] per line; blank lines and '#' comments passed over, a first line
 // whose heating rate is no number taken as a header.
-void AddList(const std::string& list, const FitOptions& options,
-             std::vector<analysis::SeriesCurve>& curves) {
-    std::ifstream in(list);
-    if (!in) {
-        throw analysis::EAnalysisError(
-            analysis::messages::FillAll(analysis::messages::CannotReadFile, {list}));
+void AddList(const std::string& list, const FitOptions& options, SeriesInput& input) {
+    std::istringstream in;
+    {
+        InputFile file(list);
+        input.filesRead.push_back(file.Identity());
+        in.str(file.ReadAll());
     }
     const fs::path folder = fs::path(list).parent_path();
     std::string line;
@@ -128,14 +131,14 @@ void AddList(const std::string& list, const FitOptions& options,
             }
         }
         const fs::path file = Trimmed(fields[0]);
-        AddFile(file.is_absolute() ? file : folder / file, options, rate, area, curves);
+        AddFile(file.is_absolute() ? file : folder / file, options, rate, area, input);
     }
 }
 
 } // namespace
 
-std::vector<analysis::SeriesCurve> ReadSeriesCurves(const FitOptions& options) {
-    std::vector<analysis::SeriesCurve> curves;
+SeriesInput ReadSeriesCurves(const FitOptions& options) {
+    SeriesInput input;
     for (const std::string& name : options.files) {
         const fs::path path = name;
         std::error_code error;
@@ -148,16 +151,16 @@ std::vector<analysis::SeriesCurve> ReadSeriesCurves(const FitOptions& options) {
             }
             std::sort(files.begin(), files.end());
             for (const fs::path& file : files) {
-                AddFile(file, options, std::nullopt, std::nullopt, curves);
+                AddFile(file, options, std::nullopt, std::nullopt, input);
             }
             continue;
         }
-        AddFile(path, options, std::nullopt, std::nullopt, curves);
+        AddFile(path, options, std::nullopt, std::nullopt, input);
     }
     if (options.seriesList) {
-        AddList(*options.seriesList, options, curves);
+        AddList(*options.seriesList, options, input);
     }
-    return curves;
+    return input;
 }
 
 } // namespace vorn::cli

@@ -163,6 +163,16 @@ fi
 cp "$curve" "$work/in.csv"
 ln "$work/in.csv" "$work/hard.csv"
 ln -s in.csv "$work/symbolic.csv"
+# The curve reached through a folder, a list, a sequence file of one TL record in a folder, and
+# each of them named in another spelling: every file read is one --components may not name.
+mkdir "$work/only" "$work/sequence"
+cp "$curve" "$work/only/only.csv"
+ln "$work/only/only.csv" "$work/only-hard.csv"
+ln -s only/only.csv "$work/only-symbolic.csv"
+printf 'file,beta_K_min\nonly/only.csv,60\n' >"$work/only-list.csv"
+head -c 1507 "$data/instrument/BINfile_V8.binx" >"$work/sequence/one.binx"
+cp "$work/only/only.csv" "$work/only.before"
+cp "$work/sequence/one.binx" "$work/one.before"
 for case in \
   "unknown option|fit $curve --frobnicate|unknown argument: --frobnicate" \
   "peak count zero|fit $curve --peaks 0|option --peaks takes a whole number from 1 to 13 or auto: 0" \
@@ -179,7 +189,14 @@ for case in \
   "both standard streams|fit - --components -|FILE - and --components - cannot be used together" \
   "components naming the input|fit $work/in.csv --components $work/in.csv|--components names the input file: $work/in.csv" \
   "components naming a hard link to it|fit $work/in.csv --components $work/hard.csv|--components names the input file: $work/hard.csv" \
-  "components naming a symbolic link to it|fit $work/in.csv --components $work/symbolic.csv|--components names the input file: $work/symbolic.csv"; do
+  "components naming a symbolic link to it|fit $work/in.csv --components $work/symbolic.csv|--components names the input file: $work/symbolic.csv" \
+  "components naming the one curve of a folder|fit $work/only --peaks 1 --components $work/only/only.csv|--components names the input file: $work/only/only.csv" \
+  "components naming it with ..|fit $work/only --peaks 1 --components $work/sequence/../only/only.csv|--components names the input file: $work/sequence/../only/only.csv" \
+  "components naming a hard link to a folder's curve|fit $work/only --peaks 1 --components $work/only-hard.csv|--components names the input file: $work/only-hard.csv" \
+  "components naming a symbolic link to a folder's curve|fit $work/only --peaks 1 --components $work/only-symbolic.csv|--components names the input file: $work/only-symbolic.csv" \
+  "components naming a curve of a list|fit --series $work/only-list.csv --peaks 1 --components $work/only-hard.csv|--components names the input file: $work/only-hard.csv" \
+  "components naming the list|fit --series $work/only-list.csv --peaks 1 --components $work/only-list.csv|--components names the input file: $work/only-list.csv" \
+  "components naming a folder's sequence file|fit $work/sequence --peaks 1 --components $work/sequence/one.binx|--components names the input file: $work/sequence/one.binx"; do
   IFS='|' read -r name arguments message <<<"$case"
   # shellcheck disable=SC2086
   run $arguments
@@ -187,8 +204,9 @@ for case in \
   check "exit 2: $name" $?
 done
 
-cmp -s "$curve" "$work/in.csv"
-check "the input is left as it was" $?
+cmp -s "$curve" "$work/in.csv" && cmp -s "$work/only.before" "$work/only/only.csv" &&
+  cmp -s "$work/one.before" "$work/sequence/one.binx" && [[ $(wc -l <"$work/only-list.csv") == 2 ]]
+check "the inputs are left as they were" $?
 run fit - --components "$work/in.csv" <"$work/in.csv"
 [[ $status == 2 && $(head -1 "$work/err") == "vorn-cli fit: --components names the input file: $work/in.csv" ]]
 check "exit 2: components naming the file on standard input" $?

@@ -1,0 +1,62 @@
+#include "cli/InputFile.h"
+
+#include "analysis/AnalysisError.h"
+#include "analysis/Messages.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vorn::cli {
+
+namespace {
+
+constexpr std::size_t ChunkBytes = 64 * 1024;
+
+[[noreturn]] void ThrowCannotRead(const std::string& path) {
+    throw analysis::EAnalysisError(
+        analysis::messages::FillAll(analysis::messages::CannotReadFile, {path}));
+}
+
+} // namespace
+
+InputFile::InputFile(const std::string& path)
+    : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)) {
+    if (fd_ < 0) {
+        ThrowCannotRead(path_);
+    }
+    struct stat status;
+    if (fstat(fd_, &status) != 0) {
+        ::close(fd_);
+        ThrowCannotRead(path_);
+    }
+    identity_ = {status.st_dev, status.st_ino};
+}
+
+InputFile::~InputFile() {
+    ::close(fd_);
+}
+
+std::string InputFile::ReadAll() {
+    std::string bytes;
+    std::size_t used = 0;
+    for (;;) {
+        bytes.resize(used + ChunkBytes);
+        const ssize_t got = ::read(fd_, bytes.data() + used, ChunkBytes);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            ThrowCannotRead(path_);
+        }
+        if (got == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+} // namespace vorn::cli

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+namespace vorn::cli {
+
+// What tells one file from another, whichever name reaches it (a hard link, a symbolic link, a
+// spelling with "..", a folder it was found in): its device and inode.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A file that vorn-cli fit reads, open for reading, with the identity of the file opened: the
+// one read, even if its name is given to another file meanwhile.
+class InputFile {
+public:
+    // Throws EAnalysisError (messages::CannotReadFile) naming `path` as given.
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    int Descriptor() const { return fd_; }
+    const FileIdentity& Identity() const { return identity_; }
+
+    // Every byte to the end of the file. Throws EAnalysisError (messages::CannotReadFile) when
+    // reading fails.
+    std::string ReadAll();
+
+private:
+    std::string path_;
+    int fd_;
+    FileIdentity identity_;
+};
+
+} // namespace vorn::cli

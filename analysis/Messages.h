@@ -13,6 +13,9 @@ namespace vorn::analysis::messages {
 
 inline constexpr const char* FileLine = "ファイル %s の %s 行目: %s";
 inline constexpr const char* CannotReadFile = "ファイル %s を読み込めません";
+inline constexpr const char* LinkLoop =
+    "ファイル %s を読み込めません: シンボリックリンクが循環しています";
+inline constexpr const char* CannotReadFolder = "フォルダ %s を読み込めません";
 inline constexpr const char* FileTooLarge = "ファイル %s は %s を超えるため読み込めません";
 inline constexpr const char* EmptyFile = "ファイル %s は空です";
 inline constexpr const char* NoData = "ファイル %s の %s 行に数値データの行がありません";

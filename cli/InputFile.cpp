@@ -14,22 +14,24 @@ namespace {
 
 constexpr std::size_t ChunkBytes = 64 * 1024;
 
-[[noreturn]] void ThrowCannotRead(const std::string& path) {
-    throw analysis::EAnalysisError(
-        analysis::messages::FillAll(analysis::messages::CannotReadFile, {path}));
-}
-
 } // namespace
+
+void ThrowCannotRead(const std::string& path, int error) {
+    throw analysis::EAnalysisError(analysis::messages::FillAll(
+        error == ELOOP ? analysis::messages::LinkLoop : analysis::messages::CannotReadFile,
+        {path}));
+}
 
 InputFile::InputFile(const std::string& path)
     : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)) {
     if (fd_ < 0) {
-        ThrowCannotRead(path_);
+        ThrowCannotRead(path_, errno);
     }
     struct stat status;
     if (fstat(fd_, &status) != 0) {
+        const int error = errno;
         ::close(fd_);
-        ThrowCannotRead(path_);
+        ThrowCannotRead(path_, error);
     }
     identity_ = {status.st_dev, status.st_ino};
 }
@@ -48,7 +50,7 @@ std::string InputFile::ReadAll() {
             continue;
         }
         if (got < 0) {
-            ThrowCannotRead(path_);
+            ThrowCannotRead(path_, errno);
         }
         if (got == 0) {
             break;

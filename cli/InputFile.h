@@ -15,11 +15,15 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// Says that the file `path` cannot be read because of `error` (an errno): EAnalysisError with
+// messages::LinkLoop for a loop of symbolic links, else messages::CannotReadFile.
+[[noreturn]] void ThrowCannotRead(const std::string& path, int error);
+
 // A file that vorn-cli fit reads, open for reading, with the identity of the file opened: the
 // one read, even if its name is given to another file meanwhile.
 class InputFile {
 public:
-    // Throws EAnalysisError (messages::CannotReadFile) naming `path` as given.
+    // Throws EAnalysisError as ThrowCannotRead does, naming `path` as given.
     explicit InputFile(const std::string& path);
     ~InputFile();
     InputFile(const InputFile&) = delete;
@@ -28,7 +32,7 @@ public:
     int Descriptor() const { return fd_; }
     const FileIdentity& Identity() const { return identity_; }
 
-    // Every byte to the end of the file. Throws EAnalysisError (messages::CannotReadFile) when
+    // Every byte to the end of the file. Throws EAnalysisError as ThrowCannotRead does when
     // reading fails.
     std::string ReadAll();
 

@@ -4,9 +4,8 @@
 #include "analysis/Messages.h"
 #include "analysis/ReadInstrumentFile.h"
 #include "calc/DecimalSeparator.h"
+#include "cli/CurveFilesInFolder.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <optional>
@@ -17,25 +16,6 @@ namespace vorn::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* CurveExtensions[] = {".csv", ".txt",  ".dat", ".tsv",
-                                           ".bin", ".binx", ".xsyg"};
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-bool IsCurveFile(const fs::directory_entry& entry) {
-    const std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file() || name.starts_with(".")) {
-        return false;
-    }
-    const std::string extension = Lower(entry.path().extension().string());
-    return std::find(std::begin(CurveExtensions), std::end(CurveExtensions), extension) !=
-           std::end(CurveExtensions);
-}
 
 void AddFile(const fs::path& path, const FitOptions& options, std::optional<double> heatingRate,
              std::optional<double> area, SeriesInput& input) {
@@ -143,14 +123,7 @@ SeriesInput ReadSeriesCurves(const FitOptions& options) {
         const fs::path path = name;
         std::error_code error;
         if (fs::is_directory(path, error)) {
-            std::vector<fs::path> files;
-            for (const auto& entry : fs::directory_iterator(path, error)) {
-                if (IsCurveFile(entry)) {
-                    files.push_back(entry.path());
-                }
-            }
-            std::sort(files.begin(), files.end());
-            for (const fs::path& file : files) {
+            for (const fs::path& file : CurveFilesInFolder(path)) {
                 AddFile(file, options, std::nullopt, std::nullopt, input);
             }
             continue;

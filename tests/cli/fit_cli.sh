@@ -256,6 +256,48 @@ run fit "$work/folder" --peaks 2 --unit counts --beta 60 --format json
 [[ $status == 0 ]] && grep -q '"method": "each"' "$work/out" &&
   [[ $(grep -c '"file": ' "$work/out") == 2 ]] && grep -q "\"file\": \"$work/folder/beo.csv\"" "$work/out"
 check "series: a folder's curves, in the order of their names" $?
+# A folder's entries with a curve's name are followed through their links; one that leads
+# nowhere is said, naming it, and ends the run with 1; entries of other names, subfolders and
+# FIFOs are passed over unseen.
+walk() { # FOLDER: a folder holding one curve
+  mkdir -p "$work/walk/$1"
+  cp "$data/beo.csv" "$work/walk/$1/beo.csv"
+}
+long=$(printf 'x%.0s' $(seq 300))
+walk loop && ln -s loop.csv "$work/walk/loop/loop.csv"
+walk nowhere && ln -s missing.csv "$work/walk/nowhere/gone.csv"
+walk long && ln -s "$long/c.csv" "$work/walk/long/long.csv"
+walk others && ln -s loop "$work/walk/others/loop" && ln -s "$long/c" "$work/walk/others/long" &&
+  mkdir "$work/walk/others/folder.csv" && mkfifo "$work/walk/others/fifo.csv"
+ln -s self.csv "$work/walk/self.csv"
+for case in \
+  "a loop of links with a curve's name|$work/walk/loop|ファイル $work/walk/loop/loop.csv を読み込めません: シンボリックリンクが循環しています" \
+  "a link to nothing with a curve's name|$work/walk/nowhere|ファイル $work/walk/nowhere/gone.csv を読み込めません" \
+  "a link whose target cannot be looked up|$work/walk/long|ファイル $work/walk/long/long.csv を読み込めません" \
+  "a loop of links given as the file|$work/walk/self.csv|ファイル $work/walk/self.csv を読み込めません: シンボリックリンクが循環しています"; do
+  IFS='|' read -r name folder message <<<"$case"
+  run fit "$folder" --peaks 1 --unit counts --beta 60 --format csv
+  [[ $status == 1 && $err == "$message" && -z $out ]]
+  check "exit 1: $name" $?
+done
+run fit "$work/walk/others" --peaks 1 --unit counts --beta 60
+[[ $status == 0 && $(head -1 "$work/out") == "Fit of $work/walk/others/beo.csv: 1 first-order peak,"* ]] &&
+  only_warnings
+check "a folder: links of other names, a subfolder and a FIFO of curves' names passed over" $?
+mkdir "$work/walk/closed"
+chmod 000 "$work/walk/closed"
+if [[ -r $work/walk/closed ]]; then
+  echo "# skipped: folders that may not be entered (the tests run as root)"
+else
+  walk locked && ln -s ../closed/c.csv "$work/walk/locked/locked.csv"
+  run fit "$work/walk/locked" --peaks 1 --unit counts --beta 60 --format csv
+  [[ $status == 1 && $err == "ファイル $work/walk/locked/locked.csv を読み込めません" ]]
+  check "exit 1: a link into a folder that may not be entered" $?
+  run fit "$work/walk/closed" --peaks 1
+  [[ $status == 1 && $err == "フォルダ $work/walk/closed を読み込めません" ]]
+  check "exit 1: a folder that may not be read" $?
+fi
+chmod 700 "$work/walk/closed"
 # A heating-rate series made by the calculation: each curve's rate from its saved file's header.
 for rate in 1 3 10; do "$cli" --beta $rate --step 0.01 --tend 450 -o "$work/rate$rate.txt"; done
 run fit "$work/rate1.txt" "$work/rate3.txt" "$work/rate10.txt" --peaks 1 --method heating-rate --format json

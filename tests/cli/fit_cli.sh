@@ -3,11 +3,13 @@
 # standard input, the saved file of a calculation fitted back, the fit's warnings, and the exit
 # statuses 0, 1, 2 and 3 with their messages.
 #
-# usage: fit_cli.sh path/to/vorn-cli path/to/test/data [path/to/the out-of-memory shim]
+# usage: fit_cli.sh path/to/vorn-cli path/to/test/data [path/to/the out-of-memory shim
+#                                                       [path/to/the thread-refusing shim]]
 set -uo pipefail
-cli=${1:?usage: fit_cli.sh path/to/vorn-cli path/to/test/data [shim]}
-data=${2:?usage: fit_cli.sh path/to/vorn-cli path/to/test/data [shim]}
+cli=${1:?usage: fit_cli.sh path/to/vorn-cli path/to/test/data [shim [thread shim]]}
+data=${2:?usage: fit_cli.sh path/to/vorn-cli path/to/test/data [shim [thread shim]]}
 shim=${3:-}
+thread_shim=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C.UTF-8
@@ -158,6 +160,24 @@ if [[ -n $shim ]]; then
     [[ $status == 1 && $(cat "$work/err") == "メモリが不足しています" && ! -s $work/out ]]
     check "exit 1: out of memory while $name" $?
   done
+fi
+
+# A system that starts no more threads (a limit on processes or on address space): the fit runs
+# on the threads it has, down to the one it started on, and reports what it reports with all of
+# them. The shim refuses every thread from the given call on; an automatic count searches with
+# and without a background, each search on a thread of its own.
+if [[ -n $thread_shim ]]; then
+  one=("$data/beo.csv" --max-peaks 3 --unit counts --beta 60 --format json)
+  "$cli" fit "${one[@]}" >"$work/threads.expected" 2>/dev/null
+  for from in 0 1 2; do
+    LD_PRELOAD=$thread_shim VORN_FAIL_THREADS_FROM=$from "$cli" fit "${one[@]}" >"$work/out" \
+      2>"$work/err"
+    status=$?
+    [[ $status == 0 ]] && only_warnings && cmp -s "$work/out" "$work/threads.expected"
+    check "no thread from the ${from}th on: one curve fitted as with every thread" $?
+  done
+else
+  echo "# skipped: a system that starts no more threads (no thread shim under the sanitizers)"
 fi
 
 cp "$curve" "$work/in.csv"

@@ -165,16 +165,22 @@ fi
 # A system that starts no more threads (a limit on processes or on address space): the fit runs
 # on the threads it has, down to the one it started on, and reports what it reports with all of
 # them. The shim refuses every thread from the given call on; an automatic count searches with
-# and without a background, each search on a thread of its own.
+# and without a background, each search on a thread of its own, and a series fits its curves
+# on threads of their own.
 if [[ -n $thread_shim ]]; then
-  one=("$data/beo.csv" --max-peaks 3 --unit counts --beta 60 --format json)
-  "$cli" fit "${one[@]}" >"$work/threads.expected" 2>/dev/null
-  for from in 0 1 2; do
-    LD_PRELOAD=$thread_shim VORN_FAIL_THREADS_FROM=$from "$cli" fit "${one[@]}" >"$work/out" \
-      2>"$work/err"
-    status=$?
-    [[ $status == 0 ]] && only_warnings && cmp -s "$work/out" "$work/threads.expected"
-    check "no thread from the ${from}th on: one curve fitted as with every thread" $?
+  for case in "one curve|$data/beo.csv" "a series|$data/beo.csv $data/salt.csv $data/lbo.csv"; do
+    IFS='|' read -r name files <<<"$case"
+    # shellcheck disable=SC2086
+    "$cli" fit $files --max-peaks 3 --unit counts --beta 60 --format json \
+      >"$work/threads.expected" 2>/dev/null
+    for from in 0 1 2 5; do
+      # shellcheck disable=SC2086
+      LD_PRELOAD=$thread_shim VORN_FAIL_THREADS_FROM=$from "$cli" fit $files --max-peaks 3 \
+        --unit counts --beta 60 --format json >"$work/out" 2>"$work/err"
+      status=$?
+      [[ $status == 0 ]] && only_warnings && cmp -s "$work/out" "$work/threads.expected"
+      check "no thread from call $from on: $name fitted as with every thread" $?
+    done
   done
 else
   echo "# skipped: a system that starts no more threads (no thread shim under the sanitizers)"

@@ -3,6 +3,7 @@
 #include "analysis/AnalysisError.h"
 #include "analysis/FitCurve.h"
 #include "analysis/Messages.h"
+#include "analysis/ReportParts.h"
 #include "analysis/fit/ForEachOnThreads.h"
 #include "analysis/fit/GlobalFit.h"
 #include "analysis/fit/HeatingRateLine.h"
@@ -36,10 +37,9 @@ private:
     SeriesObserver* series_;
 };
 
+// No infinity or NaN in a message: a value without a number is "-", as in the reports.
 std::string Text(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.3g", value);
-    return buffer;
+    return TextNumber(value, "%.3g");
 }
 
 // The first failure in the order of the curves, its message naming the curve.

@@ -16,6 +16,8 @@ inline constexpr const char* TemperatureImpossible = "その温度にはでき�
 inline constexpr const char* StartAboveEnd = "開始温度は終了温度より低くして下さい！";
 inline constexpr const char* StepNotPositive = "積分精度は正の値にして下さい！";
 inline constexpr const char* StepTooSmall = "積分精度が小さすぎます！";
+inline constexpr const char* FrequencyNegative = "脱出周波数を負の値にはできません！";
+inline constexpr const char* HeatingRateNegative = "温度上昇率を負の値にはできません！";
 
 inline constexpr const char* ExpRangeError = "exp: OVERFLOW error";
 

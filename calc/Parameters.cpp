@@ -75,6 +75,15 @@ std::optional<std::string> CheckTemperatures(const CalcState& s) {
     if (!(s.IntegrationStep > spacingBelowEnd / 2)) {
         return messages::StepTooSmall;
     }
+    // A negative frequency or heating rate turns the emptying exp(-(nu/beta) * integral) into a
+    // growth without bound, which overflows the exponential and prints an infinite current. A
+    // zero heating rate is left to the sweep, whose division by it is the fault it reports.
+    if (s.EscapeFrequency < 0) {
+        return messages::FrequencyNegative;
+    }
+    if (s.HeatingRate < 0) {
+        return messages::HeatingRateNegative;
+    }
     return std::nullopt;
 }
 

@@ -47,9 +47,10 @@ ParameterTexts ParameterTextsOf(const FieldTexts<std::string>& texts);
 void ReadParameters(CalcState& state, const ParameterTexts& texts);
 
 // The checks that must pass before a sweep: the temperatures are not negative, the end is not
-// below the start, and the sweep can finish (temperatures below 2^53 K, where adding one kelvin
+// below the start, the sweep can finish (temperatures below 2^53 K, where adding one kelvin
 // still changes the temperature; a step that is positive, and large enough to advance the
-// integration temperature). Returns the message of the first check that fails.
+// integration temperature), and the traps empty (an escape frequency and a heating rate that are
+// not negative). Returns the message of the first check that fails.
 std::optional<std::string> CheckTemperatures(const CalcState& state);
 
 } // namespace vorn

@@ -29,17 +29,20 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
+    // Open without blocking: analysis::ReadCurvesFrom reads it as it should be read, a FIFO too.
     int Descriptor() const { return fd_; }
     const FileIdentity& Identity() const { return identity_; }
+    bool IsRegular() const { return regular_; }
 
-    // Every byte to the end of the file. Throws EAnalysisError as ThrowCannotRead does when
-    // reading fails.
-    std::string ReadAll();
+    // Every byte to the end of a regular file. Throws EAnalysisError as ThrowCannotRead does when
+    // reading fails, with messages::FileTooLarge when there are more than `maxBytes`.
+    std::string ReadAll(std::size_t maxBytes);
 
 private:
     std::string path_;
     int fd_;
     FileIdentity identity_;
+    bool regular_ = false;
 };
 
 } // namespace vorn::cli

@@ -66,15 +66,30 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
+// A list names its curves in a line each: a megabyte holds ten thousand lines of long paths. A
+// list is a regular file of text; a device, a FIFO or a file of binary data given by mistake is
+// refused before it is taken for names.
+constexpr std::size_t MaxListBytes = std::size_t{1} << 20;
+
+std::string ListText(const std::string& list, SeriesInput& input) {
+    InputFile file(list);
+    input.filesRead.push_back(file.Identity());
+    if (!file.IsRegular()) {
+        throw analysis::EAnalysisError(
+            analysis::messages::FillAll(analysis::messages::NotRegularFile, {list}));
+    }
+    std::string text = file.ReadAll(MaxListBytes);
+    if (text.find('\0') != std::string::npos) {
+        throw analysis::EAnalysisError(
+            analysis::messages::FillAll(analysis::messages::ListNotText, {list}));
+    }
+    return text;
+}
+
 // file,beta_K_min[,area_mm2] per line; blank lines and '#' comments passed over, a first line
 // whose heating rate is no number taken as a header.
 void AddList(const std::string& list, const FitOptions& options, SeriesInput& input) {
-    std::istringstream in;
-    {
-        InputFile file(list);
-        input.filesRead.push_back(file.Identity());
-        in.str(file.ReadAll());
-    }
+    std::istringstream in(ListText(list, input));
     const fs::path folder = fs::path(list).parent_path();
     std::string line;
     int number = 0;

@@ -181,5 +181,44 @@ TEST(CheckTemperatures, FirstFailingTestDecides) {
     }
 }
 
+// A negative frequency or heating rate makes the second exponential grow instead of empty the
+// traps, and its overflow would print an infinite current: refused after the temperature checks.
+// Zero is no emptying but no overflow either; a zero heating rate is the sweep's division fault.
+TEST(CheckTemperatures, TrapsThatDoNotEmptyAreRefused) {
+    struct Case {
+        const char* frequency;
+        const char* rate;
+        const char* start;
+        const char* message; // nullptr: the checks pass
+    };
+    const Case cases[] = {
+        {"1e8", "2", "200", nullptr},
+        {"0", "2", "200", nullptr},
+        {"-0", "-0", "200", nullptr},
+        {"1e8", "0", "200", nullptr},
+        {"-1e8", "2", "200", "脱出周波数を負の値にはできません！"},
+        {"-1e308", "2", "200", "脱出周波数を負の値にはできません！"},
+        {"1e8", "-2", "200", "温度上昇率を負の値にはできません！"},
+        {"-1e8", "-2", "200", "脱出周波数を負の値にはできません！"},
+        {"-1e8", "-2", "-1", "その温度にはできません！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.frequency) + " " + c.rate + " " + c.start);
+        CalcState s;
+        ParameterTexts texts = DefaultParameterTexts;
+        texts[Field::EscapeFrequency] = c.frequency;
+        texts[Field::HeatingRate] = c.rate;
+        texts[Field::StartTemperature] = c.start;
+        ReadParameters(s, texts);
+        const auto message = CheckTemperatures(s);
+        if (c.message == nullptr) {
+            EXPECT_FALSE(message.has_value()) << *message;
+        } else {
+            ASSERT_TRUE(message.has_value());
+            EXPECT_EQ(*message, c.message);
+        }
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -24,6 +24,14 @@ run() { # arguments...; sets status, out, err
   out=$(cat "$work/out")
   err=$(cat "$work/err")
 }
+run_within() { # seconds, arguments...: run, ended by a timeout (status 124) if it hangs
+  local seconds=$1
+  shift
+  timeout "$seconds" "$cli" "$@" >"$work/out" 2>"$work/err"
+  status=$?
+  out=$(cat "$work/out")
+  err=$(cat "$work/err")
+}
 
 # Standard error holds a fit's warnings and nothing else: a measured curve that no count of peaks
 # describes to its noise is said to be so.
@@ -343,6 +351,48 @@ printf 'file,beta_K_min\nrate1.txt,fast\n' >"$work/badlist.csv"
 run fit --series "$work/badlist.csv" --peaks 1
 [[ $status == 1 && $err == *"$work/badlist.csv の 2 行目: 温度上昇率 'fast' は正の数値ではありません"* ]]
 check "a list line that cannot be read is named" $?
+# A list is a regular file of text and of a list's size: one of binary data, a device, a FIFO
+# (refused at once, not waited on) or one of megabytes is refused, naming it.
+printf 'file,beta_K_min\nrate1.txt,1\n\0\n' >"$work/nul-list.csv"
+yes '# a comment line' | head -c 1100000 >"$work/huge-list.csv"
+mkfifo "$work/list-fifo"
+for case in \
+  "a list with NUL bytes|$work/nul-list.csv|ファイル $work/nul-list.csv はテキストファイルではありません: ファイル名と温度上昇率の行を読めません" \
+  "a list of more than 1 MiB|$work/huge-list.csv|ファイル $work/huge-list.csv は 1 MiB を超えるため読み込めません" \
+  "a device as the list|/dev/zero|ファイル /dev/zero は通常のファイルではありません" \
+  "a FIFO as the list|$work/list-fifo|ファイル $work/list-fifo は通常のファイルではありません"; do
+  IFS='|' read -r name list message <<<"$case"
+  run_within 60 fit --series "$list" --peaks 1
+  [[ $status == 1 && $err == "$message" && -z $out ]]
+  check "exit 1: $name" $?
+done
+# A FIFO as the curve is read when a program writes into it, one that waited in its own open
+# or a pipe's writer that takes its time, and refused, not waited on for ever, when none does.
+mkfifo "$work/curve-fifo"
+run_within 60 fit "$work/curve-fifo" --peaks 1
+[[ $status == 1 && -z $out &&
+  $err == "ファイル $work/curve-fifo は名前付きパイプ (FIFO) ですが、書き込むプログラムがありません" ]]
+check "exit 1: a FIFO nobody writes to" $?
+timeout 60 cat "$curve" >"$work/curve-fifo" &
+writer=$!
+run_within 60 fit "$work/curve-fifo" --peaks 1 --unit counts --beta 60
+wait "$writer"
+[[ $status == 0 && $(head -1 "$work/out") == "Fit of $work/curve-fifo: 1 first-order peak,"* ]]
+check "a FIFO that a program writes into" $?
+run_within 60 fit <(sleep 3; cat "$curve") --peaks 1 --unit counts --beta 60
+[[ $status == 0 && $(head -1 "$work/out") == "Fit of /dev/fd/"*": 1 first-order peak,"* ]]
+check "a pipe whose writer takes its time" $?
+
+# A heating rate that takes the frequency factor beyond the largest double: no infinity and no
+# NaN in any report or message, and the warning says where the bound is.
+for unit in counts nA; do
+  for format in text json csv; do
+    run fit "$curve" --peaks 1 --unit $unit --beta 1e308 --format $format
+    [[ $status == 0 ]] && ! grep -qiw -e inf -e nan -e infinity "$work/out" "$work/err" &&
+      grep -q '^警告: ピーク 1: 一次反応に換算した頻度因子 s が倍精度の数の上限' "$work/err"
+    check "a frequency beyond the doubles, $unit, $format: no infinity, the bound said" $?
+  done
+done
 run fit "$work/rate1.txt" "$work/rate3.txt" --peaks 1 --method heating-rate
 [[ $status == 2 && $(head -1 "$work/err") == "vorn-cli fit: 温度上昇率法には 3 つ以上の異なる温度上昇率が必要です: 温度上昇率は 2 通りです" ]]
 check "exit 2: the heating-rate method with two rates" $?

@@ -21,11 +21,13 @@
 #include "analysis/fit/SharedObserver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <exception>
 #include <future>
 #include <new>
+#include <system_error>
 
 namespace vorn::analysis {
 
@@ -126,17 +128,29 @@ std::vector<Candidate> SearchEvery(const std::vector<Search>& searches,
                              searchCounts[s - 1]->lowest + 1);
     }
     for (std::size_t s = 1; s < searches.size(); ++s) {
-        others.push_back(std::async(std::launch::async, *searches[s].fits,
-                                    std::cref(*searchCounts[s]), std::cref(searches[s].data),
-                                    std::cref(searches[s].coarse), firstIndex[s]));
+        const auto start = [&](std::launch policy) {
+            return std::async(policy, *searches[s].fits, std::cref(*searchCounts[s]),
+                              std::cref(searches[s].data), std::cref(searches[s].coarse),
+                              firstIndex[s]);
+        };
+        // Where no thread can be started (a limit on processes or on memory), the search runs on
+        // this thread when its result is asked for: the same result, later.
+        try {
+            others.push_back(start(std::launch::async));
+        } catch (const std::system_error&) {
+            others.push_back(start(std::launch::deferred));
+        }
     }
     std::vector<Candidate> candidates;
     try {
         candidates = (*searches[0].fits)(*searchCounts[0], searches[0].data, searches[0].coarse, 1);
     } catch (...) {
         // The other searches are waited for before the exception leaves: they use this frame.
+        // One that was deferred has not started and never will.
         for (auto& other : others) {
-            other.wait();
+            if (other.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) {
+                other.wait();
+            }
         }
         throw;
     }

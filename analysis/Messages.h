@@ -13,6 +13,11 @@ namespace vorn::analysis::messages {
 
 inline constexpr const char* FileLine = "ファイル %s の %s 行目: %s";
 inline constexpr const char* CannotReadFile = "ファイル %s を読み込めません";
+inline constexpr const char* LinkLoop =
+    "ファイル %s を読み込めません: シンボリックリンクが循環しています";
+inline constexpr const char* CannotReadFolder = "フォルダ %s を読み込めません";
+inline constexpr const char* FifoWithoutWriter =
+    "ファイル %s は名前付きパイプ (FIFO) ですが、書き込むプログラムがありません";
 inline constexpr const char* FileTooLarge = "ファイル %s は %s を超えるため読み込めません";
 inline constexpr const char* EmptyFile = "ファイル %s は空です";
 inline constexpr const char* NoData = "ファイル %s の %s 行に数値データの行がありません";
@@ -144,6 +149,10 @@ inline constexpr const char* HalfHeightOutsideWarning =
 // and the range of real traps.
 inline constexpr const char* ImplausibleFrequencyWarning =
     "ピーク %s: 一次反応に換算した頻度因子 s = %s Hz が実在の捕獲準位の範囲 %s の外にあります";
+inline constexpr const char* FrequencyBeyondDoublesWarning =
+    "ピーク %s: 一次反応に換算した頻度因子 s が倍精度の数の上限 (約 1.8e308 Hz) "
+    "を超え、実在の捕獲準位の"
+    "範囲 %s の外にあります: 温度上昇率を確かめて下さい";
 // Held there by the automatic analysis: the data ask for a broader (lower end) or narrower peak
 // than any trap gives.
 inline constexpr const char* FrequencyAtLimitWarning =
@@ -205,6 +214,9 @@ inline constexpr const char* PeakCountsDiffer =
 inline constexpr const char* KineticsDiffer =
     "ピーク %s の反応速度論が曲線 %s と曲線 %s で違います: 反応速度論を指定して下さい";
 // A list file of a series: file,beta_K_min[,area_mm2].
+inline constexpr const char* NotRegularFile = "ファイル %s は通常のファイルではありません";
+inline constexpr const char* ListNotText =
+    "ファイル %s はテキストファイルではありません: ファイル名と温度上昇率の行を読めません";
 inline constexpr const char* ListLineUnreadable =
     "'%s' はファイル名と温度上昇率 (K/min) の行ではありません";
 inline constexpr const char* ListHeatingRateUnreadable = "温度上昇率 '%s' は正の数値ではありません";

@@ -86,14 +86,26 @@ std::vector<MeasuredCurve> ReadInstrumentFile(const std::filesystem::path& path,
     return ReadInstrumentCurves(ReadFileBytes(path, maxBytes), path.string());
 }
 
-std::vector<MeasuredCurve> ReadCurvesFile(const std::filesystem::path& path,
-                                          const ReadOptions& options, std::size_t maxBytes) {
-    const std::string bytes = ReadFileBytes(path, maxBytes);
-    const std::string name = path.string();
+namespace {
+
+std::vector<MeasuredCurve> CurvesOf(const std::string& bytes, std::string_view name,
+                                    const ReadOptions& options) {
     if (IsInstrumentFile(bytes, name)) {
         return ReadInstrumentCurves(bytes, name);
     }
     return {ReadMeasuredCurve(bytes, name, options)};
+}
+
+} // namespace
+
+std::vector<MeasuredCurve> ReadCurvesFile(const std::filesystem::path& path,
+                                          const ReadOptions& options, std::size_t maxBytes) {
+    return CurvesOf(ReadFileBytes(path, maxBytes), path.string(), options);
+}
+
+std::vector<MeasuredCurve> ReadCurvesFrom(int fd, std::string_view name, const ReadOptions& options,
+                                          std::size_t maxBytes) {
+    return CurvesOf(ReadFileBytes(fd, name, maxBytes), name, options);
 }
 
 } // namespace vorn::analysis

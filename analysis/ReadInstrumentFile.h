@@ -48,4 +48,12 @@ std::vector<MeasuredCurve> ReadCurvesFile(const std::filesystem::path& path,
                                           const ReadOptions& options = {},
                                           std::size_t maxBytes = MaxMeasuredFileBytes);
 
+// The same from a descriptor open for reading, read to its end, also when it does not block (a
+// FIFO opened so that its open cannot wait for ever: read when a program writes into it or comes
+// to within two seconds, else refused with messages::FifoWithoutWriter); `name` stands for the
+// file in messages and in the curves' source, and its extension counts as the file's.
+std::vector<MeasuredCurve> ReadCurvesFrom(int fd, std::string_view name,
+                                          const ReadOptions& options = {},
+                                          std::size_t maxBytes = MaxMeasuredFileBytes);
+
 } // namespace vorn::analysis

@@ -54,9 +54,10 @@ MeasuredCurve ReadMeasuredCurve(std::string_view bytes, std::string_view fileNam
 // taking all memory, as reading, decoding and the points together take a few times the file.
 inline constexpr std::size_t MaxMeasuredFileBytes = std::size_t{256} << 20;
 
-// Reads the file at `path`; messages name the path as given. Throws EAnalysisError when the
-// file cannot be read or has more than `maxBytes` bytes (ReadFileBytes), and everything
-// ReadMeasuredCurve throws.
+// Reads the file at `path`; messages name the path as given. A FIFO is read when a program
+// writes into it or comes to within two seconds. Throws EAnalysisError when the file cannot be
+// read, is a FIFO nobody writes to or has more than `maxBytes` bytes (ReadFileBytes), and
+// everything ReadMeasuredCurve throws.
 MeasuredCurve ReadMeasuredCurveFile(const std::filesystem::path& path,
                                     const ReadOptions& options = {},
                                     std::size_t maxBytes = MaxMeasuredFileBytes);

@@ -3,13 +3,12 @@
 #include "analysis/AnalysisError.h"
 #include "analysis/FitCurve.h"
 #include "analysis/Messages.h"
+#include "analysis/ReportParts.h"
+#include "analysis/fit/ForEachOnThreads.h"
 #include "analysis/fit/GlobalFit.h"
 #include "analysis/fit/HeatingRateLine.h"
 #include "analysis/fit/PrepareFit.h"
 #include "analysis/model/PhysicalConstants.h"
-
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
 
 #include <algorithm>
 #include <atomic>
@@ -38,10 +37,9 @@ private:
     SeriesObserver* series_;
 };
 
+// No infinity or NaN in a message: a value without a number is "-", as in the reports.
 std::string Text(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.3g", value);
-    return buffer;
+    return TextNumber(value, "%.3g");
 }
 
 // The first failure in the order of the curves, its message naming the curve.
@@ -63,27 +61,24 @@ std::vector<FitResult> FitEach(const std::vector<SeriesCurve>& curves, const Fit
     std::vector<FitResult> fits(n);
     std::vector<std::exception_ptr> errors(n);
     std::atomic<std::size_t> done{0};
-    oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, n, 1),
-                              [&](const oneapi::tbb::blocked_range<std::size_t>& range) {
-                                  for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                                      FitSettings own = settings;
-                                      if (curves[i].heatingRate) {
-                                          own.heatingRate = curves[i].heatingRate;
-                                      }
-                                      if (curves[i].area) {
-                                          own.area = curves[i].area;
-                                      }
-                                      CurveObserver stop(observer);
-                                      try {
-                                          fits[i] = FitCurve(curves[i].curve, own, &stop);
-                                      } catch (...) {
-                                          errors[i] = std::current_exception();
-                                      }
-                                      if (observer != nullptr) {
-                                          observer->CurveDone(++done, n);
-                                      }
-                                  }
-                              });
+    ForEachOnThreads(n, [&](std::size_t i) {
+        FitSettings own = settings;
+        if (curves[i].heatingRate) {
+            own.heatingRate = curves[i].heatingRate;
+        }
+        if (curves[i].area) {
+            own.area = curves[i].area;
+        }
+        CurveObserver stop(observer);
+        try {
+            fits[i] = FitCurve(curves[i].curve, own, &stop);
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+        if (observer != nullptr) {
+            observer->CurveDone(++done, n);
+        }
+    });
     for (std::size_t i = 0; i < n; ++i) {
         if (errors[i]) {
             Rethrow(errors[i], curves[i].name);

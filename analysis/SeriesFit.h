@@ -89,9 +89,9 @@ public:
     }
 };
 
-// Analyses a series. Every curve is fitted on its own first, in parallel on all cores (oneTBB);
-// HeatingRate and Global then need every curve to have the same number of peaks, which a fixed
-// count or starts give.
+// Analyses a series. Every curve is fitted on its own first, in parallel on all cores, or on as
+// many threads as can be started (ForEachOnThreads); HeatingRate and Global then need every curve
+// to have the same number of peaks, which a fixed count or starts give.
 //
 // Throws what FitCurve throws for a curve, its message naming the curve; ESettingsError for
 // HeatingRate with fewer than three different heating rates, Global with fewer than two curves,

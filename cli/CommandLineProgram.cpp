@@ -10,12 +10,33 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <unistd.h>
 
 namespace vorn::cli {
 
+namespace {
+
+// A standard stream the program was started without (`>&-`) keeps its number, taken by /dev/null
+// opened the other way round: writing it, or reading standard input, fails with EBADF as on the
+// closed stream, and no file the program opens (a save's temporary file) takes the number and
+// receives what was meant for the stream.
+void HoldClosedStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int held = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+            if (held >= 0 && held != fd) {
+                ::close(held);
+            }
+        }
+    }
+}
+
+} // namespace
+
 void SetUpCommandLineProgram() {
+    HoldClosedStandardStreams();
     if (std::setlocale(LC_ALL, "") == nullptr) {
         SetDecimalSeparator('.');
     } else {

@@ -15,10 +15,11 @@ constexpr int ExitUsage = 2;
 // vorn-cli fit --strict: the fit ended and was reported, with warnings.
 constexpr int ExitWarnings = 3;
 
-// What every command-line program of Vorn does first: the decimal separator from the user's
-// locale; a save interrupted by SIGINT, SIGTERM or SIGHUP removes its temporary file and ends by
-// the signal as usual; a file-size limit makes a write fail (EFBIG) instead of killing the
-// process.
+// What every command-line program of Vorn does first: a standard stream it was started without
+// stays closed to it (writing it fails with EBADF) and no file it opens takes its place; the
+// decimal separator from the user's locale; a save interrupted by SIGINT, SIGTERM or SIGHUP
+// removes its temporary file and ends by the signal as usual; a file-size limit makes a write
+// fail (EFBIG) instead of killing the process.
 void SetUpCommandLineProgram();
 
 // Runs `body` with standard output, closes it afterwards and returns the exit status: the body's,

@@ -6,6 +6,7 @@
 #include "results/ResultFile.h"
 #include "text/FillMessage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -52,10 +53,13 @@ void WriteInPlace(const std::string& path, std::string_view text) {
 
 } // namespace
 
-bool NamesTheInput(const std::string& path, const std::string& input) {
+bool NamesAFileRead(const std::string& path, const std::vector<FileIdentity>& filesRead) {
     const auto target = StatusOf(path);
-    const auto source = input == "-" ? StatusOf(STDIN_FILENO) : StatusOf(input);
-    return target && source && S_ISREG(target->st_mode) && SameFile(*target, *source);
+    if (!target || !S_ISREG(target->st_mode)) {
+        return false;
+    }
+    const FileIdentity identity{target->st_dev, target->st_ino};
+    return std::find(filesRead.begin(), filesRead.end(), identity) != filesRead.end();
 }
 
 void WriteComponentsFile(const std::string& path, std::string_view text, StandardOutput& out) {

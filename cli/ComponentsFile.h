@@ -1,17 +1,19 @@
 #pragma once
 
+#include "cli/InputFile.h"
 #include "cli/StandardOutput.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorn::cli {
 
-// True when `path` names the regular file the curve is read from (`input`, "-" for standard
-// input), directly or through a hard or symbolic link: the same device and inode. Writing the
-// components there would replace the measurement with the fit of it; a terminal that is both
-// standard input and the components' target loses nothing.
-bool NamesTheInput(const std::string& path, const std::string& input);
+// True when `path` names a regular file that was read (`filesRead`): the same device and inode,
+// however it is spelled or linked. Writing the components there would replace a measurement or a
+// list with the fit; a terminal that is both standard input and the components' target loses
+// nothing.
+bool NamesAFileRead(const std::string& path, const std::vector<FileIdentity>& filesRead);
 
 // Writes the components CSV to the file `path` names:
 // - standard output's own file (/dev/stdout, or the file it is redirected to) through `out`,

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorn::cli {
@@ -88,17 +89,26 @@ std::vector<analysis::FitWarning> FitSeries(const FitOptions& options,
     return warnings;
 }
 
-// Reads, fits and writes the reports; returns the fit's warnings.
-std::vector<analysis::FitWarning> Fit(const FitOptions& options, StandardOutput& out,
-                                      const FitFunction& fit) {
+// The curves to fit and every file read for them, standard input as the file it is.
+SeriesInput ReadInput(const FitOptions& options) {
+    if (options.file != "-") {
+        return ReadSeriesCurves(options);
+    }
     analysis::ReadOptions read = options.read;
     read.decimalSeparator = DecimalSeparator();
-    std::vector<analysis::SeriesCurve> curves;
-    if (options.file == "-") {
-        curves.push_back({analysis::ReadMeasuredCurveFrom(STDIN_FILENO, "-", read), "-", {}, {}});
-    } else {
-        curves = ReadSeriesCurves(options);
+    SeriesInput input;
+    input.curves.push_back({analysis::ReadMeasuredCurveFrom(STDIN_FILENO, "-", read), "-", {}, {}});
+    struct stat status;
+    if (fstat(STDIN_FILENO, &status) == 0) {
+        input.filesRead.push_back({status.st_dev, status.st_ino});
     }
+    return input;
+}
+
+// Fits and writes the reports; returns the fit's warnings.
+std::vector<analysis::FitWarning> Fit(const FitOptions& options,
+                                      const std::vector<analysis::SeriesCurve>& curves,
+                                      StandardOutput& out, const FitFunction& fit) {
     // One curve fitted on its own has the report of one fit, as it always had.
     const bool series = curves.size() != 1 || options.seriesList ||
                         options.method != analysis::SeriesMethod::EachCurve;
@@ -163,13 +173,13 @@ int RunFitCommand(const std::vector<std::string>& arguments, StandardOutput& out
         out.Write(FitHelpText);
         return ExitSuccess;
     }
-    if (options.componentsFile && NamesTheInput(*options.componentsFile, options.file)) {
-        return UsageError("--components names the input file: " + *options.componentsFile);
-    }
-
     std::vector<analysis::FitWarning> warnings;
     try {
-        warnings = Fit(options, out, fit);
+        const SeriesInput input = ReadInput(options);
+        if (options.componentsFile && NamesAFileRead(*options.componentsFile, input.filesRead)) {
+            return UsageError("--components names the input file: " + *options.componentsFile);
+        }
+        warnings = Fit(options, input.curves, out, fit);
     } catch (const analysis::ESettingsError& e) {
         return UsageError(e.Message());
     } catch (const Exception& e) {

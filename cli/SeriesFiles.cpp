@@ -4,13 +4,12 @@
 #include "analysis/Messages.h"
 #include "analysis/ReadInstrumentFile.h"
 #include "calc/DecimalSeparator.h"
+#include "cli/CurveFilesInFolder.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <optional>
+#include <sstream>
 
 namespace vorn::cli {
 
@@ -18,36 +17,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* CurveExtensions[] = {".csv", ".txt",  ".dat", ".tsv",
-                                           ".bin", ".binx", ".xsyg"};
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-bool IsCurveFile(const fs::directory_entry& entry) {
-    const std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file() || name.starts_with(".")) {
-        return false;
-    }
-    const std::string extension = Lower(entry.path().extension().string());
-    return std::find(std::begin(CurveExtensions), std::end(CurveExtensions), extension) !=
-           std::end(CurveExtensions);
-}
-
 void AddFile(const fs::path& path, const FitOptions& options, std::optional<double> heatingRate,
-             std::optional<double> area, std::vector<analysis::SeriesCurve>& curves) {
+             std::optional<double> area, SeriesInput& input) {
     analysis::ReadOptions read = options.read;
     read.decimalSeparator = DecimalSeparator();
-    for (analysis::MeasuredCurve& curve : analysis::ReadCurvesFile(path, read)) {
+    const InputFile file(path.string());
+    input.filesRead.push_back(file.Identity());
+    for (analysis::MeasuredCurve& curve :
+         analysis::ReadCurvesFrom(file.Descriptor(), path.string(), read)) {
         analysis::SeriesCurve c;
         c.name = path.string() + curve.record;
         c.curve = std::move(curve);
         c.heatingRate = heatingRate;
         c.area = area;
-        curves.push_back(std::move(c));
+        input.curves.push_back(std::move(c));
     }
 }
 
@@ -83,15 +66,30 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
+// A list names its curves in a line each: a megabyte holds ten thousand lines of long paths. A
+// list is a regular file of text; a device, a FIFO or a file of binary data given by mistake is
+// refused before it is taken for names.
+constexpr std::size_t MaxListBytes = std::size_t{1} << 20;
+
+std::string ListText(const std::string& list, SeriesInput& input) {
+    InputFile file(list);
+    input.filesRead.push_back(file.Identity());
+    if (!file.IsRegular()) {
+        throw analysis::EAnalysisError(
+            analysis::messages::FillAll(analysis::messages::NotRegularFile, {list}));
+    }
+    std::string text = file.ReadAll(MaxListBytes);
+    if (text.find('\0') != std::string::npos) {
+        throw analysis::EAnalysisError(
+            analysis::messages::FillAll(analysis::messages::ListNotText, {list}));
+    }
+    return text;
+}
+
 // file,beta_K_min[,area_mm2] per line; blank lines and '#' comments passed over, a first line
 // whose heating rate is no number taken as a header.
-void AddList(const std::string& list, const FitOptions& options,
-             std::vector<analysis::SeriesCurve>& curves) {
-    std::ifstream in(list);
-    if (!in) {
-        throw analysis::EAnalysisError(
-            analysis::messages::FillAll(analysis::messages::CannotReadFile, {list}));
-    }
+void AddList(const std::string& list, const FitOptions& options, SeriesInput& input) {
+    std::istringstream in(ListText(list, input));
     const fs::path folder = fs::path(list).parent_path();
     std::string line;
     int number = 0;
@@ -128,36 +126,29 @@ void AddList(const std::string& list, const FitOptions& options,
             }
         }
         const fs::path file = Trimmed(fields[0]);
-        AddFile(file.is_absolute() ? file : folder / file, options, rate, area, curves);
+        AddFile(file.is_absolute() ? file : folder / file, options, rate, area, input);
     }
 }
 
 } // namespace
 
-std::vector<analysis::SeriesCurve> ReadSeriesCurves(const FitOptions& options) {
-    std::vector<analysis::SeriesCurve> curves;
+SeriesInput ReadSeriesCurves(const FitOptions& options) {
+    SeriesInput input;
     for (const std::string& name : options.files) {
         const fs::path path = name;
         std::error_code error;
         if (fs::is_directory(path, error)) {
-            std::vector<fs::path> files;
-            for (const auto& entry : fs::directory_iterator(path, error)) {
-                if (IsCurveFile(entry)) {
-                    files.push_back(entry.path());
-                }
-            }
-            std::sort(files.begin(), files.end());
-            for (const fs::path& file : files) {
-                AddFile(file, options, std::nullopt, std::nullopt, curves);
+            for (const fs::path& file : CurveFilesInFolder(path)) {
+                AddFile(file, options, std::nullopt, std::nullopt, input);
             }
             continue;
         }
-        AddFile(path, options, std::nullopt, std::nullopt, curves);
+        AddFile(path, options, std::nullopt, std::nullopt, input);
     }
     if (options.seriesList) {
-        AddList(*options.seriesList, options, curves);
+        AddList(*options.seriesList, options, input);
     }
-    return curves;
+    return input;
 }
 
 } // namespace vorn::cli

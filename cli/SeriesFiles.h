@@ -2,17 +2,23 @@
 
 #include "analysis/SeriesFit.h"
 #include "cli/FitOptions.h"
+#include "cli/InputFile.h"
 
 #include <vector>
 
 namespace vorn::cli {
 
-// The curves `vorn-cli fit` is given: each file named (a folder gives each file in it, in the
-// order of their names, that has the extension of a curve or a sequence file: .csv, .txt, .dat,
-// .tsv, .bin, .binx, .xsyg), each TL record of a sequence file a curve of its own named
+// The curves of a series and every file read for them: the curves', the list's.
+struct SeriesInput {
+    std::vector<analysis::SeriesCurve> curves;
+    std::vector<FileIdentity> filesRead;
+};
+
+// The curves `vorn-cli fit` is given: each file named (a folder gives its curve files,
+// CurveFilesInFolder), each TL record of a sequence file a curve of its own named
 // "file#record", then the curves of the list file (--series), whose heating rates and areas they
-// carry. Throws EAnalysisError for a file that cannot be read or a list line that cannot be
-// read, naming it.
-std::vector<analysis::SeriesCurve> ReadSeriesCurves(const FitOptions& options);
+// carry. Throws EAnalysisError for a file or folder that cannot be read or a list line that
+// cannot be read, naming it.
+SeriesInput ReadSeriesCurves(const FitOptions& options);
 
 } // namespace vorn::cli

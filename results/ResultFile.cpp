@@ -143,21 +143,32 @@ void SyncFolder(const std::string& folder) {
     }
 }
 
-// A new file with a name of its own in `folder`, or -1 with errno set.
-int CreateUniqueFile(const std::string& folder, std::string& path) {
+// A new file with a name of its own in `folder`, opened with `flags`, or -1 with errno set. Its
+// removal by a termination signal is armed (`registration`) before the file exists: a signal
+// between its creation and a later registration would leave it behind. The name holds our
+// process number, so that a signal while an existing name is being tried removes no file of
+// another running process, at most one left by an earlier one of that number.
+int CreateUniqueFile(const std::string& folder, const char* prefix, int flags, mode_t mode,
+                     std::string& path, std::unique_ptr<TemporaryFileRegistration>& registration) {
     std::random_device random;
-    int fd = -1;
     for (int attempt = 0; attempt < MaxTemporaryNameTries; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-        path = folder + "/.vorn-save-" + suffix;
-        // 0666 lets the umask and the folder's default ACL decide, as for any new file.
-        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, "%ld-%08x", static_cast<long>(getpid()),
+                      static_cast<unsigned>(random()));
+        path = folder + "/" + prefix + suffix;
+        registration = std::make_unique<TemporaryFileRegistration>(path);
+        const int fd = open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            return fd;
+        }
+        const int error = errno;
+        registration.reset();
+        errno = error;
+        if (error != EEXIST) {
             break;
         }
     }
-    return fd;
+    return -1;
 }
 
 // A file without a name in the system's temporary folder: it vanishes with its descriptor, even
@@ -170,8 +181,9 @@ int CreateUnnamedFile() {
     if (fd >= 0) {
         return fd;
     }
-    std::string path = folder + "/.vorn-stage-XXXXXX";
-    fd = mkostemp(path.data(), O_CLOEXEC);
+    std::string path;
+    std::unique_ptr<TemporaryFileRegistration> registration;
+    fd = CreateUniqueFile(folder, ".vorn-stage-", O_RDWR, 0600, path, registration);
     if (fd >= 0) {
         ::unlink(path.c_str());
     }
@@ -186,9 +198,9 @@ class ResultFile::Staging {
 public:
     enum class Kind { BesideTarget, CopyIntoTarget };
 
-    Staging(Kind kind, int fd, std::string path = {})
-        : kind(kind), fd(fd), path(std::move(path)),
-          registration(this->path.empty() ? nullptr : new TemporaryFileRegistration(this->path)) {}
+    Staging(Kind kind, int fd, std::string path = {},
+            std::unique_ptr<TemporaryFileRegistration> registration = nullptr)
+        : kind(kind), fd(fd), path(std::move(path)), registration(std::move(registration)) {}
     ~Staging() {
         Close();
         if (!path.empty() && !renamed) {
@@ -235,9 +247,13 @@ ResultFile::ResultFile(const std::string& path, FileWriter& writer)
     }
 
     std::string temporaryPath;
-    const int fd = CreateUniqueFile(folder_, temporaryPath);
+    std::unique_ptr<TemporaryFileRegistration> registration;
+    // 0666 lets the umask and the folder's default ACL decide, as for any new file.
+    const int fd =
+        CreateUniqueFile(folder_, ".vorn-save-", O_WRONLY, 0666, temporaryPath, registration);
     if (fd >= 0) {
-        staging_ = std::make_unique<Staging>(Staging::Kind::BesideTarget, fd, temporaryPath);
+        staging_ = std::make_unique<Staging>(Staging::Kind::BesideTarget, fd, temporaryPath,
+                                             std::move(registration));
         if (replacing && !KeepAttributes(fd, old)) {
             ThrowCannotCreate(path_);
         }

@@ -9,7 +9,8 @@ namespace vorn {
 // by Ctrl-C, a `kill` or a closed terminal leaves neither a half-written hidden file nor a
 // changed target behind.
 //
-// A file is registered while it exists under its temporary name; RemoveTemporaryFilesOnSignals
+// A file is registered from just before it is created until it no longer has its temporary name,
+// so that no moment is left in which a signal finds it unregistered; RemoveTemporaryFilesOnSignals
 // installs handlers that remove every registered file and then end the process by the same
 // signal with its default action, so the parent still sees how the process ended.
 class TemporaryFileRegistration {

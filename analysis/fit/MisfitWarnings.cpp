@@ -2,11 +2,11 @@
 
 #include "analysis/EvaluateFit.h"
 #include "analysis/Messages.h"
+#include "analysis/ReportParts.h"
 #include "analysis/fit/FitStatistics.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace vorn::analysis {
 
@@ -16,10 +16,9 @@ constexpr double MissInStandardErrors = 3;
 constexpr double SmallestVisibleMiss = 0.01;
 constexpr double WindowInFwhm = 1.0 / 6;
 
+// No infinity or NaN in a message: a value without a number is "-", as in the reports.
 std::string Number(double value, const char* format) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
+    return TextNumber(value, format);
 }
 
 } // namespace

@@ -4,13 +4,13 @@
 #include "analysis/KineticParameters.h"
 #include "analysis/Messages.h"
 #include "analysis/PeakFields.h"
+#include "analysis/ReportParts.h"
 #include "analysis/fit/FitStatistics.h"
 #include "analysis/model/BackgroundModel.h"
 #include "analysis/model/PeakModel.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace vorn::analysis {
 
@@ -32,10 +32,9 @@ constexpr double SharesWithCutPeak = 0.02;
 // (analysis/fit/FrequencyPenalty.h), which leaves it some 1e-4 outside.
 constexpr double EndOfFrequencyRange = 1e-3;
 
+// No infinity or NaN in a message: a value without a number is "-", as in the reports.
 std::string Number(double value, const char* format = "%.6g") {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
+    return TextNumber(value, format);
 }
 
 bool Held(const PeakResult& peak, PeakQuantity quantity) {
@@ -184,11 +183,18 @@ std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>
         const double s = p.effectiveFrequency;
         const bool atLower = std::abs(s / LowestTrapFrequency - 1) <= EndOfFrequencyRange;
         const bool atUpper = std::abs(s / highest - 1) <= EndOfFrequencyRange;
+        const std::string range = counts ? "1e5–1e22 Hz" : std::string("1e5 Hz 以上 (電流)");
         // Held at the lower end, a peak is broader than the data's one trap could give: a band
         // of many close traps, which the model stands for by the broadest real peak, and it
         // competes. Held at the upper end it is narrower than any trap's: no sum of traps is
         // narrower than its narrowest part, so it is a shape the fit made up.
-        if (atLower || atUpper) {
+        if (!std::isfinite(s)) {
+            // s grows with the heating rate and exp(E/kTm): an absurd rate, or an energy far
+            // above kTm, takes it past the largest double, where it has no number to print.
+            warnings.push_back({static_cast<int>(k) + 1, WarningCode::ImplausibleFrequency,
+                                messages::FillAll(messages::FrequencyBeyondDoublesWarning,
+                                                  {std::to_string(k + 1), range})});
+        } else if (atLower || atUpper) {
             warnings.push_back(
                 {static_cast<int>(k) + 1,
                  atLower ? WarningCode::FrequencyAtLimit : WarningCode::ImplausibleFrequency,
@@ -196,7 +202,6 @@ std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>
                                    {std::to_string(k + 1), Number(s, "%.3g"),
                                     atLower ? "幅の広い" : "幅の狭い"})});
         } else if (!(s >= LowestTrapFrequency && s <= highest)) {
-            const std::string range = counts ? "1e5–1e22 Hz" : std::string("1e5 Hz 以上 (電流)");
             warnings.push_back(
                 {static_cast<int>(k) + 1, WarningCode::ImplausibleFrequency,
                  messages::FillAll(messages::ImplausibleFrequencyWarning,

@@ -3,11 +3,13 @@
 # standard input, the saved file of a calculation fitted back, the fit's warnings, and the exit
 # statuses 0, 1, 2 and 3 with their messages.
 #
-# usage: fit_cli.sh path/to/vorn-cli path/to/test/data [path/to/the out-of-memory shim]
+# usage: fit_cli.sh path/to/vorn-cli path/to/test/data [path/to/the out-of-memory shim
+#                                                       [path/to/the thread-refusing shim]]
 set -uo pipefail
-cli=${1:?usage: fit_cli.sh path/to/vorn-cli path/to/test/data [shim]}
-data=${2:?usage: fit_cli.sh path/to/vorn-cli path/to/test/data [shim]}
+cli=${1:?usage: fit_cli.sh path/to/vorn-cli path/to/test/data [shim [thread shim]]}
+data=${2:?usage: fit_cli.sh path/to/vorn-cli path/to/test/data [shim [thread shim]]}
 shim=${3:-}
+thread_shim=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C.UTF-8
@@ -18,6 +20,14 @@ check() { # name, condition already evaluated as $?
 }
 run() { # arguments...; sets status, out, err
   "$cli" "$@" >"$work/out" 2>"$work/err"
+  status=$?
+  out=$(cat "$work/out")
+  err=$(cat "$work/err")
+}
+run_within() { # seconds, arguments...: run, ended by a timeout (status 124) if it hangs
+  local seconds=$1
+  shift
+  timeout "$seconds" "$cli" "$@" >"$work/out" 2>"$work/err"
   status=$?
   out=$(cat "$work/out")
   err=$(cat "$work/err")
@@ -160,9 +170,43 @@ if [[ -n $shim ]]; then
   done
 fi
 
+# A system that starts no more threads (a limit on processes or on address space): the fit runs
+# on the threads it has, down to the one it started on, and reports what it reports with all of
+# them. The shim refuses every thread from the given call on; an automatic count searches with
+# and without a background, each search on a thread of its own, and a series fits its curves
+# on threads of their own.
+if [[ -n $thread_shim ]]; then
+  for case in "one curve|$data/beo.csv" "a series|$data/beo.csv $data/salt.csv $data/lbo.csv"; do
+    IFS='|' read -r name files <<<"$case"
+    # shellcheck disable=SC2086
+    "$cli" fit $files --max-peaks 3 --unit counts --beta 60 --format json \
+      >"$work/threads.expected" 2>/dev/null
+    for from in 0 1 2 5; do
+      # shellcheck disable=SC2086
+      LD_PRELOAD=$thread_shim VORN_FAIL_THREADS_FROM=$from "$cli" fit $files --max-peaks 3 \
+        --unit counts --beta 60 --format json >"$work/out" 2>"$work/err"
+      status=$?
+      [[ $status == 0 ]] && only_warnings && cmp -s "$work/out" "$work/threads.expected"
+      check "no thread from call $from on: $name fitted as with every thread" $?
+    done
+  done
+else
+  echo "# skipped: a system that starts no more threads (no thread shim under the sanitizers)"
+fi
+
 cp "$curve" "$work/in.csv"
 ln "$work/in.csv" "$work/hard.csv"
 ln -s in.csv "$work/symbolic.csv"
+# The curve reached through a folder, a list, a sequence file of one TL record in a folder, and
+# each of them named in another spelling: every file read is one --components may not name.
+mkdir "$work/only" "$work/sequence"
+cp "$curve" "$work/only/only.csv"
+ln "$work/only/only.csv" "$work/only-hard.csv"
+ln -s only/only.csv "$work/only-symbolic.csv"
+printf 'file,beta_K_min\nonly/only.csv,60\n' >"$work/only-list.csv"
+head -c 1507 "$data/instrument/BINfile_V8.binx" >"$work/sequence/one.binx"
+cp "$work/only/only.csv" "$work/only.before"
+cp "$work/sequence/one.binx" "$work/one.before"
 for case in \
   "unknown option|fit $curve --frobnicate|unknown argument: --frobnicate" \
   "peak count zero|fit $curve --peaks 0|option --peaks takes a whole number from 1 to 13 or auto: 0" \
@@ -179,7 +223,14 @@ for case in \
   "both standard streams|fit - --components -|FILE - and --components - cannot be used together" \
   "components naming the input|fit $work/in.csv --components $work/in.csv|--components names the input file: $work/in.csv" \
   "components naming a hard link to it|fit $work/in.csv --components $work/hard.csv|--components names the input file: $work/hard.csv" \
-  "components naming a symbolic link to it|fit $work/in.csv --components $work/symbolic.csv|--components names the input file: $work/symbolic.csv"; do
+  "components naming a symbolic link to it|fit $work/in.csv --components $work/symbolic.csv|--components names the input file: $work/symbolic.csv" \
+  "components naming the one curve of a folder|fit $work/only --peaks 1 --components $work/only/only.csv|--components names the input file: $work/only/only.csv" \
+  "components naming it with ..|fit $work/only --peaks 1 --components $work/sequence/../only/only.csv|--components names the input file: $work/sequence/../only/only.csv" \
+  "components naming a hard link to a folder's curve|fit $work/only --peaks 1 --components $work/only-hard.csv|--components names the input file: $work/only-hard.csv" \
+  "components naming a symbolic link to a folder's curve|fit $work/only --peaks 1 --components $work/only-symbolic.csv|--components names the input file: $work/only-symbolic.csv" \
+  "components naming a curve of a list|fit --series $work/only-list.csv --peaks 1 --components $work/only-hard.csv|--components names the input file: $work/only-hard.csv" \
+  "components naming the list|fit --series $work/only-list.csv --peaks 1 --components $work/only-list.csv|--components names the input file: $work/only-list.csv" \
+  "components naming a folder's sequence file|fit $work/sequence --peaks 1 --components $work/sequence/one.binx|--components names the input file: $work/sequence/one.binx"; do
   IFS='|' read -r name arguments message <<<"$case"
   # shellcheck disable=SC2086
   run $arguments
@@ -187,8 +238,9 @@ for case in \
   check "exit 2: $name" $?
 done
 
-cmp -s "$curve" "$work/in.csv"
-check "the input is left as it was" $?
+cmp -s "$curve" "$work/in.csv" && cmp -s "$work/only.before" "$work/only/only.csv" &&
+  cmp -s "$work/one.before" "$work/sequence/one.binx" && [[ $(wc -l <"$work/only-list.csv") == 2 ]]
+check "the inputs are left as they were" $?
 run fit - --components "$work/in.csv" <"$work/in.csv"
 [[ $status == 2 && $(head -1 "$work/err") == "vorn-cli fit: --components names the input file: $work/in.csv" ]]
 check "exit 2: components naming the file on standard input" $?
@@ -238,6 +290,48 @@ run fit "$work/folder" --peaks 2 --unit counts --beta 60 --format json
 [[ $status == 0 ]] && grep -q '"method": "each"' "$work/out" &&
   [[ $(grep -c '"file": ' "$work/out") == 2 ]] && grep -q "\"file\": \"$work/folder/beo.csv\"" "$work/out"
 check "series: a folder's curves, in the order of their names" $?
+# A folder's entries with a curve's name are followed through their links; one that leads
+# nowhere is said, naming it, and ends the run with 1; entries of other names, subfolders and
+# FIFOs are passed over unseen.
+walk() { # FOLDER: a folder holding one curve
+  mkdir -p "$work/walk/$1"
+  cp "$data/beo.csv" "$work/walk/$1/beo.csv"
+}
+long=$(printf 'x%.0s' $(seq 300))
+walk loop && ln -s loop.csv "$work/walk/loop/loop.csv"
+walk nowhere && ln -s missing.csv "$work/walk/nowhere/gone.csv"
+walk long && ln -s "$long/c.csv" "$work/walk/long/long.csv"
+walk others && ln -s loop "$work/walk/others/loop" && ln -s "$long/c" "$work/walk/others/long" &&
+  mkdir "$work/walk/others/folder.csv" && mkfifo "$work/walk/others/fifo.csv"
+ln -s self.csv "$work/walk/self.csv"
+for case in \
+  "a loop of links with a curve's name|$work/walk/loop|ファイル $work/walk/loop/loop.csv を読み込めません: シンボリックリンクが循環しています" \
+  "a link to nothing with a curve's name|$work/walk/nowhere|ファイル $work/walk/nowhere/gone.csv を読み込めません" \
+  "a link whose target cannot be looked up|$work/walk/long|ファイル $work/walk/long/long.csv を読み込めません" \
+  "a loop of links given as the file|$work/walk/self.csv|ファイル $work/walk/self.csv を読み込めません: シンボリックリンクが循環しています"; do
+  IFS='|' read -r name folder message <<<"$case"
+  run fit "$folder" --peaks 1 --unit counts --beta 60 --format csv
+  [[ $status == 1 && $err == "$message" && -z $out ]]
+  check "exit 1: $name" $?
+done
+run fit "$work/walk/others" --peaks 1 --unit counts --beta 60
+[[ $status == 0 && $(head -1 "$work/out") == "Fit of $work/walk/others/beo.csv: 1 first-order peak,"* ]] &&
+  only_warnings
+check "a folder: links of other names, a subfolder and a FIFO of curves' names passed over" $?
+mkdir "$work/walk/closed"
+chmod 000 "$work/walk/closed"
+if [[ -r $work/walk/closed ]]; then
+  echo "# skipped: folders that may not be entered (the tests run as root)"
+else
+  walk locked && ln -s ../closed/c.csv "$work/walk/locked/locked.csv"
+  run fit "$work/walk/locked" --peaks 1 --unit counts --beta 60 --format csv
+  [[ $status == 1 && $err == "ファイル $work/walk/locked/locked.csv を読み込めません" ]]
+  check "exit 1: a link into a folder that may not be entered" $?
+  run fit "$work/walk/closed" --peaks 1
+  [[ $status == 1 && $err == "フォルダ $work/walk/closed を読み込めません" ]]
+  check "exit 1: a folder that may not be read" $?
+fi
+chmod 700 "$work/walk/closed"
 # A heating-rate series made by the calculation: each curve's rate from its saved file's header.
 for rate in 1 3 10; do "$cli" --beta $rate --step 0.01 --tend 450 -o "$work/rate$rate.txt"; done
 run fit "$work/rate1.txt" "$work/rate3.txt" "$work/rate10.txt" --peaks 1 --method heating-rate --format json
@@ -257,6 +351,48 @@ printf 'file,beta_K_min\nrate1.txt,fast\n' >"$work/badlist.csv"
 run fit --series "$work/badlist.csv" --peaks 1
 [[ $status == 1 && $err == *"$work/badlist.csv の 2 行目: 温度上昇率 'fast' は正の数値ではありません"* ]]
 check "a list line that cannot be read is named" $?
+# A list is a regular file of text and of a list's size: one of binary data, a device, a FIFO
+# (refused at once, not waited on) or one of megabytes is refused, naming it.
+printf 'file,beta_K_min\nrate1.txt,1\n\0\n' >"$work/nul-list.csv"
+yes '# a comment line' | head -c 1100000 >"$work/huge-list.csv"
+mkfifo "$work/list-fifo"
+for case in \
+  "a list with NUL bytes|$work/nul-list.csv|ファイル $work/nul-list.csv はテキストファイルではありません: ファイル名と温度上昇率の行を読めません" \
+  "a list of more than 1 MiB|$work/huge-list.csv|ファイル $work/huge-list.csv は 1 MiB を超えるため読み込めません" \
+  "a device as the list|/dev/zero|ファイル /dev/zero は通常のファイルではありません" \
+  "a FIFO as the list|$work/list-fifo|ファイル $work/list-fifo は通常のファイルではありません"; do
+  IFS='|' read -r name list message <<<"$case"
+  run_within 60 fit --series "$list" --peaks 1
+  [[ $status == 1 && $err == "$message" && -z $out ]]
+  check "exit 1: $name" $?
+done
+# A FIFO as the curve is read when a program writes into it, one that waited in its own open
+# or a pipe's writer that takes its time, and refused, not waited on for ever, when none does.
+mkfifo "$work/curve-fifo"
+run_within 60 fit "$work/curve-fifo" --peaks 1
+[[ $status == 1 && -z $out &&
+  $err == "ファイル $work/curve-fifo は名前付きパイプ (FIFO) ですが、書き込むプログラムがありません" ]]
+check "exit 1: a FIFO nobody writes to" $?
+timeout 60 cat "$curve" >"$work/curve-fifo" &
+writer=$!
+run_within 60 fit "$work/curve-fifo" --peaks 1 --unit counts --beta 60
+wait "$writer"
+[[ $status == 0 && $(head -1 "$work/out") == "Fit of $work/curve-fifo: 1 first-order peak,"* ]]
+check "a FIFO that a program writes into" $?
+run_within 60 fit <(sleep 3; cat "$curve") --peaks 1 --unit counts --beta 60
+[[ $status == 0 && $(head -1 "$work/out") == "Fit of /dev/fd/"*": 1 first-order peak,"* ]]
+check "a pipe whose writer takes its time" $?
+
+# A heating rate that takes the frequency factor beyond the largest double: no infinity and no
+# NaN in any report or message, and the warning says where the bound is.
+for unit in counts nA; do
+  for format in text json csv; do
+    run fit "$curve" --peaks 1 --unit $unit --beta 1e308 --format $format
+    [[ $status == 0 ]] && ! grep -qiw -e inf -e nan -e infinity "$work/out" "$work/err" &&
+      grep -q '^警告: ピーク 1: 一次反応に換算した頻度因子 s が倍精度の数の上限' "$work/err"
+    check "a frequency beyond the doubles, $unit, $format: no infinity, the bound said" $?
+  done
+done
 run fit "$work/rate1.txt" "$work/rate3.txt" --peaks 1 --method heating-rate
 [[ $status == 2 && $(head -1 "$work/err") == "vorn-cli fit: 温度上昇率法には 3 つ以上の異なる温度上昇率が必要です: 温度上昇率は 2 通りです" ]]
 check "exit 2: the heating-rate method with two rates" $?

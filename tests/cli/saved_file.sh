@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # vorn-cli -o writes the save buffer as the window's Save does: Shift-JIS, CR LF, no BOM. A Run
 # that fails, a signal and a file-size limit leave an earlier file as it was and no temporary
-# file behind; -o - writes the same bytes to standard output.
+# file behind; -o - writes the same bytes to standard output. A closed standard output takes
+# nothing from the file.
+#
+# usage: saved_file.sh path/to/vorn-cli [path/to/the signal-sending shim]
 set -uo pipefail
-cli=$(realpath "${1:?usage: saved_file.sh path/to/vorn-cli}")
+cli=$(realpath "${1:?usage: saved_file.sh path/to/vorn-cli [shim]}")
+signal_shim=${2:+$(realpath "$2")}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -85,6 +89,33 @@ for signal in INT TERM HUP; do
   [[ $status == "$expected" ]] || fail "SIG$signal: exit status $status, expected $expected"
   only_target_left "SIG$signal"
 done
+
+# A signal the instant the temporary file is created, before the tool has its descriptor: the
+# file's removal was armed before it existed.
+if [[ -n $signal_shim ]]; then
+  LD_PRELOAD=$signal_shim VORN_SIGNAL_AFTER_CREATING=/.vorn-save- \
+    "$cli" --t0 300 --tend 310 -o "$work/target/results.txt" 2>/dev/null
+  status=$?
+  [[ $status == 143 ]] || fail "SIGTERM as the temporary file is created: exit status $status"
+  only_target_left "SIGTERM as the temporary file is created"
+else
+  echo "# skipped: a signal as the temporary file is created (no shim under the sanitizers)"
+fi
+
+# Without standard output the file is written all the same, and nothing meant for standard
+# output goes into it: -o writes nothing there and ends with 0. With --csv the rows cannot be
+# written, which ends the Run with 1 like any failure to write standard output, and a Run that
+# failed saves nothing; no row found its way into a file.
+"$cli" --t0 300 --tend 310 -o "$work/closed.txt" >&- 2>"$work/stderr"
+status=$?
+[[ $status == 0 && ! -s $work/stderr ]] || fail "closed standard output: exit status $status, $(cat "$work/stderr")"
+cmp -s "$work/closed.txt" "$work/old" || fail "closed standard output: the file differs"
+"$cli" --csv --t0 300 --tend 310 -o "$work/closed-csv.txt" >&- 2>"$work/stderr"
+status=$?
+[[ $status == 1 ]] || fail "closed standard output with --csv: exit status $status"
+grep -qx "vorn-cli: standard output: Bad file descriptor" "$work/stderr" ||
+  fail "closed standard output with --csv: $(cat "$work/stderr")"
+[[ -e $work/closed-csv.txt ]] && fail "closed standard output with --csv: a file was saved"
 
 # A file-size limit is a write error, not a killed process.
 (

@@ -120,6 +120,7 @@ done
 for delay in 0 1 4; do
   close_during_long_run "$delay"
 done
+check_configuration_kept
 
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]

@@ -5,8 +5,9 @@
 # measured curve on the analysis page and exports its peak table through the real dialogs, opens
 # two curves at once as a series and exports its report, ends cleanly on the window manager's
 # close in the middle of a fit, moves the analysis page into a
-# window of its own that grows to the screen and still ends on the main window's close, and fails
-# loudly rather than crashing when there is no display.
+# window of its own that grows to the screen and still ends on the main window's close, fails
+# loudly rather than crashing when there is no display, and keeps its settings in the test's own
+# folder, never in a configuration the home already holds.
 #
 # usage: smoke.sh PATH-TO-VORN [PATH-TO-vorn_send_window_close]
 # needs: xvfb-run (xvfb, xauth), xwininfo and xprop (x11-utils), xdotool, coreutils timeout;
@@ -334,6 +335,16 @@ check_no_display() {
   fi
 }
 
+# The analysis page saved what it was set to, into the test's folder, and nothing else changed.
+check_settings_kept_apart() {
+  if [ -s "$XDG_CONFIG_HOME/vorn/vorn.conf" ]; then
+    ok "the analysis page's settings went to the test's own configuration folder"
+  else
+    not_ok "the analysis page saved no settings in $XDG_CONFIG_HOME"
+  fi
+  check_configuration_kept
+}
+
 check_window
 check_close_during_run
 check_analysis_page
@@ -341,6 +352,7 @@ check_analysis_series
 check_close_during_fit
 check_analysis_window
 check_no_display
+check_settings_kept_apart
 
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]

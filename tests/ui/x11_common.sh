@@ -1,6 +1,25 @@
 # What the tests that drive the real program under Xvfb share, sourced by smoke.sh and
 # close_under_load.sh. They set `vorn`, `work` (a folder for vorn's stderr), `start_seconds`,
-# and the ok / not_ok reporters before calling these.
+# and the ok / not_ok reporters before sourcing this and calling these.
+
+# The window keeps the analysis page's last settings with QSettings:
+# $XDG_CONFIG_HOME/vorn/vorn.conf, else ~/.config/vorn/vorn.conf. Every vorn started here gets a
+# configuration folder of the test's own, and a home of its own holding a planted configuration
+# that check_configuration_kept compares at the end: a vorn that wrote there would have written
+# into the settings of the user who runs the tests.
+export XDG_CONFIG_HOME=$work/config
+export HOME=$work/home
+mkdir -p "$XDG_CONFIG_HOME" "$HOME/.config/vorn"
+printf '[analysis]\nheatingRate=planted by the test\n' >"$HOME/.config/vorn/vorn.conf"
+cp "$HOME/.config/vorn/vorn.conf" "$work/planted.conf"
+
+check_configuration_kept() {
+  if cmp -s "$work/planted.conf" "$HOME/.config/vorn/vorn.conf"; then
+    ok "the configuration already in the home is as it was"
+  else
+    not_ok "vorn wrote into the home's configuration: $(head -c 300 "$HOME/.config/vorn/vorn.conf")"
+  fi
+}
 
 now() { date +%s.%N; }
 # Seconds from $1 (a `now`) to now, to the hundredth.

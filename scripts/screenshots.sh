@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the screenshots shown in the documentation from a built vorn: the window after Run, the
-# details tab, the analysis tab after fitting the measured NaCl glow curve of the tests with five
-# peaks, and the same analysis in its own window at its default size. It drives the real program under its own Xvfb with synthetic mouse
+# details tab, the analysis tab after the automatic analysis of the measured NaCl glow curve of the
+# tests, and the same analysis in its own window at its default size. It drives the real program under its own Xvfb with synthetic mouse
 # clicks and keys, so the pictures show exactly what a user sees.
 #
 # usage: scripts/screenshots.sh PATH-TO-VORN [OUTPUT-DIR]   (OUTPUT-DIR defaults to docs/)
@@ -114,7 +114,7 @@ menu_is_up() {
 }
 
 # The analysis page: open the curve through the open dialog, then from ファイルを開く the Tab
-# key reaches the unit (カウント, the last), the peak count (5) and β (60 K/min; the curves
+# key reaches the unit (カウント, the last), the peak count (自動, the first) and β (60 K/min; the curves
 # were heated at 1 K/s), and 解析実行 is Alt+F. The export button takes Alt+E only once the
 # fit has ended, which is how the script knows it has; meanwhile the focus rests on the check
 # box after the fields, since a field would take the letter. Then the first peak is chosen in
@@ -129,7 +129,7 @@ xdotool type --delay 2 "$curve"
 xdotool key Return
 sleep 1
 xdotool windowfocus --sync "$window"
-xdotool key Tab Tab Tab Tab End Tab Home Down Down Down Down Down Tab Tab Tab ctrl+a
+xdotool key Tab Tab Tab Tab End Tab Home Tab Tab Tab ctrl+a
 xdotool type 60
 xdotool key Tab Tab alt+f
 fitted=""

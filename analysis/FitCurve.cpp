@@ -65,11 +65,11 @@ std::string FirstUnsoundWarning(const Candidate& candidate) {
     return "";
 }
 
-// The dispersion of the kept model fitted by the Poisson likelihood instead: solved from its
+// The kept model fitted by the Poisson likelihood instead, described: solved from its
 // least-squares solution, as many peaks of the same kinetics on the same background.
-std::optional<double> PoissonDispersion(const Candidate& kept, const FitData& searched,
-                                        const FittedPoints& points, const FitSettings& settings,
-                                        const CheckedFit& checked, FitObserver* observer) {
+std::optional<FitResult> FittedByPoisson(const Candidate& kept, const FitData& searched,
+                                         const FittedPoints& points, const FitSettings& settings,
+                                         const CheckedFit& checked, FitObserver* observer) {
     FitData poisson =
         MakeFitData(points, searched.kinetics, searched.background, Likelihood::Poisson, false);
     poisson.nonNegativeBackground = searched.nonNegativeBackground;
@@ -88,7 +88,7 @@ std::optional<double> PoissonDispersion(const Candidate& kept, const FitData& se
                                   checked.heatingRate,
                                   checked.area,
                                   settings.unit.value_or(DefaultUnit)};
-    return SolutionStatistics(context, solution).dispersion;
+    return DescribeSolution(context, solution);
 }
 
 // One objective's analysis of the points, and for least squares on counts the dispersion of its
@@ -315,9 +315,13 @@ Analysis Analyse(const FittedPoints& points, const std::vector<SearchSeries>& se
     }
     AssessEnergyIntervals(kept, *keptSearch.fits, keptSearch.data, keptSearch.coarse);
     Analysis analysis;
+    std::optional<FitResult> byPoisson;
     if (probePoisson) {
-        analysis.poissonDispersion = PoissonDispersion(kept, keptSearch.data, points, settings,
-                                                       series.front().checked, &shared);
+        byPoisson = FittedByPoisson(kept, keptSearch.data, points, settings, series.front().checked,
+                                    &shared);
+        if (byPoisson) {
+            analysis.poissonDispersion = byPoisson->statistics.dispersion;
+        }
     }
     FitResult& result = analysis.result;
     result = kept.result;
@@ -356,6 +360,12 @@ Analysis Analyse(const FittedPoints& points, const std::vector<SearchSeries>& se
         result.statistics.residualCorrelationTime = CorrelationTime(residuals);
     }
     const std::vector<double> weights = AddModelUncertainty(result, rivals);
+    // Counts that least squares keeps, their model far from their noise: the weighting of the
+    // misfit is a choice the data do not make, and the same model fitted by Poisson is as much a
+    // rival as another count is.
+    if (byPoisson) {
+        AddObjectiveSpread(result, *byPoisson);
+    }
 
     AddModelFreeEstimates(result, points.temperatures, points.values, points.multiplicity);
     if (candidates.size() > 1) {

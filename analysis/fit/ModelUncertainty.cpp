@@ -158,4 +158,26 @@ std::vector<double> AddModelUncertainty(FitResult& chosen, const std::vector<Riv
     return weights;
 }
 
+void AddObjectiveSpread(FitResult& chosen, const FitResult& otherObjective) {
+    const double f = chosen.sigmaWidening;
+    auto grown = [](const std::optional<double>& model, double difference) {
+        return std::hypot(model.value_or(0.0), difference / std::sqrt(2.0));
+    };
+    for (std::size_t k = 0; k < chosen.peaks.size(); ++k) {
+        PeakResult& p = chosen.peaks[k];
+        const PeakResult* q = Match(chosen, k, otherObjective);
+        if (q == nullptr || q->degenerate) {
+            continue;
+        }
+        p.tmSigmaModel = grown(p.tmSigmaModel, q->tm - p.tm);
+        p.eSigmaModel = grown(p.eSigmaModel, q->e - p.e);
+        if (q->kinetics == p.kinetics && q->nu > 0 && p.nu > 0) {
+            p.nuSigmaModel = grown(p.nuSigmaModel, p.nu * std::log(q->nu / p.nu));
+        }
+        p.tmSigmaTotal = Total(p.tmSigma, f, p.tmSigmaModel);
+        p.eSigmaTotal = Total(p.eSigma, f, p.eSigmaModel);
+        p.nuSigmaTotal = Total(p.nuSigma, f, p.nuSigmaModel);
+    }
+}
+
 } // namespace vorn::analysis

@@ -46,4 +46,12 @@ double SigmaWidening(const FitStatistics& statistics);
 // where some rival besides the chosen one has a weight. Returns each rival's weight.
 std::vector<double> AddModelUncertainty(FitResult& chosen, const std::vector<Rival>& rivals);
 
+// The same model fitted by another objective, where the data do not choose between them (counts
+// that least squares keeps because no model reaches their noise, whose Poisson fit weighs the
+// misfit elsewhere): the two fits of each peak count as equal rivals, and half the square of
+// their difference joins the uncertainty of the model (Tm, E, and nu where the kinetics agree;
+// the peaks matched as AddModelUncertainty matches them), the totals with it. Call after
+// AddModelUncertainty.
+void AddObjectiveSpread(FitResult& chosen, const FitResult& otherObjective);
+
 } // namespace vorn::analysis

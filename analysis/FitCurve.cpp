@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisError.h"
 #include "analysis/EvaluateFit.h"
+#include "analysis/HeatingRate.h"
 #include "analysis/Messages.h"
 #include "analysis/fit/CountFits.h"
 #include "analysis/fit/DescribeSolution.h"
@@ -208,7 +209,7 @@ Analysis Analyse(const FittedPoints& points, const std::vector<SearchSeries>& se
             if (!one.settings.peakCount) {
                 const bool counted = one.settings.unit == CurrentUnit::Counts;
                 search.data.frequencyRange = FitData::FrequencyRange{
-                    one.checked.heatingRate / 60, std::log(LowestTrapFrequency),
+                    PerSecond(one.checked.heatingRate), std::log(LowestTrapFrequency),
                     counted ? std::log(HighestTrapFrequency) : INFINITY};
             }
             search.coarse = Coarsened(search.data, PeakSearch::SearchPoints);

@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisError.h"
 #include "analysis/FitCurve.h"
+#include "analysis/HeatingRate.h"
 #include "analysis/Messages.h"
 #include "analysis/ReportParts.h"
 #include "analysis/fit/ForEachOnThreads.h"
@@ -20,7 +21,6 @@ namespace vorn::analysis {
 
 namespace {
 
-constexpr double SecondsPerMinute = 60;
 constexpr int LeastHeatingRates = 3;
 // A curve whose FOM exceeds the others' median by this factor and this many percentage points
 // is one the shared levels do not describe.
@@ -108,7 +108,7 @@ HeatingRatePoint PointOf(const std::string& curve, const FitResult& fit, std::si
     point.tm = p.tm;
     point.tmSigma = p.tmSigma;
     point.inverseTm = 1 / p.tm;
-    point.logTm2OverBeta = std::log(p.tm * p.tm / (fit.heatingRate / SecondsPerMinute));
+    point.logTm2OverBeta = std::log(p.tm * p.tm / (PerSecond(fit.heatingRate)));
     return point;
 }
 

@@ -1,6 +1,7 @@
 #include "analysis/fit/GlobalFit.h"
 
 #include "analysis/AnalysisError.h"
+#include "analysis/HeatingRate.h"
 #include "analysis/KineticParameters.h"
 #include "analysis/Messages.h"
 #include "analysis/fit/DescribeBackground.h"
@@ -25,7 +26,6 @@ namespace vorn::analysis {
 
 namespace {
 
-constexpr double SecondsPerMinute = 60;
 // ln nu, nu in s^-1: from e^-50 (general order's s' n0^(b-1) may be that small in some units) to
 // e^120, far beyond any trap.
 constexpr double LowestLogNu = -50;
@@ -102,7 +102,7 @@ GlobalSolution FitGlobally(const std::vector<GlobalCurve>& curves,
             guesses.push_back(p.tm);
         }
         residuals.push_back(std::make_unique<GlobalCurveResiduals>(
-            curve.data, kinetics, std::log(curve.heatingRate / SecondsPerMinute), WeightOf(curve),
+            curve.data, kinetics, std::log(PerSecond(curve.heatingRate)), WeightOf(curve),
             guesses));
         std::vector<double*> blocks;
         for (auto& s : shared) {
@@ -269,7 +269,7 @@ GlobalSolution FitGlobally(const std::vector<GlobalCurve>& curves,
             const double parameter = hasParameter ? shared[k][2] : 1.0;
             const auto at =
                 PeakTemperatureAtRate(kinetics[k], shared[k][0], parameter,
-                                      shared[k][1] - std::log(curve.heatingRate / SecondsPerMinute),
+                                      shared[k][1] - std::log(PerSecond(curve.heatingRate)),
                                       curve.data.heatingStart, residuals[c]->PeakTemperatures()[k]);
             if (!at) {
                 throw EAnalysisError(messages::FitFoundNoSolution);

@@ -4,7 +4,9 @@
 #include "analysis/FitCurve.h"
 #include "analysis/HeatingRate.h"
 #include "analysis/Messages.h"
+#include "analysis/PeakFields.h"
 #include "analysis/ReportParts.h"
+#include "analysis/fit/FitProblem.h"
 #include "analysis/fit/ForEachOnThreads.h"
 #include "analysis/fit/GlobalFit.h"
 #include "analysis/fit/HeatingRateLine.h"
@@ -55,6 +57,8 @@ std::string Text(double value) {
     }
 }
 
+FitSettings SettingsOf(const SeriesCurve& curve, const FitSettings& settings);
+
 std::vector<FitResult> FitEach(const std::vector<SeriesCurve>& curves, const FitSettings& settings,
                                SeriesObserver* observer) {
     const std::size_t n = curves.size();
@@ -62,13 +66,7 @@ std::vector<FitResult> FitEach(const std::vector<SeriesCurve>& curves, const Fit
     std::vector<std::exception_ptr> errors(n);
     std::atomic<std::size_t> done{0};
     ForEachOnThreads(n, [&](std::size_t i) {
-        FitSettings own = settings;
-        if (curves[i].heatingRate) {
-            own.heatingRate = curves[i].heatingRate;
-        }
-        if (curves[i].area) {
-            own.area = curves[i].area;
-        }
+        const FitSettings own = SettingsOf(curves[i], settings);
         CurveObserver stop(observer);
         try {
             fits[i] = FitCurve(curves[i].curve, own, &stop);
@@ -157,27 +155,37 @@ std::vector<SharedPeak> HeatingRatePeaks(const std::vector<SeriesCurve>& curves,
     return peaks;
 }
 
+// A curve's settings in a series: its own heating rate and area where it has them.
+FitSettings SettingsOf(const SeriesCurve& curve, const FitSettings& settings) {
+    FitSettings own = settings;
+    if (curve.heatingRate) {
+        own.heatingRate = curve.heatingRate;
+    }
+    if (curve.area) {
+        own.area = curve.area;
+    }
+    return own;
+}
+
+// A curve of the fit of all at once, from the same fit problem its own fit read: its points,
+// sign, loss and held values, in the objective and background its own fit chose.
 GlobalCurve GlobalCurveOf(const SeriesCurve& curve, const FitResult& fit,
                           const FitSettings& settings, const std::vector<Kinetics>& kinetics) {
-    FittedPoints points = BinnedPoints(curve.curve, settings.fitRange);
-    if (fit.sign == ValueSign::Flip) {
-        for (double& y : points.values) {
-            y = -y;
-        }
-    }
+    const FitProblem problem = BuildFitProblem(curve.curve, SettingsOf(curve, settings));
     GlobalCurve c;
-    c.data = MakeFitData(points, kinetics.front(), fit.background.kind, fit.likelihood, false);
+    c.data = problem.DataFor(kinetics.front(), fit.background.kind, fit.likelihood);
+    // The shared levels are fitted as the curves' own were given them; the frequency of an
+    // automatic count's peaks was held in those fits already.
+    c.data.frequencyRange.reset();
     c.data.peakKinetics = kinetics;
-    c.data.nonNegativeBackground =
-        fit.unit == CurrentUnit::Counts &&
-        std::none_of(points.values.begin(), points.values.end(), [](double y) { return y < 0; });
-    c.measured = points.values;
-    c.multiplicity = points.multiplicity;
+    c.measured = problem.points.values;
+    c.multiplicity = problem.points.multiplicity;
     c.heatingRate = fit.heatingRate;
     c.area = fit.area;
     c.unit = fit.unit;
-    c.largestValue = *std::max_element(points.values.begin(), points.values.end());
+    c.largestValue = problem.largestValue;
     c.own = fit;
+    c.fixed = problem.settings.fixed;
     return c;
 }
 
@@ -191,6 +199,21 @@ SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings
     if (method == SeriesMethod::Global && curves.size() < 2) {
         throw ESettingsError(
             messages::FillAll(messages::TooFewCurvesForGlobal, {std::to_string(curves.size())}));
+    }
+    // A held value a method cannot honour is refused rather than dropped. In the fit of all at
+    // once each curve's Tm follows from the shared levels and its heating rate: a held Tm has no
+    // place there. The heating-rate method reads E from the line of the curves' Tm: a held Tm
+    // would put every curve's point at one temperature, and a held E is not the line's.
+    for (const FixedParameter& f : settings.fixed) {
+        const std::string peak = std::to_string(f.peak);
+        if (method == SeriesMethod::Global && f.quantity == PeakQuantity::Tm) {
+            throw ESettingsError(messages::FillAll(messages::HeldTmInGlobalFit, {peak}));
+        }
+        if (method == SeriesMethod::HeatingRate &&
+            (f.quantity == PeakQuantity::Tm || f.quantity == PeakQuantity::E)) {
+            throw ESettingsError(
+                messages::FillAll(messages::HeldInHeatingRateMethod, {peak, HeldName(f.quantity)}));
+        }
     }
     SeriesResult result;
     result.method = method;

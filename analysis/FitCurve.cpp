@@ -10,6 +10,7 @@
 #include "analysis/fit/FitChecks.h"
 #include "analysis/fit/FitProblem.h"
 #include "analysis/fit/FitStatistics.h"
+#include "analysis/fit/ForEachOnThreads.h"
 #include "analysis/fit/KineticsChoice.h"
 #include "analysis/fit/KineticsRefinement.h"
 #include "analysis/fit/MeasuredNoise.h"
@@ -23,13 +24,10 @@
 #include "analysis/fit/SharedObserver.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <deque>
 #include <exception>
-#include <future>
 #include <new>
-#include <system_error>
 
 namespace vorn::analysis {
 
@@ -109,56 +107,42 @@ struct Search {
     const PeakDictionary* dictionary = nullptr;
 };
 
-// Every search's counts, every search but the first on a thread of its own: each is
-// deterministic, so the result does not depend on the timing. Each candidate's backgroundIndex is
-// its search's index.
+// Every search's counts, the searches in parallel on the fit's scheduler: each is deterministic,
+// so the result does not depend on the timing. Each candidate's backgroundIndex is its search's
+// index. A search that throws (a stop request) has its exception passed on once all have
+// returned, the first search's first.
 std::vector<Candidate> SearchEvery(const std::vector<Search>& searches,
                                    const std::vector<const CheckedFit::Counts*>& searchCounts) {
-    std::vector<std::future<std::vector<Candidate>>> others;
     std::vector<int> firstIndex = {1};
     for (std::size_t s = 1; s < searches.size(); ++s) {
         firstIndex.push_back(firstIndex.back() + searchCounts[s - 1]->highest -
                              searchCounts[s - 1]->lowest + 1);
     }
-    for (std::size_t s = 1; s < searches.size(); ++s) {
-        const auto start = [&](std::launch policy) {
-            return std::async(policy, *searches[s].fits, std::cref(*searchCounts[s]),
-                              std::cref(searches[s].data), std::cref(searches[s].coarse),
-                              firstIndex[s]);
-        };
-        // Where no thread can be started (a limit on processes or on memory), the search runs on
-        // this thread when its result is asked for: the same result, later.
+    std::vector<std::vector<Candidate>> found(searches.size());
+    std::vector<std::exception_ptr> errors(searches.size());
+    ForEachOnThreads(searches.size(), [&](std::size_t s) {
         try {
-            others.push_back(start(std::launch::async));
-        } catch (const std::system_error&) {
-            others.push_back(start(std::launch::deferred));
+            found[s] = (*searches[s].fits)(*searchCounts[s], searches[s].data, searches[s].coarse,
+                                           firstIndex[s]);
+        } catch (...) {
+            errors[s] = std::current_exception();
         }
-    }
+    });
     std::vector<Candidate> candidates;
-    try {
-        candidates = (*searches[0].fits)(*searchCounts[0], searches[0].data, searches[0].coarse, 1);
-    } catch (...) {
-        // The other searches are waited for before the exception leaves: they use this frame.
-        // One that was deferred has not started and never will.
-        for (auto& other : others) {
-            if (other.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) {
-                other.wait();
-            }
+    for (std::size_t s = 0; s < searches.size(); ++s) {
+        if (errors[s]) {
+            std::rethrow_exception(errors[s]);
         }
-        throw;
-    }
-    for (std::size_t s = 0; s < others.size(); ++s) {
-        std::vector<Candidate> more = others[s].get();
-        for (Candidate& c : more) {
-            c.backgroundIndex = s + 1;
+        for (Candidate& c : found[s]) {
+            c.backgroundIndex = s;
         }
-        std::move(more.begin(), more.end(), std::back_inserter(candidates));
+        std::move(found[s].begin(), found[s].end(), std::back_inserter(candidates));
     }
     return candidates;
 }
 
 // One objective's analysis of the points: each series' counts searched for each background (at
-// once, each search on a thread of its own), the choice among them, the kinetics, the model-free
+// once, the searches in parallel), the choice among them, the kinetics, the model-free
 // estimates, the uncertainty of the model and the peaks' warnings.
 //
 // With `refitFrom`, the fits of an automatic count by least squares that reach the noise, the

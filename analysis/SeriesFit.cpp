@@ -14,9 +14,9 @@
 #include "analysis/model/PhysicalConstants.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <exception>
+#include <mutex>
 #include <set>
 
 namespace vorn::analysis {
@@ -32,11 +32,15 @@ constexpr double FomMargin = 1;
 // Each curve's fit asks the series' observer whether to stop.
 class CurveObserver final : public FitObserver {
 public:
-    explicit CurveObserver(SeriesObserver* series) : series_(series) {}
-    bool StopRequested() override { return series_ != nullptr && series_->StopRequested(); }
+    CurveObserver(SeriesObserver* series, std::mutex& told) : series_(series), told_(told) {}
+    bool StopRequested() override {
+        const std::lock_guard lock(told_);
+        return series_ != nullptr && series_->StopRequested();
+    }
 
 private:
     SeriesObserver* series_;
+    std::mutex& told_;
 };
 
 // No infinity or NaN in a message: a value without a number is "-", as in the reports.
@@ -64,15 +68,18 @@ std::vector<FitResult> FitEach(const std::vector<SeriesCurve>& curves, const Fit
     const std::size_t n = curves.size();
     std::vector<FitResult> fits(n);
     std::vector<std::exception_ptr> errors(n);
-    std::atomic<std::size_t> done{0};
+    std::size_t done = 0;
+    std::mutex told;
     ForEachOnThreads(n, [&](std::size_t i) {
         const FitSettings own = SettingsOf(curves[i], settings);
-        CurveObserver stop(observer);
+        CurveObserver stop(observer, told);
         try {
             fits[i] = FitCurve(curves[i].curve, own, &stop);
         } catch (...) {
             errors[i] = std::current_exception();
         }
+        // One at a time and in order: the count and the call under one lock.
+        const std::lock_guard lock(told);
         if (observer != nullptr) {
             observer->CurveDone(++done, n);
         }
@@ -247,7 +254,9 @@ SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings
     for (std::size_t c = 0; c < curves.size(); ++c) {
         global.push_back(GlobalCurveOf(curves[c], fits[c], settings, kinetics));
     }
-    CurveObserver stop(observer);
+    // One thread solves the joint fit; the lock keeps the observer's contract all the same.
+    std::mutex told;
+    CurveObserver stop(observer, told);
     GlobalSolution solution = FitGlobally(global, kinetics, &stop);
     result.peaks = std::move(solution.peaks);
     for (std::size_t c = 0; c < curves.size(); ++c) {

@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <thread>
+#include <utility>
 
 namespace vorn::analysis {
 namespace {
@@ -240,6 +243,46 @@ TEST(SeriesFit, EveryMethodHonoursTheLossTheHoldsAndTheObjective) {
     FitSettings tm = TwoPeaks();
     tm.fixed = {{1, PeakQuantity::Tm, 400}};
     EXPECT_THROW(FitSeries(clean, tm, SeriesMethod::Global), ESettingsError);
+}
+
+// The observer's contract: one call at a time, the curves' count told in order up to "n of n",
+// with the curves fitted in parallel. The observer keeps no lock of its own: an overlap of two
+// calls shows as `inside` already set.
+TEST(SeriesFit, TellsTheCurvesDoneOneAtATimeAndInOrder) {
+    class Recorder final : public SeriesObserver {
+    public:
+        bool StopRequested() override {
+            Visit();
+            return false;
+        }
+        void CurveDone(std::size_t done, std::size_t total) override {
+            Visit();
+            told.emplace_back(done, total);
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> told;
+        bool overlapped = false;
+
+    private:
+        void Visit() {
+            overlapped = overlapped || inside_.exchange(true);
+            std::this_thread::yield();
+            inside_ = false;
+        }
+        std::atomic<bool> inside_{false};
+    };
+    std::vector<SeriesCurve> curves;
+    for (int copy = 0; copy < 3; ++copy) {
+        for (const SeriesCurve& c : Series(TwoTraps)) {
+            curves.push_back(c);
+        }
+    }
+    Recorder recorder;
+    FitSeries(curves, TwoPeaks(), SeriesMethod::EachCurve, &recorder);
+    EXPECT_FALSE(recorder.overlapped);
+    ASSERT_EQ(recorder.told.size(), curves.size());
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        EXPECT_EQ(recorder.told[i], std::make_pair(i + 1, curves.size()));
+    }
 }
 
 // The heating-rate method asks for three rates, every method one peak count; a heating rate

@@ -26,6 +26,10 @@ inline constexpr const char* OnlyOneColumn =
     "ファイル %s の %s 行には数値の列が一つしかありません: 2 列目 (値の列) がありません";
 inline constexpr const char* NotTextFile =
     "ファイル %s はテキストファイルではありません: 温度と値の列を読めません";
+// The column read as temperatures rises and falls: most often the columns are the other way round.
+inline constexpr const char* TemperaturesGoBothWays =
+    "ファイル %s の温度 (%s 列目) は上がっては下がり、加熱の記録になっていません: "
+    "温度と値の列の指定 (--columns %s,%s など) を確かめてください";
 inline constexpr const char* TooFewPointsInFile =
     "ファイル %s のデータは %s 点です: 3 点以上が必要です";
 

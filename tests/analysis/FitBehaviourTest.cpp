@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -31,6 +32,32 @@ FitSettings Peaks(int count) {
     FitSettings s;
     s.peakCount = count;
     return s;
+}
+
+// A glow curve's values read as its temperatures span hundreds of thousands of "kelvin" in 95
+// points, and its peaks are narrower than the places the search tries them at: a move confined
+// to a peak's neighbourhood finds no place there, and the search must go on elsewhere (it once
+// looped for ever). The fit ends, with whatever it finds; the test's time limit is ctest's.
+TEST(FitCurve, ACurveOfFarTooWideARangeEnds) {
+    const MeasuredCurve glow = TwoPeakCurve(95);
+    MeasuredCurve swapped;
+    std::vector<std::size_t> order(glow.values.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return glow.values[a] < glow.values[b]; });
+    for (const std::size_t i : order) {
+        swapped.temperatures.push_back(10 + 4e5 * glow.values[i]);
+        swapped.values.push_back(glow.temperatures[i]);
+        swapped.lines.push_back(static_cast<std::int64_t>(i) + 1);
+    }
+    FitSettings settings;
+    settings.heatingRate = 1;
+    try {
+        const FitResult result = FitCurve(swapped, settings);
+        EXPECT_FALSE(result.peaks.empty());
+    } catch (const EAnalysisError& e) {
+        SUCCEED() << e.Message();
+    }
 }
 
 TEST(FitCurve, FixedParametersAreHeldAndHaveNoStandardError) {

@@ -35,6 +35,11 @@ py::object Fit(const py::object& data, const py::object& values, const py::kwarg
         }
         curve = data.cast<const Curve&>();
     } else {
+        // A sequence file's records, read as a list, are a series.
+        if (py::isinstance<py::list>(data) && py::len(data) > 0 &&
+            py::isinstance<Curve>(data.cast<py::list>()[0])) {
+            throw py::type_error(messages::CurvesToFitSeries);
+        }
         if (values.is_none()) {
             throw py::type_error(messages::ValuesMissing);
         }

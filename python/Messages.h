@@ -12,6 +12,8 @@ inline constexpr const char* NotAnArray = "%s takes an array of numbers";
 inline constexpr const char* NotOneDimensional = "%s takes a one-dimensional array";
 inline constexpr const char* ValuesWithCurve = "values cannot be given with a curve";
 inline constexpr const char* ValuesMissing = "values are needed with temperatures";
+inline constexpr const char* CurvesToFitSeries =
+    "fit takes one curve: fit_series fits a list of them";
 inline constexpr const char* UnexpectedKeyword = "%s() got an unexpected keyword argument '%s'";
 inline constexpr const char* NotACurve = "fit_series takes curves: item %s is a %s";
 inline constexpr const char* FlagTakes = "%s takes True or False";

@@ -118,6 +118,7 @@ class CallsTheFunctionsDoNotTake(unittest.TestCase):
             (lambda: vorn.fit(curve, robust="yes"), TypeError),
             (lambda: vorn.fit(curve, stop=5), TypeError),
             (lambda: vorn.fit_series([curve, 5]), TypeError),
+            (lambda: vorn.fit(vorn.read_curve(data("instrument/BINfile_V8.binx"))), TypeError),
             (lambda: vorn.components(curve, curve.temperatures), TypeError),
         ]
         for call, error in cases:

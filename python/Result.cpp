@@ -72,7 +72,9 @@ void AddResults(py::module_& module) {
         .def("__getattr__",
              [](const SeriesResult& r, const std::string& key) { return Attribute(r.report, key); })
         .def("__dir__", [](const SeriesResult& r) { return Names(r.report, {"to_dict"}); })
-        .def_readonly("curves", &SeriesResult::curves, "each curve's fit, a Result")
+        .def_property_readonly(
+            "curves", [](const SeriesResult& r) { return r.curves.attr("copy")(); },
+            "each curve's fit, a Result, in the order of the curves")
         .def(
             "to_dict", [](const SeriesResult& r) { return Parsed(r.json); },
             "The JSON report of vorn-cli fit with several curves as a dict, a copy.")

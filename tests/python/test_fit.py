@@ -111,6 +111,9 @@ class FitSeriesLikeTheCommandLine(unittest.TestCase):
         self.assertEqual([c.name for c in series.curves], [c.name for c in curves])
         for curve, fitted in zip(curves, series.curves):
             self.assertEqual(fitted.to_dict(), vorn.fit(curve, peaks=1).to_dict())
+        # A script that changes the list it was given does not change the series.
+        series.curves.clear()
+        self.assertEqual(len(series.curves), len(curves))
 
     def test_heating_rate_method(self):
         paths = self.saved_calculations([2, 5, 10])

@@ -369,8 +369,7 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& given, FitObserver*
     SharedObserver shared(observer);
     StopPoll stop(&shared);
     std::vector<FitProblem> series = {BuildFitProblem(curve, given, &stop)};
-    const FitSettings& settings = series.front().settings;
-    if (SearchesGeneralOrder(settings)) {
+    if (SearchesGeneralOrder(series.front().settings)) {
         // The same points searched with every peak of general order: only the settings and the
         // counts the points allow differ.
         FitProblem general = series.front();
@@ -380,6 +379,8 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& given, FitObserver*
         general.checked = CheckFit(curve, general.settings, &stop);
         series.push_back(std::move(general));
     }
+    // Read only now: the second problem may have moved the first.
+    const FitSettings& settings = series.front().settings;
     const FittedPoints& points = series.front().points;
     const ValueSign sign = series.front().sign;
     const MeasuredNoise& noise = series.front().noise;

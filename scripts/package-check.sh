@@ -2,7 +2,8 @@
 # Checks a built Debian package of Vorn the way a user meets it: its contents and control
 # fields, lintian's verdict, then the installed programs themselves (the command-line tool
 # against the golden outputs, the Python module in Debian's python3, the window under a real X
-# server, the manual pages), and removes it again. `make package-check` builds the package and runs this.
+# server, the manual pages), and removes it again. `make package-check` builds the package and
+# runs this.
 #
 # usage: package-check.sh PATH-TO-vorn_VERSION_ARCH.deb
 # needs: root or sudo (apt-get install/remove), lintian, and the tools of tests/ui/smoke.sh

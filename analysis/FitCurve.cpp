@@ -4,6 +4,7 @@
 #include "analysis/EvaluateFit.h"
 #include "analysis/HeatingRate.h"
 #include "analysis/Messages.h"
+#include "analysis/ReadingWarnings.h"
 #include "analysis/fit/CountFits.h"
 #include "analysis/fit/DescribeSolution.h"
 #include "analysis/fit/EnergyIntervals.h"
@@ -454,11 +455,8 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& given, FitObserver*
     if (sign == ValueSign::Flip) {
         general.push_back({std::nullopt, WarningCode::SignFlipped, messages::SignFlippedWarning});
     }
-    if (curve.reorderedPoints > 0) {
-        general.push_back({std::nullopt, WarningCode::PointsReordered,
-                           messages::FillAll(messages::PointsReorderedWarning,
-                                             {std::to_string(curve.reorderedPoints)})});
-    }
+    const std::vector<FitWarning> reading = ReadingWarnings(curve);
+    general.insert(general.end(), reading.begin(), reading.end());
     if (likelihood.notCounts) {
         general.push_back({std::nullopt, WarningCode::NotCounts, messages::NotCountsWarning});
     }

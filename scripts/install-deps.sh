@@ -22,6 +22,8 @@ packages=(
   libceres-dev libeigen3-dev libboost-math-dev nlohmann-json3-dev
   # the XML sequence files of TL readers (.xsyg)
   libpugixml-dev
+  # the Python module: pybind11 and Python's headers to build it, NumPy for its arrays
+  pybind11-dev python3-dev python3-numpy
   # Japanese fonts for the captions and the chart, and Qt's own texts in Japanese
   fonts-ipafont qt6-translations-l10n
   # the window tests deliver platform events through Qt's private platform interface

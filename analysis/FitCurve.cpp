@@ -73,6 +73,7 @@ std::optional<FitResult> FittedByPoisson(const Candidate& kept, const FitData& s
     FitData poisson =
         MakeFitData(points, searched.kinetics, searched.background, Likelihood::Poisson, false);
     poisson.nonNegativeBackground = searched.nonNegativeBackground;
+    poisson.bounds = searched.bounds;
     poisson.peakKinetics = kept.blockKinetics;
     const ModelLayout layout = LayoutOf(poisson, kept.fit.peakCount);
     Solution solution = SolveFrom(poisson, layout, kept.fit.solution.parameters, kept.fit.fixed,
@@ -203,6 +204,7 @@ Analysis Analyse(const FittedPoints& points, const std::vector<SearchSeries>& se
                 one.settings.unit == CurrentUnit::Counts &&
                 std::none_of(points.values.begin(), points.values.end(),
                              [](double y) { return y < 0; });
+            search.data.bounds = one.settings.bounds;
             // The automatic count looks for peaks a physicist keeps: of the frequencies of real
             // traps.
             if (!one.settings.peakCount) {

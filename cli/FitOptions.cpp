@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string_view>
 
@@ -20,7 +21,8 @@ const char* const FitSynopsisText =
     "                [--background auto|none|constant|linear|exponential] [--kinetics K|auto]\n"
     "                [--robust] [--weights none|poisson] [--sign auto|keep|flip]\n"
     "                [--range T1,T2] [--start T1,T2,...] [--fix K:P=V,...]\n"
-    "                [--format text|json|csv] [--components FILE] [--strict] [-h]\n";
+    "                [--bounds K:P=LO..HI,...] [--format text|json|csv] [--components FILE] "
+    "[--strict] [-h]\n";
 
 const char* const FitHelpText =
     "Reads a measured TSDC or TL curve (two columns: temperature, current or counts) and\n"
@@ -70,6 +72,9 @@ const char* const FitHelpText =
     "  --start T1,T2,...   peak temperatures to start from, K\n"
     "  --fix K:P=V,...     hold parameter P (Tm, Im, E, b, alpha, R or sigmaE) of peak K at V,\n"
     "                      e.g. 2:E=1.48,1:R=0.1\n"
+    "  --bounds K:P=LO..HI,...\n"
+    "                      keep parameter P of peak K between LO and HI (either may be left\n"
+    "                      empty), within the fit's own bounds, e.g. 1:E=0.8..1.2,2:Tm=..420\n"
     "  --format F          text (default), json or csv (the peak table)\n"
     "  --components FILE   write temperature_K,measured,fit,peak1,...[,background] to FILE;\n"
     "                      with FILE -, to standard output instead of the report\n"
@@ -224,27 +229,76 @@ std::vector<std::string> FixedItems(const std::string& text) {
 
 constexpr const char* FixedForm = "takes K:P=V,... with P one of Tm, Im, E, b, alpha, R, sigmaE";
 
+// The parts of one item of --fix or --bounds, K:P=TEXT: none where it has not that form.
+struct PeakItem {
+    int peak;
+    analysis::PeakQuantity quantity;
+    std::string value;
+};
+
+std::optional<PeakItem> ReadPeakItem(const std::string& part) {
+    const std::size_t colon = part.find(':');
+    const std::size_t equals = part.find('=');
+    if (colon == std::string::npos || equals == std::string::npos || equals < colon) {
+        return std::nullopt;
+    }
+    const auto peak = WholeNumber(std::string_view(part).substr(0, colon));
+    const auto quantity =
+        analysis::HeldNamed(std::string_view(part).substr(colon + 1, equals - colon - 1));
+    if (!peak || *peak < 1 || !quantity) {
+        return std::nullopt;
+    }
+    return PeakItem{*peak, *quantity, part.substr(equals + 1)};
+}
+
+constexpr const char* BoundsForm =
+    "takes K:P=LO..HI,... with P one of Tm, Im, E, b, alpha, R, sigmaE (LO or HI may be empty)";
+
+// An end of a range: empty for none, which leaves the model's own.
+std::optional<double> BoundEnd(const std::string& text, double none) {
+    if (text.empty()) {
+        return none;
+    }
+    return Number(text);
+}
+
+std::string ReadBounds(const std::string& value, FitOptions& o) {
+    constexpr double Infinity = std::numeric_limits<double>::infinity();
+    for (const std::string& part : FixedItems(value)) {
+        const std::optional<PeakItem> item = ReadPeakItem(part);
+        const std::size_t dots = item ? item->value.find("..") : std::string::npos;
+        if (dots == std::string::npos) {
+            return BoundsForm;
+        }
+        const auto lower = BoundEnd(item->value.substr(0, dots), -Infinity);
+        const auto upper = BoundEnd(item->value.substr(dots + 2), Infinity);
+        if (!lower || !upper) {
+            return BoundsForm;
+        }
+        for (const analysis::ParameterBound& given : o.fit.bounds) {
+            if (given.peak == item->peak && given.quantity == item->quantity) {
+                return "names " + part.substr(0, part.find('=')) + " twice";
+            }
+        }
+        o.fit.bounds.push_back({item->peak, item->quantity, *lower, *upper});
+    }
+    return "";
+}
+
 std::string ReadFixed(const std::string& value, FitOptions& o) {
     for (const std::string& part : FixedItems(value)) {
-        const std::size_t colon = part.find(':');
-        const std::size_t equals = part.find('=');
-        if (colon == std::string::npos || equals == std::string::npos || equals < colon) {
-            return FixedForm;
-        }
-        const auto peak = WholeNumber(std::string_view(part).substr(0, colon));
-        const auto quantity =
-            analysis::HeldNamed(std::string_view(part).substr(colon + 1, equals - colon - 1));
-        const auto number = Number(part.substr(equals + 1));
-        if (!peak || *peak < 1 || !quantity || !number) {
+        const std::optional<PeakItem> item = ReadPeakItem(part);
+        const auto number = item ? Number(item->value) : std::nullopt;
+        if (!number) {
             return FixedForm;
         }
         // The solver cannot hold one parameter at two values; it would abort.
         for (const analysis::FixedParameter& held : o.fit.fixed) {
-            if (held.peak == *peak && held.quantity == *quantity) {
-                return "names " + part.substr(0, equals) + " twice";
+            if (held.peak == item->peak && held.quantity == item->quantity) {
+                return "names " + part.substr(0, part.find('=')) + " twice";
             }
         }
-        o.fit.fixed.push_back({*peak, *quantity, *number});
+        o.fit.fixed.push_back({item->peak, item->quantity, *number});
     }
     return "";
 }
@@ -349,6 +403,7 @@ const std::map<std::string, Reader>& Readers() {
         {"--start", ReadStarts},
         {"--range", ReadRange},
         {"--fix", ReadFixed},
+        {"--bounds", ReadBounds},
         {"--components",
          [](const std::string& v, FitOptions& o) {
              o.componentsFile = v;

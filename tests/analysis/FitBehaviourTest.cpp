@@ -79,6 +79,40 @@ TEST(FitCurve, FixedParametersAreHeldAndHaveNoStandardError) {
     EXPECT_NEAR(result.peaks[1].tm, 440, 1e-5);
 }
 
+// The result's covariance names the parameters as the result counts them: the peaks by Tm, each
+// peak's in the order of its block, the background's last; the held ones are not there. Its
+// diagonal gives the standard errors, and it is symmetric to the rounding of its inversion.
+TEST(FitCurve, TheCovarianceNamesTheParametersOfThePeaksShown) {
+    MeasuredCurve curve = TwoPeakCurve();
+    std::mt19937 generator(5);
+    testing::AddNoise(curve, 0.01, generator);
+    FitSettings settings = Peaks(2);
+    settings.background = Background::Linear;
+    settings.fixed = {{2, PeakQuantity::E, 1.2}};
+    const FitResult result = FitCurve(curve, settings);
+    ASSERT_TRUE(result.covariance);
+    const FitCovariance& c = *result.covariance;
+    const std::vector<FitParameter> expected = {
+        {1, PeakQuantity::Tm, 0}, {1, PeakQuantity::Im, 0}, {1, PeakQuantity::E, 0},
+        {2, PeakQuantity::Tm, 0}, {2, PeakQuantity::Im, 0}, {0, PeakQuantity::Tm, 0},
+        {0, PeakQuantity::Tm, 1},
+    };
+    EXPECT_EQ(c.parameters, expected);
+    ASSERT_EQ(c.matrix.size(), expected.size() * expected.size());
+    const auto sigmaOf = [&](std::size_t i) { return std::sqrt(c.At(i, i)); };
+    EXPECT_DOUBLE_EQ(sigmaOf(0), *result.peaks[0].tmSigma);
+    EXPECT_DOUBLE_EQ(sigmaOf(1), *result.peaks[0].imSigma);
+    EXPECT_DOUBLE_EQ(sigmaOf(2), *result.peaks[0].eSigma);
+    EXPECT_DOUBLE_EQ(sigmaOf(3), *result.peaks[1].tmSigma);
+    EXPECT_DOUBLE_EQ(sigmaOf(4), *result.peaks[1].imSigma);
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+        for (std::size_t col = 0; col < expected.size(); ++col) {
+            EXPECT_NEAR(c.At(r, col), c.At(col, r), 1e-12 * std::sqrt(c.At(r, r) * c.At(col, col)));
+        }
+        EXPECT_GT(c.At(r, r), 0);
+    }
+}
+
 // A range the true value lies in changes nothing; one that leaves it out ends the parameter on
 // the range's edge, the other parameters making up for it, also where the other peak's value lies
 // in the range and the two could meet it by changing places. A range of Im is in the curve's unit

@@ -896,9 +896,11 @@ public:
         return starts.size() >= static_cast<std::size_t>(stopAfter_);
     }
     void StartBegun(const FitProgress& progress) override { starts.push_back(progress); }
+    void StageBegun(const StageProgress& progress) override { stages.push_back(progress); }
 
     int questions = 0;
     std::vector<FitProgress> starts;
+    std::vector<StageProgress> stages;
 
 private:
     int stopAfter_;
@@ -919,6 +921,40 @@ TEST(FitCurve, ReportsProgressAndStopsWhenAsked) {
     CountingObserver stopping(3);
     EXPECT_THROW(FitCurve(TwoPeakCurve(), settings, &stopping), EFitCancelled);
     EXPECT_EQ(stopping.starts.size(), 3u);
+}
+
+// Every stage after the counts tells itself: the choice of kinetics counts its trials, a round of
+// six kinetics for all peaks and one for each peak, and an analysis of counts by least squares
+// ends with its Poisson probe. The stages come in their order, each once for each objective.
+TEST(FitCurve, TellsEachStageAndTheChoiceOfKineticsItsSteps) {
+    MeasuredCurve curve = TwoPeakCurve();
+    std::mt19937 generator(4);
+    for (double& y : curve.values) {
+        y = std::poisson_distribution<int>(2000 * y + 20)(generator);
+    }
+    FitSettings settings = Peaks(2);
+    settings.automaticKinetics = true;
+    settings.kineticsGiven = true;
+    settings.unit = CurrentUnit::Counts;
+    CountingObserver following(std::numeric_limits<int>::max());
+    FitCurve(curve, settings, &following);
+    ASSERT_FALSE(following.stages.empty());
+    std::vector<FitStage> entered;
+    int kineticsSteps = 0;
+    for (const StageProgress& p : following.stages) {
+        if (entered.empty() || entered.back() != p.stage) {
+            entered.push_back(p.stage);
+        }
+        if (p.stage == FitStage::Kinetics && p.likelihood == Likelihood::LeastSquares) {
+            EXPECT_EQ(p.step, ++kineticsSteps);
+            EXPECT_EQ(p.steps, 3 * 6);
+        }
+    }
+    EXPECT_EQ(kineticsSteps, 3 * 6);
+    const std::vector<FitStage> leastSquares = {FitStage::Counts, FitStage::Kinetics,
+                                                FitStage::EnergyIntervals, FitStage::PoissonProbe};
+    ASSERT_GE(entered.size(), leastSquares.size());
+    EXPECT_EQ(std::vector<FitStage>(entered.begin(), entered.begin() + 4), leastSquares);
 }
 
 // A curve of a million points is stopped wherever the request comes: in the checks of its

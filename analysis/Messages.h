@@ -231,6 +231,8 @@ inline constexpr const char* KineticsDiffer =
 inline constexpr const char* NotRegularFile = "ファイル %s は通常のファイルではありません";
 inline constexpr const char* ListNotText =
     "ファイル %s はテキストファイルではありません: ファイル名と温度上昇率の行を読めません";
+inline constexpr const char* ListWithoutCurves =
+    "ファイル %s には曲線のファイル名と温度上昇率の行がありません";
 inline constexpr const char* ListLineUnreadable =
     "'%s' はファイル名と温度上昇率 (K/min) の行ではありません";
 inline constexpr const char* ListHeatingRateUnreadable = "温度上昇率 '%s' は正の数値ではありません";

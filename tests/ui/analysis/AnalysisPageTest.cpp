@@ -598,8 +598,9 @@ private slots:
         QVERIFY(axisTitle().contains(u"pA"_s));
     }
 
-    // The next start finds the folder, the files and the settings of the last session; a
-    // recent file opens again from its menu.
+    // The next start finds the folder, the files, the user's β and unit, and each file's own
+    // settings when it is opened again; before a file, and for a file not opened before, the
+    // fit's choices are the defaults. A recent file opens again from its menu.
     void SettingsAndRecentFilesOutliveTheWindow() {
         QTemporaryDir dir;
         const QString first = dir.filePath(u"first.csv"_s);
@@ -619,9 +620,10 @@ private slots:
         form = std::make_unique<TForm1>(*dialogs);
         Find(page, "AnalysisPage");
         recent = form->findChild<QToolButton*>(u"recentButton"_s);
+        auto* kinetics = form->findChild<QComboBox*>(u"kineticsBox"_s);
         QCOMPARE(form->findChild<QLineEdit*>(u"heatingRateEdit"_s)->text(), u"7.5"_s);
         QCOMPARE(form->findChild<QComboBox*>(u"unitBox"_s)->currentText(), u"pA"_s);
-        QCOMPARE(form->findChild<QComboBox*>(u"kineticsBox"_s)->currentIndex(), 1);
+        QCOMPARE(kinetics->currentText(), u"標準"_s);
         QVERIFY(recent->isEnabled());
         const QList<QAction*> actions = recent->menu()->actions();
         QCOMPARE(actions.size(), 2);
@@ -633,6 +635,10 @@ private slots:
         actions[1]->trigger();
         QVERIFY(page->Curve().has_value());
         QCOMPARE(recent->menu()->actions().front()->text(), u"first.csv"_s);
+        QCOMPARE(kinetics->currentText(), u"標準"_s);
+        recent->menu()->actions()[1]->trigger();
+        QCOMPARE(page->CurvePath(), second);
+        QCOMPARE(kinetics->currentIndex(), 1);
         // The fixture's pointers belong to the window made in init(); this test's window goes.
         form.reset();
         form = std::make_unique<TForm1>(*dialogs);
@@ -1235,8 +1241,12 @@ private slots:
         QVERIFY(dialogs->fitProgressTexts.size() > 1);
         QCOMPARE(dialogs->fitProgressTexts.front(), u"解析中"_s);
         QCOMPARE(dialogs->fitProgressTexts.back(), page->Session().CurrentProgress().text);
-        QVERIFY2(dialogs->fitProgressTexts.back().contains(u"初期値"_s),
-                 qPrintable(dialogs->fitProgressTexts.back()));
+        // Through the search of the counts and the stages after it.
+        QVERIFY(std::any_of(dialogs->fitProgressTexts.begin(), dialogs->fitProgressTexts.end(),
+                            [](const QString& text) { return text.contains(u"初期値"_s); }));
+        QVERIFY(std::any_of(
+            dialogs->fitProgressTexts.begin(), dialogs->fitProgressTexts.end(),
+            [](const QString& text) { return text.contains(u"E の尤度プロファイル"_s); }));
         QVERIFY(statisticsLabel->text().contains(u"(自動)"_s));
         // The objective and why come first, then the counts tried, each with its background and
         // kinetics and its FOM in per cent: one sign, not a format's doubled one.

@@ -1152,6 +1152,42 @@ private slots:
 
     // Tab leaves the peak table as it leaves every other control, and Shift+Tab goes back to the
     // control before it; the arrow keys move between the cells.
+    // Tab goes through the page as it reads, the settings' column top to bottom, then the chart
+    // and the table right of it, and on out of the page; Shift+Tab goes back the same way.
+    void TabRunsThroughThePageAsItReads() {
+        OpenAndFit(u"lbo.csv"_s, 2);
+        // Counts give no Nt to hand over; a chosen peak of currents would enable the button.
+        calculationButton->setEnabled(true);
+        const QStringList expected = {
+            u"openButton"_s,     u"recentButton"_s,      u"temperatureColumnBox"_s,
+            u"valueColumnBox"_s, u"celsiusCheck"_s,      u"unitBox"_s,
+            u"signBox"_s,        u"peakCountBox"_s,      u"backgroundBox"_s,
+            u"kineticsBox"_s,    u"heatingRateEdit"_s,   u"areaEdit"_s,
+            u"robustCheck"_s,    u"rangeFromEdit"_s,     u"rangeToEdit"_s,
+            u"fitButton"_s,      u"calculationButton"_s, u"exportButton"_s,
+            u"windowButton"_s,   u"logScaleCheck"_s,     u"peakTable"_s};
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            const bool forward = key == Qt::Key_Tab;
+            QWidget* first =
+                page->findChild<QWidget*>(forward ? expected.front() : expected.back());
+            first->setFocus(Qt::OtherFocusReason);
+            QStringList visited;
+            for (qsizetype i = 0; i < expected.size() + 5; ++i) {
+                QWidget* focused = QApplication::focusWidget();
+                if (focused == nullptr || !page->isAncestorOf(focused)) {
+                    break;
+                }
+                visited << focused->objectName();
+                QTest::keyClick(focused, key, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            }
+            QStringList order = expected;
+            if (!forward) {
+                std::reverse(order.begin(), order.end());
+            }
+            QCOMPARE(visited, order);
+        }
+    }
+
     void TabLeavesThePeakTable() {
         OpenAndFit(u"lbo.csv"_s, 2);
         peakTable->setFocus();
@@ -1164,7 +1200,7 @@ private slots:
         QCOMPARE(peakTable->currentIndex(), Model()->index(0, 1));
         peakTable->setFocus();
         QTest::keyClick(peakTable, Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget(), windowButton);
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"logScaleCheck"_s);
     }
 
     // The fit runs on its own thread and its progress display leaves the window free: the tabs

@@ -490,7 +490,9 @@ void AnalysisPage::ShowCurveAndFit(bool newCurve) {
         warnings.insert(warnings.end(), fit->warnings.begin(), fit->warnings.end());
         ShowWarnings(warnings);
         ui_->peakTable->resizeColumnsToContents();
-        SelectPeak(selected);
+        // A fit of one peak has nothing to choose between: its peak is the one chosen, for
+        // 計算ページへ and the chart's highlight.
+        SelectPeak(model_->rowCount() == 1 ? 0 : selected);
     } else {
         statisticsText_.clear();
         ui_->statisticsLabel->clear();

@@ -22,8 +22,10 @@
 #include "ui/common/ChartPicture.h"
 #include "ui/common/ErrorBox.h"
 
+#include <QAbstractAxis>
 #include <QApplication>
 #include <QBuffer>
+#include <QChart>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -338,7 +340,11 @@ private slots:
         QCOMPARE(Cell(0, Column{PeakField::E}), vorn::PageNumber(peak.e, 6));
         QVERIFY(statisticsLabel->text().startsWith(u"ピーク 1 個　FOM "_s));
 
-        // No peak chosen yet: nothing to send.
+        // The one peak of the fit is chosen with it, and ready to be sent; none chosen, nothing
+        // is.
+        QCOMPARE(page->SelectedPeak(), 0);
+        QVERIFY(calculationButton->isEnabled());
+        page->SelectPeak(-1);
         QVERIFY(!calculationButton->isEnabled());
         page->SelectPeak(0);
         QVERIFY(calculationButton->isEnabled());
@@ -640,6 +646,29 @@ private slots:
         QCOMPARE(page->CurvePath(), second);
         QCOMPARE(kinetics->currentIndex(), 1);
         // The fixture's pointers belong to the window made in init(); this test's window goes.
+        form.reset();
+        form = std::make_unique<TForm1>(*dialogs);
+    }
+
+    // The chart's value axis names the unit chosen while no file is open, and a window made
+    // afresh names the unit it kept.
+    void TheEmptyChartNamesTheChosenUnit() {
+        const auto axisTitle = [this] {
+            const QList<QAbstractAxis*> axes =
+                page->findChild<vorn::FitPlot*>(u"fitPlot"_s)->chart()->axes(Qt::Vertical);
+            return axes.isEmpty() ? QString() : axes.front()->titleText();
+        };
+        QVERIFY(axisTitle().contains(u"nA"_s));
+        Choose(unitBox, unitBox->findText(u"カウント"_s));
+        QVERIFY2(axisTitle().contains(u"カウント"_s), qPrintable(axisTitle()));
+        Choose(unitBox, unitBox->findText(u"pA"_s));
+        QVERIFY2(axisTitle().contains(u"pA"_s), qPrintable(axisTitle()));
+        Choose(unitBox, unitBox->findText(u"カウント"_s));
+        form.reset();
+        form = std::make_unique<TForm1>(*dialogs);
+        Find(page, "AnalysisPage");
+        QCOMPARE(form->findChild<QComboBox*>(u"unitBox"_s)->currentText(), u"カウント"_s);
+        QVERIFY2(axisTitle().contains(u"カウント"_s), qPrintable(axisTitle()));
         form.reset();
         form = std::make_unique<TForm1>(*dialogs);
     }

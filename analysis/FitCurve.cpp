@@ -192,9 +192,14 @@ Analysis Analyse(const std::vector<FitProblem>& series, Likelihood likelihood,
         }
     }
 
+    const auto stage = [&](FitStage entered, int step = 0, int steps = 0) {
+        shared.StageBegun({entered, likelihood, step, steps});
+    };
     std::vector<Candidate> candidates;
     if (refitFrom != nullptr && !settings.peakCount) {
         for (const Candidate& from : *refitFrom) {
+            stage(FitStage::Refit, static_cast<int>(candidates.size()) + 1,
+                  static_cast<int>(refitFrom->size()));
             const Search& search = searches[from.backgroundIndex];
             FitData data = search.data;
             data.peakKinetics = from.blockKinetics;
@@ -215,6 +220,7 @@ Analysis Analyse(const std::vector<FitProblem>& series, Likelihood likelihood,
             stop.ThrowIfRequested();
         }
     } else {
+        stage(FitStage::Counts);
         candidates = SearchEvery(searches, searchCounts);
     }
     stop.ThrowIfRequested();
@@ -279,10 +285,12 @@ Analysis Analyse(const std::vector<FitProblem>& series, Likelihood likelihood,
         kept = ChooseKinetics(*keptSearch.fits, keptSearch.data, keptSearch.coarse, kept,
                               kineticsTried, &kineticsTrials, &trialOf);
     }
+    stage(FitStage::EnergyIntervals);
     AssessEnergyIntervals(kept, *keptSearch.fits, keptSearch.data, keptSearch.coarse);
     Analysis analysis;
     std::optional<FitResult> byPoisson;
     if (probePoisson) {
+        stage(FitStage::PoissonProbe);
         byPoisson = FittedByPoisson(kept, keptSearch.data, problem, &shared);
         if (byPoisson) {
             analysis.poissonDispersion = byPoisson->statistics.dispersion;

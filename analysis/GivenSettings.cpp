@@ -6,6 +6,7 @@
 #include "calc/TextToNumber.h"
 
 #include <charconv>
+#include <limits>
 #include <map>
 
 namespace vorn::analysis {
@@ -178,6 +179,49 @@ std::string ReadFixed(const std::string& value, GivenSettings& g) {
     return "";
 }
 
+constexpr const char* BoundsForm =
+    "takes K:P=LO..HI,... with P one of Tm, Im, E, b, alpha, R, sigmaE (LO or HI may be empty)";
+
+// An end of a range: empty for none, which leaves the model's own.
+std::optional<double> BoundEnd(const std::string& text, double none) {
+    if (text.empty()) {
+        return none;
+    }
+    return Number(text);
+}
+
+// Ranges of peaks' parameters, K:P=LO..HI; they gather over several --bounds options.
+std::string ReadBounds(const std::string& value, GivenSettings& g) {
+    constexpr double Infinity = std::numeric_limits<double>::infinity();
+    for (const std::string& part : FixedItems(value)) {
+        const std::size_t colon = part.find(':');
+        const std::size_t equals = part.find('=');
+        if (colon == std::string::npos || equals == std::string::npos || equals < colon) {
+            return BoundsForm;
+        }
+        const auto peak = WholeNumber(std::string_view(part).substr(0, colon));
+        const auto quantity =
+            HeldNamed(std::string_view(part).substr(colon + 1, equals - colon - 1));
+        const std::string range = part.substr(equals + 1);
+        const std::size_t dots = range.find("..");
+        if (!peak || *peak < 1 || !quantity || dots == std::string::npos) {
+            return BoundsForm;
+        }
+        const auto lower = BoundEnd(range.substr(0, dots), -Infinity);
+        const auto upper = BoundEnd(range.substr(dots + 2), Infinity);
+        if (!lower || !upper) {
+            return BoundsForm;
+        }
+        for (const ParameterBound& given : g.fit.bounds) {
+            if (given.peak == *peak && given.quantity == *quantity) {
+                return "names " + part.substr(0, equals) + " twice";
+            }
+        }
+        g.fit.bounds.push_back({*peak, *quantity, *lower, *upper});
+    }
+    return "";
+}
+
 // A setting whose value is one of its names (analysis/SettingNames.h).
 template <typename Setting> std::string ReadNamed(const std::string& value, Setting& target) {
     const auto chosen = ValueNamed<Setting>(value);
@@ -274,13 +318,21 @@ std::string ReadMethod(const std::string& value, GivenSettings& g) {
 
 const std::map<std::string, Reader, std::less<>>& Readers() {
     static const std::map<std::string, Reader, std::less<>> readers = {
-        {"peaks", ReadPeaks},       {"max-peaks", ReadMaxPeaks},
-        {"beta", ReadBeta},         {"area", ReadArea},
-        {"columns", ReadColumns},   {"start", ReadStarts},
-        {"range", ReadRange},       {"fix", ReadFixed},
-        {"unit", ReadUnit},         {"background", ReadBackground},
-        {"kinetics", ReadKinetics}, {"order", ReadKinetics},
-        {"weights", ReadWeights},   {"sign", ReadSign},
+        {"peaks", ReadPeaks},
+        {"max-peaks", ReadMaxPeaks},
+        {"beta", ReadBeta},
+        {"area", ReadArea},
+        {"columns", ReadColumns},
+        {"start", ReadStarts},
+        {"range", ReadRange},
+        {"fix", ReadFixed},
+        {"bounds", ReadBounds},
+        {"unit", ReadUnit},
+        {"background", ReadBackground},
+        {"kinetics", ReadKinetics},
+        {"order", ReadKinetics},
+        {"weights", ReadWeights},
+        {"sign", ReadSign},
         {"method", ReadMethod},
     };
     return readers;

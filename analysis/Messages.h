@@ -109,6 +109,20 @@ inline constexpr const char* FixedValueOutOfRange =
 // kinetics that has the parameter, by their names of --kinetics.
 inline constexpr const char* FixedParameterOfOtherKinetics =
     "ピーク %s の %s を固定できません: ピークの反応速度論は %s です (%s は %s のパラメータです)";
+// A range of a peak parameter (--bounds): the peak, the parameter's name of --fix, the range as
+// given (an end not given is inf), and for one outside the model the model's own box.
+inline constexpr const char* BoundPeakMissing =
+    "範囲を指定したピーク %s がありません: ピークは %s 個です";
+inline constexpr const char* BoundTwice = "ピーク %s の %s の範囲が二度指定されています";
+inline constexpr const char* BoundEmpty =
+    "ピーク %s の %s の範囲 %s が空です: 下限を上限より小さくして下さい";
+inline constexpr const char* BoundOutsideModel =
+    "ピーク %s の %s の範囲 %s がフィットの範囲 %s–%s の外にあります";
+inline constexpr const char* FixedOutsideBound =
+    "ピーク %s の %s の固定値 %s が指定した範囲 %s の外にあります";
+inline constexpr const char* BoundOfOtherKinetics =
+    "ピーク %s の %s に範囲を指定できません: ピークの反応速度論は %s です (%s は %s のパラメー"
+    "タです)";
 inline constexpr const char* PeakKineticsCountMismatch =
     "ピークごとの反応速度論が %s 個あります: ピーク数 %s と合いません";
 // The fit range: its ends as given, an end not given shown as the data's.
@@ -226,6 +240,8 @@ inline constexpr const char* KineticsDiffer =
 inline constexpr const char* NotRegularFile = "ファイル %s は通常のファイルではありません";
 inline constexpr const char* ListNotText =
     "ファイル %s はテキストファイルではありません: ファイル名と温度上昇率の行を読めません";
+inline constexpr const char* ListWithoutCurves =
+    "ファイル %s には曲線のファイル名と温度上昇率の行がありません";
 inline constexpr const char* ListLineUnreadable =
     "'%s' はファイル名と温度上昇率 (K/min) の行ではありません";
 inline constexpr const char* ListHeatingRateUnreadable = "温度上昇率 '%s' は正の数値ではありません";

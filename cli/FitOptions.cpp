@@ -13,7 +13,8 @@ const char* const FitSynopsisText =
     "                [--background auto|none|constant|linear|exponential] [--kinetics K|auto]\n"
     "                [--robust] [--weights none|poisson] [--sign auto|keep|flip]\n"
     "                [--range T1,T2] [--start T1,T2,...] [--fix K:P=V,...]\n"
-    "                [--format text|json|csv] [--components FILE] [--strict] [-h]\n";
+    "                [--bounds K:P=LO..HI,...] [--format text|json|csv] [--components FILE] "
+    "[--strict] [-h]\n";
 
 const char* const FitHelpText =
     "Reads a measured TSDC or TL curve (two columns: temperature, current or counts) and\n"
@@ -63,6 +64,9 @@ const char* const FitHelpText =
     "  --start T1,T2,...   peak temperatures to start from, K\n"
     "  --fix K:P=V,...     hold parameter P (Tm, Im, E, b, alpha, R or sigmaE) of peak K at V,\n"
     "                      e.g. 2:E=1.48,1:R=0.1\n"
+    "  --bounds K:P=LO..HI,...\n"
+    "                      keep parameter P of peak K between LO and HI (either may be left\n"
+    "                      empty), within the fit's own bounds, e.g. 1:E=0.8..1.2,2:Tm=..420\n"
     "  --format F          text (default), json or csv (the peak table)\n"
     "  --components FILE   write temperature_K,measured,fit,peak1,...[,background] to FILE;\n"
     "                      with FILE -, to standard output instead of the report\n"

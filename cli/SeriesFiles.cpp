@@ -3,13 +3,12 @@
 #include "analysis/AnalysisError.h"
 #include "analysis/Messages.h"
 #include "analysis/ReadInstrumentFile.h"
+#include "analysis/SeriesList.h"
 #include "calc/DecimalSeparator.h"
 #include "cli/CurveFilesInFolder.h"
 
-#include <charconv>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 
 namespace vorn::cli {
 
@@ -34,43 +33,8 @@ void AddFile(const fs::path& path, const FitOptions& options, std::optional<doub
     }
 }
 
-std::optional<double> PositiveNumber(std::string field) {
-    field.erase(0, field.find_first_not_of(" \t\""));
-    field.erase(field.find_last_not_of(" \t\"\r") + 1);
-    double value = 0;
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (error != std::errc() || end != field.data() + field.size() || !(value > 0)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::string field;
-    for (const char c : line) {
-        if (c == ',' || c == ';' || c == '\t') {
-            fields.push_back(field);
-            field.clear();
-        } else if (c != '\r') {
-            field += c;
-        }
-    }
-    fields.push_back(field);
-    return fields;
-}
-
-std::string Trimmed(std::string text) {
-    text.erase(0, text.find_first_not_of(" \t\""));
-    text.erase(text.find_last_not_of(" \t\"") + 1);
-    return text;
-}
-
-// A list names its curves in a line each: a megabyte holds ten thousand lines of long paths. A
-// list is a regular file of text; a device, a FIFO or a file of binary data given by mistake is
+// A list is a regular file of text; a device, a FIFO or a file of binary data given by mistake is
 // refused before it is taken for names.
-constexpr std::size_t MaxListBytes = std::size_t{1} << 20;
-
 std::string ListText(const std::string& list, SeriesInput& input) {
     InputFile file(list);
     input.filesRead.push_back(file.Identity());
@@ -78,7 +42,7 @@ std::string ListText(const std::string& list, SeriesInput& input) {
         throw analysis::EAnalysisError(
             analysis::messages::FillAll(analysis::messages::NotRegularFile, {list}));
     }
-    std::string text = file.ReadAll(MaxListBytes);
+    std::string text = file.ReadAll(analysis::MaxSeriesListBytes);
     if (text.find('\0') != std::string::npos) {
         throw analysis::EAnalysisError(
             analysis::messages::FillAll(analysis::messages::ListNotText, {list}));
@@ -86,47 +50,10 @@ std::string ListText(const std::string& list, SeriesInput& input) {
     return text;
 }
 
-// file,beta_K_min[,area_mm2] per line; blank lines and '#' comments passed over, a first line
-// whose heating rate is no number taken as a header.
 void AddList(const std::string& list, const FitOptions& options, SeriesInput& input) {
-    std::istringstream in(ListText(list, input));
-    const fs::path folder = fs::path(list).parent_path();
-    std::string line;
-    int number = 0;
-    bool data = false;
-    while (std::getline(in, line)) {
-        ++number;
-        if (Trimmed(line).empty() || Trimmed(line).starts_with("#")) {
-            continue;
-        }
-        const std::vector<std::string> fields = Fields(line);
-        const std::optional<double> rate =
-            fields.size() >= 2 ? PositiveNumber(fields[1]) : std::nullopt;
-        if (!data && !rate) {
-            data = true; // the header
-            continue;
-        }
-        data = true;
-        auto fail = [&](const char* message, const std::string& value) {
-            throw analysis::EAnalysisError(analysis::messages::FillAll(
-                analysis::messages::FileLine,
-                {list, std::to_string(number), analysis::messages::FillAll(message, {value})}));
-        };
-        if (fields.size() < 2 || Trimmed(fields[0]).empty()) {
-            fail(analysis::messages::ListLineUnreadable, Trimmed(line));
-        }
-        if (!rate) {
-            fail(analysis::messages::ListHeatingRateUnreadable, Trimmed(fields[1]));
-        }
-        std::optional<double> area;
-        if (fields.size() >= 3 && !Trimmed(fields[2]).empty()) {
-            area = PositiveNumber(fields[2]);
-            if (!area) {
-                fail(analysis::messages::ListAreaUnreadable, Trimmed(fields[2]));
-            }
-        }
-        const fs::path file = Trimmed(fields[0]);
-        AddFile(file.is_absolute() ? file : folder / file, options, rate, area, input);
+    for (const analysis::SeriesListEntry& entry :
+         analysis::ReadSeriesList(ListText(list, input), list)) {
+        AddFile(entry.file, options, entry.heatingRate, entry.area, input);
     }
 }
 

@@ -29,8 +29,9 @@ packages=(
   # the window tests deliver platform events through Qt's private platform interface
   qt6-base-private-dev
   # a real X server for the smoke test and the screenshots; the smoke test types into the
-  # window (xdotool) and sends the window manager's close (Xlib)
-  xvfb xauth x11-utils xdotool libx11-dev
+  # window (xdotool) and sends the window manager's close (Xlib); it looks at a picture of the
+  # grown window (imagemagick)
+  xvfb xauth x11-utils xdotool libx11-dev imagemagick
   # a decimal-comma locale for the command-line tests (localedef and the locale sources)
   locales
   # validators for the installed desktop entry and metainfo, and man for the manual pages

@@ -20,6 +20,12 @@ public:
             observer_->StartBegun(progress);
         }
     }
+    void StageBegun(const StageProgress& progress) override {
+        const std::lock_guard lock(mutex_);
+        if (observer_ != nullptr) {
+            observer_->StageBegun(progress);
+        }
+    }
 
 private:
     FitObserver* observer_;

@@ -1,0 +1,59 @@
+#include "analysis/SeriesList.h"
+
+#include "analysis/AnalysisError.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn::analysis {
+namespace {
+
+TEST(ReadSeriesList, EachLineACurveWithItsHeatingRate) {
+    const std::string text = "# three heating rates\n"
+                             "file,beta_K_min,area_mm2\n"
+                             "\n"
+                             "slow.csv,0.5\r\n"
+                             "\"sub/mid.csv\" ; 2 ; 3.5\n"
+                             "/data/fast.csv\t8,\n";
+    const std::vector<SeriesListEntry> entries = ReadSeriesList(text, "/lists/run.txt");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].file, "/lists/slow.csv");
+    EXPECT_EQ(entries[0].heatingRate, 0.5);
+    EXPECT_FALSE(entries[0].area);
+    EXPECT_EQ(entries[1].file, "/lists/sub/mid.csv");
+    EXPECT_EQ(entries[1].area, 3.5);
+    // An absolute path is the list's word, and an empty area none.
+    EXPECT_EQ(entries[2].file, "/data/fast.csv");
+    EXPECT_EQ(entries[2].heatingRate, 8);
+    EXPECT_FALSE(entries[2].area);
+    // A list in the working folder names its files as they are.
+    EXPECT_EQ(ReadSeriesList("a.csv,1\n", "list.txt").front().file, "a.csv");
+}
+
+TEST(ReadSeriesList, ALineThatIsNoneNamesItself) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a.csv,1\nb.csv\n",
+         "ファイル l.txt の 2 行目: 'b.csv' はファイル名と温度上昇率 (K/min) の行ではありません"},
+        {"a.csv,1\n,2\n",
+         "ファイル l.txt の 2 行目: ',2' はファイル名と温度上昇率 (K/min) の行ではありません"},
+        {"a.csv,1\nb.csv,fast\n",
+         "ファイル l.txt の 2 行目: 温度上昇率 'fast' は正の数値ではありません"},
+        {"a.csv,1\nb.csv,-2\n",
+         "ファイル l.txt の 2 行目: 温度上昇率 '-2' は正の数値ではありません"},
+        {"# c\na.csv,1,0\n", "ファイル l.txt の 2 行目: 断面積 '0' は正の数値ではありません"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ReadSeriesList(c.text, "l.txt");
+            ADD_FAILURE() << c.text;
+        } catch (const EAnalysisError& e) {
+            EXPECT_EQ(e.Message(), c.message) << c.text;
+        }
+    }
+}
+
+} // namespace
+} // namespace vorn::analysis

@@ -7,10 +7,13 @@
 #include "ui/analysis/FitChart.h"
 #include "ui/analysis/PageSettings.h"
 #include "ui/analysis/PageTexts.h"
+#include "ui/analysis/ParameterTableModel.h"
 #include "ui/analysis/PeakTableModel.h"
+#include "ui/analysis/PeakTableView.h"
 #include "ui/analysis/SeriesCurveModel.h"
 #include "ui/analysis/SeriesPanel.h"
 #include "ui/analysis/StatisticsTexts.h"
+#include "ui/analysis/StatisticsView.h"
 #include "ui/common/CommandErrors.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/ErrorBox.h"
@@ -59,7 +62,8 @@ std::optional<QStringList> DroppedFiles(const QMimeData* data) {
 
 AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), applicationTitle_(ApplicationTitle(ExecutableFileName())),
-      ui_(std::make_unique<Ui::AnalysisPage>()), model_(new PeakTableModel(session_, this)) {
+      ui_(std::make_unique<Ui::AnalysisPage>()), model_(new PeakTableModel(session_, this)),
+      parameters_(new ParameterTableModel(session_, this)) {
     ui_->setupUi(this);
     // The views of the session hear of its changes before the page, which then finds them
     // current.
@@ -73,6 +77,17 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
         ui_->unitBox->addItem(UnitText(unit));
     }
     ui_->peakTable->setModel(model_);
+    // Beside the peak table, as a fit dialog has them: the parameters one per row with what the
+    // next fit is told of them, and the statistics of the fits tried.
+    parameterTable_ = new PeakTableView(ui_->tableTabs);
+    parameterTable_->setObjectName(QStringLiteral("parameterTable"));
+    parameterTable_->setModel(parameters_);
+    parameterTable_->SetRowHeading(QStringLiteral("行"));
+    ui_->tableTabs->addTab(parameterTable_, QStringLiteral("パラメータ"));
+    statisticsView_ = new StatisticsView(ui_->tableTabs);
+    statisticsView_->setObjectName(QStringLiteral("statisticsView"));
+    ui_->tableTabs->addTab(statisticsView_, QStringLiteral("統計"));
+    ui_->tableTabs->tabBar()->setObjectName(QStringLiteral("tableTabBar"));
     ui_->statisticsLabel->setWordWrap(true);
 
     // The files opened last, in a menu beside ファイルを開く (Alt+L opens it).
@@ -203,12 +218,13 @@ void AnalysisPage::ConnectControls() {
         ShowErrorBox(dialogs_, window(), applicationTitle_, message);
     };
     connect(model_, &PeakTableModel::EditRefused, this, refused);
+    connect(parameters_, &ParameterTableModel::EditRefused, this, refused);
     connect(&ui_->seriesPanel->Curves(), &SeriesCurveModel::EditRefused, this, refused);
 
     // Tab runs as the page reads: the settings' column from ファイルを開く down to its buttons,
-    // then the chart's box, the tabs under it and what they show. The tabs hide their bar while a
-    // single curve leaves one tab to show, and a tab widget hands its focus to its bar: were the
-    // widget a stop of its own, Tab would stop there, at a bar that cannot take the focus.
+    // then the chart's boxes, and what the tabs under it show (Ctrl+Tab goes from tab to tab). A
+    // tab widget hands its focus to its bar: were the widget a stop of its own, Tab would stop
+    // there, at a bar that cannot take the focus.
     ui_->tableTabs->setFocusPolicy(Qt::NoFocus);
     const std::initializer_list<QWidget*> tabOrder = {ui_->openButton,
                                                       recentButton_,
@@ -230,8 +246,12 @@ void AnalysisPage::ConnectControls() {
                                                       ui_->exportButton,
                                                       ui_->windowButton,
                                                       ui_->fitChart->LogScaleBox(),
+                                                      ui_->fitChart->ResidualKindBox(),
                                                       ui_->tableTabs->tabBar(),
                                                       ui_->peakTable,
+                                                      parameterTable_,
+                                                      statisticsView_->KindBox(),
+                                                      statisticsView_->Table(),
                                                       ui_->seriesPanel};
     for (auto it = tabOrder.begin(); std::next(it) != tabOrder.end(); ++it) {
         setTabOrder(*it, *std::next(it));
@@ -468,6 +488,8 @@ void AnalysisPage::ShowCurveAndFit(bool newCurve) {
     }
     const std::optional<analysis::FitResult>& fit = session_.Result();
     const int selected = selectedPeak_;
+    statisticsView_->ShowResult(fit);
+    parameterTable_->resizeColumnsToContents();
     ui_->fitChart->SetUnit(fit ? fit->unit : session_.UnitOfCurve(*curve));
     // The fit describes the curve with its sign turned: so is the curve drawn under it.
     const bool flipped = fit && fit->sign == analysis::ValueSign::Flip;
@@ -481,8 +503,7 @@ void AnalysisPage::ShowCurveAndFit(bool newCurve) {
     }
     if (fit) {
         const FitLines& lines = session_.ResultLines();
-        ui_->fitChart->ShowFit(lines.lineTemperatures, lines.lines, curve->temperatures,
-                               lines.residuals, *fit);
+        ui_->fitChart->ShowFit(lines, curve->temperatures, *fit);
         ShowStatistics(*fit, IsSeries() ? SeriesCurvePrefix(*fit) : QString());
         // A series' warnings, then the curve's own.
         std::vector<analysis::FitWarning> warnings =

@@ -28,7 +28,10 @@ namespace vorn {
 
 class Dialogs;
 struct PageSettings;
+class ParameterTableModel;
 class PeakTableModel;
+class PeakTableView;
+class StatisticsView;
 class TaskProgress;
 
 // What 計算ページへ puts into the calculation's fields Edit1 to Edit8, in their order: Nt, Et,
@@ -77,6 +80,9 @@ inline constexpr const char* CalculationStep = "0.01";
 //                                curves) and the peak table's; without a series the peak table
 //                                alone, without tabs
 //   peakTable                    the peaks (PeakTableView over PeakTableModel)
+//   parameterTable               the fit's parameters, their uncertainties and what the next fit
+//                                is told of them (ParameterTableModel), in the tab パラメータ
+//   statisticsView               the tab 統計: the fits tried and the parameters' correlations
 //   the *Label, *Group, *Layout, chartSplitter, settingsPanel and settingsSpacer are captions and
 //   layout
 class AnalysisPage final : public QWidget {
@@ -217,6 +223,9 @@ private:
     AnalysisSession session_;
     std::unique_ptr<Ui::AnalysisPage> ui_;
     PeakTableModel* model_;
+    ParameterTableModel* parameters_;
+    PeakTableView* parameterTable_;
+    StatisticsView* statisticsView_;
     ProgressTiming progressTiming_;
 
     QString openFolder_;

@@ -1,5 +1,9 @@
 #include "ui/analysis/FitLines.h"
 
+#include "analysis/ConfidenceBand.h"
+
+#include <cmath>
+
 namespace vorn {
 
 namespace {
@@ -32,9 +36,30 @@ FitLines LinesOfFit(const analysis::MeasuredCurve& curve, const analysis::FitRes
             ? fit.lines.total
             : analysis::EvaluateFit(result, curve.temperatures).total;
     const std::vector<double> measured = analysis::AsFitted(result, curve.values);
+    fit.standardErrors = analysis::FitStandardErrors(result, fit.lineTemperatures);
     fit.residuals.resize(measured.size());
+    fit.standardised.resize(measured.size());
+    fit.deviance.resize(measured.size());
+    const analysis::FitStatistics& s = result.statistics;
+    const int degrees = s.points - s.freeParameters;
+    const double noise = degrees > 0 ? std::sqrt(result.binWidth * s.objective / degrees) : 0.0;
+    const bool counts = result.likelihood == analysis::Likelihood::Poisson;
     for (std::size_t i = 0; i < measured.size(); ++i) {
-        fit.residuals[i] = measured[i] - atPoints[i];
+        const double y = measured[i];
+        const double mu = atPoints[i];
+        const double r = y - mu;
+        fit.residuals[i] = r;
+        if (!counts) {
+            fit.standardised[i] = noise > 0 ? r / noise : 0.0;
+            fit.deviance[i] = fit.standardised[i];
+        } else if (mu > 0) {
+            fit.standardised[i] = r / std::sqrt(mu);
+            const double term = 2 * ((y > 0 ? y * std::log(y / mu) : 0.0) - r);
+            fit.deviance[i] = std::copysign(std::sqrt(std::max(term, 0.0)), r);
+        } else {
+            fit.standardised[i] = 0;
+            fit.deviance[i] = 0;
+        }
     }
     return fit;
 }

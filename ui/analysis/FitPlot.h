@@ -17,7 +17,8 @@ namespace vorn {
 
 // The upper part of the analysis page's chart: the measured points as grey dots, the total fit
 // as a red line like the result chart's curve, each peak in its own colour (PeakColor) and the
-// background as a grey dashed line, with a legend above the plot that names each line. One peak
+// background as a grey dashed line, the total's 95 % confidence band as two pale red dotted lines,
+// with a legend above the plot that names each line. One peak
 // can be highlighted, drawn thicker; a click on or
 // under a peak's line reports that peak. Of a series, the other curves are drawn under the one
 // shown, each curve's points and fit in its own colour.
@@ -33,9 +34,12 @@ public:
     // A new curve: its points, no fit, automatic scaling.
     void ShowCurve(const std::vector<double>& temperatures, const std::vector<double>& values);
     // The fit's curves at the given temperatures, each peak named in the legend by
-    // `peakNames` (as many as the peaks); the measured points stay.
+    // `peakNames` (as many as the peaks), and the 95 % confidence band of the total, 1.96 times
+    // its standard error either side (none where `standardErrors` is empty); the measured points
+    // stay.
     void ShowFit(const std::vector<double>& temperatures, const analysis::FitComponents& lines,
-                 const std::vector<QString>& peakNames);
+                 const std::vector<QString>& peakNames,
+                 const std::vector<double>& standardErrors = {});
 
     // Another curve of a series: its points and, once fitted, its fit.
     struct OtherCurve {
@@ -69,6 +73,9 @@ public:
     QLineSeries* TotalSeries() const;
     std::vector<QLineSeries*> PeakSeries() const;
     QLineSeries* BackgroundSeries() const;
+    // The band's edges, above and below the total.
+    QLineSeries* BandUpperSeries() const;
+    QLineSeries* BandLowerSeries() const;
     // The measured points as given, before any thinning for the screen or
     // the logarithm of a log scale.
     const QList<QPointF>& MeasuredPoints() const { return given_.measured; }
@@ -106,6 +113,8 @@ private:
         QList<QPointF> measured;
         QList<QPointF> total;
         QList<QPointF> background;
+        QList<QPointF> bandUpper;
+        QList<QPointF> bandLower;
         std::vector<QList<QPointF>> peaks;
         std::vector<QList<QPointF>> otherPoints;
         std::vector<QList<QPointF>> otherFits;
@@ -119,6 +128,8 @@ private:
     ThinnedSeries total_;
     std::vector<ThinnedSeries> peaks_;
     ThinnedSeries background_;
+    ThinnedSeries bandUpper_;
+    ThinnedSeries bandLower_;
     std::vector<ThinnedSeries> otherPoints_;
     std::vector<ThinnedSeries> otherFits_;
     DataExtent extent_{NoData, NoData};

@@ -9,6 +9,7 @@
 #include <QLegend>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPen>
 #include <QRubberBand>
 #include <QScatterSeries>
@@ -25,6 +26,7 @@ namespace {
 using AxisRange = ZoomableChart::AxisRange;
 
 const QString ChartFontFamily = QStringLiteral("ＭＳ Ｐ明朝");
+const QString FigureFontFamily = QStringLiteral("IPAPGothic");
 
 // QCategoryAxis refuses a second category with a label it already has, and the label patterns
 // can give two ticks the same text (the left axis keeps four significant digits). Zero-width
@@ -132,6 +134,7 @@ QCategoryAxis* MakeAxis(const QString& title) {
 
 } // namespace
 
+const QColor ZoomableChart::LeftOutShade(128, 128, 128, 60);
 const QColor ZoomableChart::GradientTop(128, 255, 255);
 const QColor ZoomableChart::GradientBottom(128, 255, 128);
 
@@ -210,6 +213,58 @@ void ZoomableChart::FramePlotWithLegendAbove() {
     legend->setFont(chart()->axes().front()->labelsFont());
     legend->setMarkerShape(QLegend::MarkerShapeFromSeries);
     legend->show();
+}
+
+QString ZoomableChart::LeftAxisTitle() const {
+    return leftAxis_->titleText();
+}
+
+void ZoomableChart::UseFigureLook() {
+    QFont font(FigureFontFamily);
+    font.setPixelSize(12);
+    QFont titleFont(FigureFontFamily);
+    titleFont.setPixelSize(13);
+    chart_->setBackgroundBrush(Qt::white);
+    chart_->setTitleFont(titleFont);
+    chart_->setTitleBrush(Qt::black);
+    for (QCategoryAxis* axis : {bottomAxis_, leftAxis_}) {
+        axis->setLabelsFont(font);
+        axis->setTitleFont(font);
+        axis->setTitleBrush(Qt::black);
+        axis->setLabelsBrush(Qt::black);
+    }
+    chart_->legend()->setFont(font);
+    ApplyScale();
+}
+
+void ZoomableChart::SetKeptRange(std::optional<AxisRange> kept) {
+    kept_ = kept;
+    viewport()->update();
+}
+
+void ZoomableChart::drawForeground(QPainter* painter, const QRectF& rect) {
+    QChartView::drawForeground(painter, rect);
+    const double min = bottomAxis_->min();
+    const double max = bottomAxis_->max();
+    if (!kept_ || !(max > min)) {
+        return;
+    }
+    const QRectF area = chart_->mapRectToScene(chart_->plotArea());
+    const auto x = [&](double value) {
+        return area.left() + std::clamp((value - min) / (max - min), 0.0, 1.0) * area.width();
+    };
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(LeftOutShade);
+    const double from = x(kept_->min);
+    const double to = x(kept_->max);
+    if (from > area.left()) {
+        painter->drawRect(QRectF(area.left(), area.top(), from - area.left(), area.height()));
+    }
+    if (to < area.right()) {
+        painter->drawRect(QRectF(to, area.top(), area.right() - to, area.height()));
+    }
+    painter->restore();
 }
 
 void ZoomableChart::SetLeftAxisTitle(const QString& title) {

@@ -1194,7 +1194,8 @@ private slots:
             u"kineticsBox"_s,    u"heatingRateEdit"_s,   u"areaEdit"_s,
             u"robustCheck"_s,    u"rangeFromEdit"_s,     u"rangeToEdit"_s,
             u"fitButton"_s,      u"calculationButton"_s, u"exportButton"_s,
-            u"windowButton"_s,   u"logScaleCheck"_s,     u"peakTable"_s};
+            u"windowButton"_s,   u"logScaleCheck"_s,     u"residualKindBox"_s,
+            u"peakTable"_s};
         for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
             const bool forward = key == Qt::Key_Tab;
             QWidget* first =
@@ -1229,7 +1230,7 @@ private slots:
         QCOMPARE(peakTable->currentIndex(), Model()->index(0, 1));
         peakTable->setFocus();
         QTest::keyClick(peakTable, Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget()->objectName(), u"logScaleCheck"_s);
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"residualKindBox"_s);
     }
 
     // The fit runs on its own thread and its progress display leaves the window free: the tabs

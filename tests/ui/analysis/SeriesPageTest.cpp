@@ -262,7 +262,9 @@ private slots:
         OpenFiles(files);
         QCOMPARE(page->SeriesCurveCount(), names.size());
         QCOMPARE(fileLabel->text(), label);
-        QCOMPARE(tableTabs->count(), 2);
+        // The series' tab before those of the curve shown: its peaks, parameters, statistics.
+        QCOMPARE(tableTabs->count(), 4);
+        QCOMPARE(tableTabs->widget(0)->objectName(), u"seriesPanel"_s);
         QCOMPARE(tableTabs->currentWidget()->objectName(), u"seriesPanel"_s);
         for (int row = 0; row < names.size(); ++row) {
             QCOMPARE(CurveCell(row, SeriesCurveModel::NameColumn), names[row]);
@@ -295,12 +297,13 @@ private slots:
         QVERIFY(!exportButton->isEnabled());
         QVERIFY(form->findChild<QAction*>(u"exportSeriesJsonAction"_s)->isVisible());
 
-        // One file again: a curve alone, its table without tabs, no other curves drawn.
+        // One file again: a curve alone, its tables without the series' tab, no other curves
+        // drawn.
         dialogs->openAnswers.push_back(curveFiles.front());
         QTest::mouseClick(openButton, Qt::LeftButton);
         QCOMPARE(page->SeriesCurveCount(), 0);
         QCOMPARE(page->ShownCurve(), -1);
-        QCOMPARE(tableTabs->count(), 1);
+        QCOMPARE(tableTabs->indexOf(page->findChild<QWidget*>(u"seriesPanel"_s)), -1);
         QVERIFY(plot->OtherCurveSeries().empty());
         QVERIFY(!form->findChild<QAction*>(u"exportSeriesJsonAction"_s)->isVisible());
         QCOMPARE(fileLabel->text().section(u'\n', 0, 0), u"rate-0.1.csv"_s);

@@ -5,6 +5,7 @@
 #include "results/NumberText.h"
 #include "ui/analysis/ChoiceBoxes.h"
 #include "ui/analysis/FitChart.h"
+#include "ui/analysis/FitCommandLine.h"
 #include "ui/analysis/PageSettings.h"
 #include "ui/analysis/PageTexts.h"
 #include "ui/analysis/ParameterTableModel.h"
@@ -12,6 +13,7 @@
 #include "ui/analysis/PeakTableView.h"
 #include "ui/analysis/SeriesCurveModel.h"
 #include "ui/analysis/SeriesPanel.h"
+#include "ui/analysis/SessionFile.h"
 #include "ui/analysis/StatisticsTexts.h"
 #include "ui/analysis/StatisticsView.h"
 #include "ui/common/CommandErrors.h"
@@ -120,7 +122,26 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
     exportMenu->addActions({ui_->exportSeriesTextAction, ui_->exportSeriesJsonAction,
                             ui_->exportSeriesCsvAction, ui_->exportHeatingRatePngAction,
                             ui_->exportHeatingRateSvgAction});
+    // What reproduces the analysis: its command line, and the session as a file.
+    exportMenu->addSeparator();
+    copyCommandAction_ = exportMenu->addAction(QStringLiteral("コマンドをコピー(&K)"));
+    copyCommandAction_->setObjectName(QStringLiteral("copyCommandAction"));
+    copyCommandAction_->setToolTip(QStringLiteral(
+        "この曲線を今の設定で解析する vorn-cli のコマンドをクリップボードに入れます"));
+    connect(copyCommandAction_, &QAction::triggered, this, &AnalysisPage::CopyCommand);
+    saveSessionAction_ = exportMenu->addAction(QStringLiteral("セッションを保存(&E)…"));
+    saveSessionAction_->setObjectName(QStringLiteral("saveSessionAction"));
+    connect(saveSessionAction_, &QAction::triggered, this, [this] { Export(ExportKind::Session); });
     ui_->exportButton->setMenu(exportMenu);
+    // Ctrl+C on the chart copies it as a picture.
+    auto* copyChart = new QShortcut(QKeySequence::Copy, ui_->fitChart);
+    copyChart->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(copyChart, &QShortcut::activated, this, &AnalysisPage::CopyChart);
+    ui_->fitChart->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* copyChartAction = new QAction(QStringLiteral("グラフをコピー"), ui_->fitChart);
+    copyChartAction->setObjectName(QStringLiteral("copyChartAction"));
+    connect(copyChartAction, &QAction::triggered, this, &AnalysisPage::CopyChart);
+    ui_->fitChart->addAction(copyChartAction);
     const std::pair<QAction*, ExportKind> exports[] = {
         {ui_->exportPeakCsvAction, ExportKind::PeakTableCsv},
         {ui_->exportPeakJsonAction, ExportKind::PeakTableJson},
@@ -417,9 +438,16 @@ void AnalysisPage::ShowRecentFiles() {
 void AnalysisPage::Open() {
     RunCommand([this] {
         const std::optional<QStringList> paths = dialogs_.OpenFileNames(this, openFolder_);
-        if (paths) {
-            session_.Open(*paths);
+        if (!paths) {
+            return;
         }
+        // A session file opens the analysis it kept, fitting nothing.
+        if (paths->size() == 1 &&
+            paths->front().endsWith(QLatin1String(SessionFileSuffix), Qt::CaseInsensitive)) {
+            OpenSessionFile(session_, paths->front());
+            return;
+        }
+        session_.Open(*paths);
     });
 }
 
@@ -591,7 +619,14 @@ void AnalysisPage::UpdateCommands() {
     ui_->seriesPanel->setEnabled(!commandsHeld_);
     const std::optional<analysis::FitResult>& result = Result();
     const bool seriesFitted = SeriesFitResult().has_value();
-    ui_->exportButton->setEnabled((IsSeries() ? seriesFitted : result.has_value()) && idle);
+    ui_->exportButton->setEnabled(
+        (IsSeries() ? seriesFitted : result.has_value() || session_.Curve().has_value()) && idle);
+    // The constructor's settings come before its menu.
+    if (saveSessionAction_ != nullptr) {
+        saveSessionAction_->setEnabled(session_.Curve().has_value());
+        copyCommandAction_->setEnabled(result.has_value() && !IsSeries() &&
+                                       session_.Curve()->record.empty());
+    }
     for (QAction* action :
          {ui_->exportPeakCsvAction, ui_->exportPeakJsonAction, ui_->exportComponentsAction,
           ui_->exportPngAction, ui_->exportSvgAction}) {

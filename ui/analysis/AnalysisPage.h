@@ -70,7 +70,9 @@ inline constexpr const char* CalculationStep = "0.01";
 //   peakCountBox, backgroundBox, kineticsBox, robustCheck
 //                                the fit's settings: count (or 自動), background, kinetics, loss
 //   fitButton, exportButton, calculationButton
-//                                解析実行, the export menu (export*Action) and 計算ページへ
+//                                解析実行, the export menu (export*Action, with copyCommandAction
+//                                コマンドをコピー and saveSessionAction セッションを保存) and
+//                                計算ページへ
 //   windowButton                 別ウィンドウで開く, or タブに戻す while in a window of its own
 //   fitChart                     the fit's plot and its residual strip (FitChart)
 //   heatingRatePlot              a series' ln(Tm²/β) against 1/Tm, beside the chart
@@ -99,7 +101,8 @@ public:
         SeriesJson,
         SeriesCsv,
         HeatingRatePng,
-        HeatingRateSvg
+        HeatingRateSvg,
+        Session
     };
 
     explicit AnalysisPage(Dialogs& dialogs, QWidget* parent = nullptr);
@@ -203,6 +206,10 @@ private:
 
     // The export menu's commands (AnalysisPageExports.cpp).
     void Export(ExportKind kind);
+    // Puts the vorn-cli command of the next fit on the clipboard (FitCommandLine.h).
+    void CopyCommand();
+    // Puts the chart on the clipboard as a picture, as an export would draw it.
+    void CopyChart();
     QString ProposedExportPath(const QString& dataPath, const QString& suffix) const;
     std::string SeriesExportBytes(ExportKind kind);
 
@@ -232,6 +239,8 @@ private:
     QStringList recentFiles_;
     QToolButton* recentButton_ = nullptr;
     QString exportFolder_;
+    QAction* copyCommandAction_ = nullptr;
+    QAction* saveSessionAction_ = nullptr;
 
     bool commandsHeld_ = false;
     // Whether the chart shows the curve's values with their sign turned, as a flipped fit sees

@@ -7,15 +7,20 @@
 #include "analysis/SeriesReports.h"
 #include "results/ResultFile.h"
 #include "ui/analysis/FitChart.h"
+#include "ui/analysis/FitCommandLine.h"
 #include "ui/analysis/HeatingRatePlot.h"
+#include "ui/analysis/SessionFile.h"
 #include "ui/common/ChartPicture.h"
 #include "ui/common/CommandErrors.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/FileNames.h"
 #include "ui_AnalysisPage.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 namespace vorn {
 
@@ -50,6 +55,8 @@ ExportFormat FormatOf(AnalysisPage::ExportKind kind) {
         return {"-heating-rate", "温度上昇率プロット PNG (*.png)", ".png"};
     case AnalysisPage::ExportKind::HeatingRateSvg:
         return {"-heating-rate", "温度上昇率プロット SVG (*.svg)", ".svg"};
+    case AnalysisPage::ExportKind::Session:
+        return {"", "Vorn セッション (*.vorn)", SessionFileSuffix};
     }
     return {"", "", ""};
 }
@@ -84,7 +91,10 @@ void AnalysisPage::Export(ExportKind kind) {
         const std::optional<analysis::FitResult>& result = Result();
         const std::optional<analysis::MeasuredCurve>& curve = Curve();
         const bool ofSeries = IsSeriesExport(kind);
-        if (ofSeries ? !SeriesFitResult() : !result || !curve) {
+        const bool ready = kind == ExportKind::Session ? curve.has_value()
+                           : ofSeries                  ? SeriesFitResult().has_value()
+                                                       : result && curve;
+        if (!ready) {
             return;
         }
         // A series' exports are named after its first file, those of its curve shown after the
@@ -132,12 +142,31 @@ void AnalysisPage::Export(ExportKind kind) {
         case ExportKind::HeatingRateSvg:
             bytes = SeriesExportBytes(kind);
             break;
+        case ExportKind::Session:
+            bytes = SessionFileBytes(session_);
+            break;
         }
         // Written beside the target and renamed over it, as the calculation's Save does.
         ResultFile file(LocalPath(path));
         file.WriteBytes(bytes);
         file.Commit();
     });
+}
+
+void AnalysisPage::CopyCommand() {
+    RunCommand([this] {
+        if (const std::optional<QStringList> arguments = FitCommandArguments(session_)) {
+            QApplication::clipboard()->setText(ShellLine(*arguments));
+        }
+    });
+}
+
+void AnalysisPage::CopyChart() {
+    if (!Curve()) {
+        return;
+    }
+    const QByteArray png = ui_->fitChart->AsPicture([&] { return PngPicture(*ui_->fitChart); });
+    QApplication::clipboard()->setImage(QImage::fromData(png, "PNG"));
 }
 
 std::string AnalysisPage::SeriesExportBytes(ExportKind kind) {

@@ -153,7 +153,8 @@ std::optional<QStringList> QtDialogs::OpenFileNames(QWidget* owner, const QStrin
     const QStringList paths = QFileDialog::getOpenFileNames(
         owner, QStringLiteral("測定データを開く"), folder,
         QStringLiteral(
-            "測定データ (*.csv *.txt *.dat *.tsv *.bin *.binx *.xsyg);;すべてのファイル (*)"));
+            "測定データ (*.csv *.txt *.dat *.tsv *.bin *.binx *.xsyg);;Vorn セッション (*.vorn);;"
+            "すべてのファイル (*)"));
     if (paths.isEmpty()) {
         return std::nullopt;
     }

@@ -1166,7 +1166,9 @@ private slots:
         }
         QStringList menuTexts;
         for (const QAction* action : exportButton->menu()->actions()) {
-            menuTexts.append(action->text());
+            if (!action->isSeparator()) {
+                menuTexts.append(action->text());
+            }
         }
         for (const QStringList& texts : {pageTexts, menuTexts}) {
             QList<QKeySequence> letters;

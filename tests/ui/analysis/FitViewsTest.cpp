@@ -17,7 +17,9 @@
 #include "ui/analysis/ResidualStrip.h"
 #include "ui/analysis/StatisticsTables.h"
 #include "ui/analysis/StatisticsView.h"
+#include "ui/common/ChartPicture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCategoryAxis>
 #include <QClipboard>
@@ -26,10 +28,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -84,6 +89,31 @@ private:
     ParameterTableModel* Parameters() const {
         return static_cast<ParameterTableModel*>(
             Find<vorn::PeakTableView>("parameterTable")->model());
+    }
+    // The page's JSON export of the fit shown.
+    QByteArray ExportedJson(const QTemporaryDir& dir) {
+        const QString path = dir.filePath(u"export.json"_s);
+        dialogs->exportAnswers.push_back(path);
+        Find<QAction>("exportPeakJsonAction")->trigger();
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no export>");
+    }
+    // What the line copied by コマンドをコピー writes, run by a shell that finds vorn-cli.
+    QByteArray RunCopiedCommand() {
+        QApplication::clipboard()->clear();
+        Find<QAction>("copyCommandAction")->trigger();
+        const QString line = QApplication::clipboard()->text();
+        [&] { QVERIFY2(line.startsWith(u"vorn-cli fit "_s), qPrintable(line)); }();
+        QProcess shell;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"PATH"_s, QFileInfo(QStringLiteral(VORN_CLI)).absolutePath() + u':' +
+                                          environment.value(u"PATH"_s));
+        shell.setProcessEnvironment(environment);
+        shell.start(u"/bin/sh"_s, {u"-c"_s, line});
+        if (!shell.waitForFinished(60000) || shell.exitCode() != 0) {
+            return "<failed: " + line.toUtf8() + "\n" + shell.readAllStandardError() + ">";
+        }
+        return shell.readAllStandardOutput();
     }
     QModelIndex Cell(int peak, PeakQuantity quantity, int column) const {
         return Parameters()->index(Parameters()->RowOf(peak, quantity), column);
@@ -388,6 +418,102 @@ private slots:
         Find<QLineEdit>("rangeFromEdit")->clear();
         Fit();
         QVERIFY(!chart->Plot()->KeptRange());
+    }
+
+    // The copied line, run, gives the JSON of the fit shown: a file whose path needs quoting,
+    // its columns, a range and the page's choices.
+    void TheCopiedCommandReproducesTheFit() {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath(u"it's data"_s)));
+        const QString copy = dir.filePath(u"it's data/lbo curve.csv"_s);
+        QVERIFY(QFile::copy(DataFolder + u"/lbo.csv"_s, copy));
+        page->OpenFile(copy);
+        Find<QSpinBox>("temperatureColumnBox")->setValue(1);
+        Find<QLineEdit>("rangeToEdit")->setText(u"640"_s);
+        Find<QLineEdit>("areaEdit")->setText(u"0.5"_s);
+        Choose(Find<QComboBox>("kineticsBox"), u"一般次数"_s);
+        page->OpenFile(copy);
+        Choose(Find<QComboBox>("unitBox"), u"カウント"_s);
+        Find<QLineEdit>("heatingRateEdit")->setText(u"60"_s);
+        Choose(Find<QComboBox>("backgroundBox"), u"一定"_s);
+        Choose(Find<QComboBox>("peakCountBox"), u"2"_s);
+        Fit();
+        QVERIFY(page->Result().has_value());
+        QCOMPARE(RunCopiedCommand(), ExportedJson(dir));
+    }
+
+    // With holds and ranges the line is the next fit's, the one they are told to: run, it gives
+    // what that fit gives.
+    void TheCopiedCommandCarriesWhatTheTableTells() {
+        QTemporaryDir dir;
+        OpenAndFit(u"lbo.csv"_s, u"2"_s);
+        const double tm2 = page->Result()->peaks[1].tm;
+        ParameterTableModel* model = Parameters();
+        QVERIFY(
+            model->setData(Cell(0, PeakQuantity::E, ParameterTableModel::HeldColumn), u"1.25"_s));
+        QVERIFY(model->setData(Cell(1, PeakQuantity::Tm, ParameterTableModel::UpperColumn),
+                               vorn::ExactNumber(tm2 - 1)));
+        QVERIFY(model->setData(Cell(1, PeakQuantity::Tm, ParameterTableModel::StartColumn),
+                               vorn::ExactNumber(tm2 - 3)));
+        const QByteArray copied = RunCopiedCommand();
+        QVERIFY(QApplication::clipboard()->text().contains(u"--fix 1:E=1.25"_s));
+        QVERIFY(QApplication::clipboard()->text().contains(u"--bounds 2:Tm=.."_s));
+        Fit();
+        QCOMPARE(copied, ExportedJson(dir));
+    }
+
+    // A session file keeps the files, their settings, what the next fit is told and the last fit;
+    // opened, it shows them and fits nothing until asked.
+    void ASessionFileOpensWithoutFitting() {
+        QTemporaryDir dir;
+        OpenAndFit(u"lbo.csv"_s, u"2"_s);
+        QVERIFY(Parameters()->setData(Cell(1, PeakQuantity::E, ParameterTableModel::LowerColumn),
+                                      u"0.9"_s));
+        const vorn::analysis::FitResult fitted = *page->Result();
+        const QString saved = dir.filePath(u"study"_s);
+        dialogs->exportAnswers.push_back(saved);
+        Find<QAction>("saveSessionAction")->trigger();
+        QVERIFY(QFile::exists(saved + u".vorn"_s));
+
+        page->OpenFile(DataFolder + u"/beo.csv"_s);
+        Find<QLineEdit>("heatingRateEdit")->setText(u"5"_s);
+        QSignalSpy busy(page, &vorn::AnalysisPage::BusyChanged);
+        dialogs->openAnswers.push_back(saved + u".vorn"_s);
+        QTest::mouseClick(Find<QPushButton>("openButton"), Qt::LeftButton);
+        QCOMPARE(page->CurvePath(), DataFolder + u"/lbo.csv"_s);
+        QCOMPARE(busy.count(), 0);
+        QVERIFY(!page->IsFitting());
+        QVERIFY(page->Result().has_value());
+        QCOMPARE(page->Result()->peaks.size(), fitted.peaks.size());
+        QCOMPARE(page->Result()->peaks[1].e, fitted.peaks[1].e);
+        QCOMPARE(Find<QLineEdit>("heatingRateEdit")->text(), u"60"_s);
+        QCOMPARE(Find<QComboBox>("unitBox")->currentText(), u"カウント"_s);
+        QCOMPARE(page->Session().Bound(1, PeakQuantity::E)->lower, 0.9);
+
+        // Not a session file: the error box, the page as it was.
+        const QString broken = dir.filePath(u"broken.vorn"_s);
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"something\": 1}");
+        file.close();
+        dialogs->openAnswers.push_back(broken);
+        QTest::mouseClick(Find<QPushButton>("openButton"), Qt::LeftButton);
+        const QList<FakeDialogs::Box> boxes = dialogs->TakeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes[0].text.contains(u"broken.vorn"_s));
+        QCOMPARE(page->CurvePath(), DataFolder + u"/lbo.csv"_s);
+    }
+
+    // Ctrl+C on the chart puts it on the clipboard as the picture an export draws.
+    void CtrlCCopiesTheChart() {
+        OpenAndFit(u"lbo.csv"_s, u"1"_s);
+        auto* chart = Find<vorn::FitChart>("fitChart");
+        QApplication::clipboard()->clear();
+        chart->Plot()->setFocus();
+        QTest::keyClick(chart->Plot(), Qt::Key_C, Qt::ControlModifier);
+        const QImage image = QApplication::clipboard()->image();
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), QImage::fromData(vorn::PngPicture(*chart), "PNG").size());
     }
 };
 

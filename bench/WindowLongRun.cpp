@@ -50,6 +50,10 @@ public:
     bool Confirm(QWidget* owner, const QString& caption, const QString& text) override {
         return real_.Confirm(owner, caption, text);
     }
+    std::optional<vorn::FigureOptions> Figure(QWidget* owner,
+                                              const vorn::FigureOptions& proposed) override {
+        return real_.Figure(owner, proposed);
+    }
     std::unique_ptr<vorn::TaskProgress> FitProgress(QWidget* owner,
                                                     std::function<void()> cancel) override {
         return real_.FitProgress(owner, std::move(cancel));

@@ -4,6 +4,7 @@
 #include "analysis/MeasuredCurve.h"
 #include "analysis/SeriesFit.h"
 #include "ui/analysis/AnalysisSession.h"
+#include "ui/common/FigureOptions.h"
 #include "ui/common/RunProgress.h"
 
 #include <QString>
@@ -211,7 +212,7 @@ private:
     // Puts the chart on the clipboard as a picture, as an export would draw it.
     void CopyChart();
     QString ProposedExportPath(const QString& dataPath, const QString& suffix) const;
-    std::string SeriesExportBytes(ExportKind kind);
+    std::string SeriesExportBytes(ExportKind kind, const FigureOptions& figure);
 
     // A series (AnalysisPageSeries.cpp).
     bool IsSeries() const { return session_.IsSeries(); }
@@ -239,6 +240,8 @@ private:
     QStringList recentFiles_;
     QToolButton* recentButton_ = nullptr;
     QString exportFolder_;
+    // The figure's options last chosen for an export of a chart.
+    std::optional<FigureOptions> figure_;
     QAction* copyCommandAction_ = nullptr;
     QAction* saveSessionAction_ = nullptr;
 

@@ -8,11 +8,14 @@
 #include "results/ResultFile.h"
 #include "ui/analysis/FitChart.h"
 #include "ui/analysis/FitCommandLine.h"
+#include "ui/analysis/FitPlot.h"
 #include "ui/analysis/HeatingRatePlot.h"
+#include "ui/analysis/ResidualStrip.h"
 #include "ui/analysis/SessionFile.h"
 #include "ui/common/ChartPicture.h"
 #include "ui/common/CommandErrors.h"
 #include "ui/common/Dialogs.h"
+#include "ui/common/FigureDrawing.h"
 #include "ui/common/FileNames.h"
 #include "ui_AnalysisPage.h"
 
@@ -65,6 +68,18 @@ std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+bool IsPicture(AnalysisPage::ExportKind kind) {
+    switch (kind) {
+    case AnalysisPage::ExportKind::ChartPng:
+    case AnalysisPage::ExportKind::ChartSvg:
+    case AnalysisPage::ExportKind::HeatingRatePng:
+    case AnalysisPage::ExportKind::HeatingRateSvg:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool IsSeriesExport(AnalysisPage::ExportKind kind) {
     switch (kind) {
     case AnalysisPage::ExportKind::SeriesText:
@@ -103,6 +118,19 @@ void AnalysisPage::Export(ExportKind kind) {
             IsSeries() && !ofSeries
                 ? session_.Curves()[static_cast<std::size_t>(session_.ShownCurve())].path
                 : CurvePath();
+        // A picture's size, texts and lines first, from those chosen last.
+        FigureOptions figure;
+        if (IsPicture(kind)) {
+            QWidget& drawn = ofSeries ? static_cast<QWidget&>(*ui_->heatingRatePlot)
+                                      : static_cast<QWidget&>(*ui_->fitChart);
+            const std::optional<FigureOptions> chosen =
+                dialogs_.Figure(this, figure_.value_or(ScreenFigure(drawn.size())));
+            if (!chosen) {
+                return;
+            }
+            figure = *chosen;
+            figure_ = figure;
+        }
         const ExportFormat format = FormatOf(kind);
         const QString extension = QString::fromLatin1(format.extension);
         const std::optional<QString> chosen = dialogs_.ExportFileName(
@@ -125,22 +153,26 @@ void AnalysisPage::Export(ExportKind kind) {
             bytes = analysis::ComponentsCsv(*curve, *result);
             break;
         case ExportKind::ChartPng:
-            bytes =
-                ui_->fitChart->AsPicture([&] { return PngPicture(*ui_->fitChart); }).toStdString();
-            break;
-        case ExportKind::ChartSvg:
-            bytes = ui_->fitChart
-                        ->AsPicture([&] {
-                            return SvgPicture(*ui_->fitChart, QFileInfo(dataPath).fileName());
+        case ExportKind::ChartSvg: {
+            FitChart& chart = *ui_->fitChart;
+            const bool png = kind == ExportKind::ChartPng;
+            bytes = DrawAsFigure(
+                        chart, std::vector<ZoomableChart*>{chart.Plot(), chart.Strip()}, figure,
+                        [&] {
+                            return chart.AsPicture([&] {
+                                return png ? PngPicture(chart, PixelScale(figure))
+                                           : SvgPicture(chart, QFileInfo(dataPath).fileName());
+                            });
                         })
                         .toStdString();
             break;
+        }
         case ExportKind::SeriesText:
         case ExportKind::SeriesJson:
         case ExportKind::SeriesCsv:
         case ExportKind::HeatingRatePng:
         case ExportKind::HeatingRateSvg:
-            bytes = SeriesExportBytes(kind);
+            bytes = SeriesExportBytes(kind, figure);
             break;
         case ExportKind::Session:
             bytes = SessionFileBytes(session_);
@@ -169,14 +201,15 @@ void AnalysisPage::CopyChart() {
     QApplication::clipboard()->setImage(QImage::fromData(png, "PNG"));
 }
 
-std::string AnalysisPage::SeriesExportBytes(ExportKind kind) {
+std::string AnalysisPage::SeriesExportBytes(ExportKind kind, const FigureOptions& figure) {
     const analysis::SeriesResult& result = *SeriesFitResult();
     HeatingRatePlot& plot = *ui_->heatingRatePlot;
     // A picture for a document rings no curve, whatever the list's choice.
-    const auto picture = [&plot](const auto& draw) {
+    const auto picture = [&plot, &figure](const auto& draw) {
         const int ringed = plot.HighlightedCurve();
         plot.HighlightCurve(-1);
-        const QByteArray bytes = draw();
+        const QByteArray bytes =
+            DrawAsFigure(plot, std::vector<ZoomableChart*>{&plot}, figure, draw);
         plot.HighlightCurve(ringed);
         return bytes.toStdString();
     };
@@ -188,7 +221,7 @@ std::string AnalysisPage::SeriesExportBytes(ExportKind kind) {
     case ExportKind::SeriesCsv:
         return analysis::SeriesCsv(result);
     case ExportKind::HeatingRatePng:
-        return picture([&plot] { return PngPicture(plot); });
+        return picture([&] { return PngPicture(plot, PixelScale(figure)); });
     case ExportKind::HeatingRateSvg:
         return picture([&plot] { return SvgPicture(plot, QStringLiteral("温度上昇率プロット")); });
     default:

@@ -51,6 +51,7 @@ void AnalysisPage::SetSeriesShown(bool series) {
         ui_->heatingRatePlot->hide();
         ui_->fitChart->Plot()->ShowOtherCurves({});
         ui_->fitChart->Plot()->SetCurveColor(std::nullopt);
+        ui_->fitChart->Plot()->SetCurveName(QString());
     }
 }
 
@@ -60,6 +61,15 @@ void AnalysisPage::ShowOtherCurves() {
     const int shown = session_.ShownCurve();
     FitPlot* plot = ui_->fitChart->Plot();
     plot->SetCurveColor(CurveColor(shown));
+    // Which colour is which curve: each by its heating rate, as fitted, typed or its file's.
+    const auto name = [this](int curve) {
+        const analysis::FitResult* fit = session_.FitOfCurve(curve);
+        const std::optional<double> rate =
+            fit != nullptr ? std::optional(fit->heatingRate) : session_.OwnHeatingRate(curve);
+        return QStringLiteral("β %1 K/min")
+            .arg(rate ? PageNumber(*rate, 4) : session_.HeatingRateText());
+    };
+    plot->SetCurveName(name(shown));
     std::vector<FitPlot::OtherCurve> others;
     for (int i = 0; i < static_cast<int>(session_.Curves().size()); ++i) {
         if (i == shown) {
@@ -72,7 +82,8 @@ void AnalysisPage::ShowOtherCurves() {
                                   otherFit ? analysis::AsFitted(*otherFit, other.values)
                                            : other.values,
                                   {},
-                                  {}};
+                                  {},
+                                  name(i)};
         if (otherFit) {
             const FitLines& lines = *session_.LinesOfCurve(i);
             drawn.fitTemperatures = lines.lineTemperatures;

@@ -100,18 +100,26 @@ void FitPlot::HideLineMarkers() {
     QLegend* legend = chart()->legend();
     std::vector<QXYSeries*> lines = {measured_.series, background_.series, total_.series,
                                      bandLower_.series};
-    // The band is named once, by its upper edge, while there is one.
-    for (QLegendMarker* marker : legend->markers(bandUpper_.series)) {
-        marker->setVisible(!given_.bandUpper.isEmpty());
-    }
-    for (const std::vector<ThinnedSeries>* others : {&otherPoints_, &otherFits_}) {
-        for (const ThinnedSeries& other : *others) {
-            lines.push_back(other.series);
-        }
+    for (const ThinnedSeries& other : otherFits_) {
+        lines.push_back(other.series);
     }
     for (QXYSeries* series : lines) {
         for (QLegendMarker* marker : legend->markers(series)) {
             marker->setVisible(false);
+        }
+    }
+    // The band is named once, by its upper edge, while there is one; a series' curves by their
+    // dots, where they are named.
+    for (QLegendMarker* marker : legend->markers(bandUpper_.series)) {
+        marker->setVisible(!given_.bandUpper.isEmpty());
+    }
+    for (QLegendMarker* marker : legend->markers(measured_.series)) {
+        marker->setVisible(!curveName_.isEmpty());
+    }
+    for (std::size_t i = 0; i < otherPoints_.size(); ++i) {
+        const bool named = i < otherNames_.size() && !otherNames_[i].isEmpty();
+        for (QLegendMarker* marker : legend->markers(otherPoints_[i].series)) {
+            marker->setVisible(named);
         }
     }
 }
@@ -169,10 +177,13 @@ void FitPlot::ShowOtherCurves(const std::vector<OtherCurve>& curves) {
     }
     given_.otherPoints.clear();
     given_.otherFits.clear();
+    otherNames_.clear();
     for (std::size_t i = 0; i < curves.size(); ++i) {
         const OtherCurve& curve = curves[i];
         auto* dots = new QScatterSeries;
         dots->setObjectName(QStringLiteral("OtherCurve%1").arg(i + 1));
+        dots->setName(curve.name);
+        otherNames_.push_back(curve.name);
         // Paler than the curve shown, which stands out among them.
         QColor pale = curve.color;
         pale.setAlpha(110);
@@ -199,6 +210,12 @@ void FitPlot::ShowOtherCurves(const std::vector<OtherCurve>& curves) {
     }
     HideLineMarkers();
     ShowValues();
+}
+
+void FitPlot::SetCurveName(const QString& name) {
+    curveName_ = name;
+    measured_.series->setName(name.isEmpty() ? QStringLiteral("測定値") : name);
+    HideLineMarkers();
 }
 
 void FitPlot::SetCurveColor(std::optional<QColor> color) {

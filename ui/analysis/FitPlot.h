@@ -21,7 +21,7 @@ namespace vorn {
 // with a legend above the plot that names each line. One peak
 // can be highlighted, drawn thicker; a click on or
 // under a peak's line reports that peak. Of a series, the other curves are drawn under the one
-// shown, each curve's points and fit in its own colour.
+// shown, each curve's points and fit in its own colour, the legend naming each curve by its dots.
 class FitPlot final : public ZoomableChart {
     Q_OBJECT
 
@@ -48,12 +48,16 @@ public:
         std::vector<double> values;
         std::vector<double> fitTemperatures;
         std::vector<double> fit;
+        // What the legend calls it ("β 6 K/min"); unnamed, it has no entry.
+        QString name;
     };
     // The series' other curves, under the curve shown; none for a curve alone.
     void ShowOtherCurves(const std::vector<OtherCurve>& curves);
     // The colour of the curve shown, of its points and its fit, as a series tells its curves
     // apart; none draws it as a curve alone: grey points, a red fit.
     void SetCurveColor(std::optional<QColor> color);
+    // The legend's name of the curve shown, beside the others' (a series); none leaves it out.
+    void SetCurveName(const QString& name);
 
     // The value axis in decades (each value drawn at its log10, the labels the values), for
     // peaks of very different heights; values at or below zero lie on the axis' lower edge.
@@ -135,6 +139,8 @@ private:
     DataExtent extent_{NoData, NoData};
     int highlighted_ = -1;
     int columns_ = 0;
+    QString curveName_;
+    std::vector<QString> otherNames_;
 };
 
 } // namespace vorn

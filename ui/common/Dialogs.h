@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/FigureOptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -61,6 +63,9 @@ public:
                                                   const QString& filter) = 0;
     // A question with OK and Cancel (question icon, OK the default); true for OK.
     virtual bool Confirm(QWidget* owner, const QString& caption, const QString& text) = 0;
+    // The figure's options before a chart is exported, starting from `proposed`; the options
+    // chosen, or nothing when the user does not confirm.
+    virtual std::optional<FigureOptions> Figure(QWidget* owner, const FigureOptions& proposed) = 0;
     // Opens the progress display of a fit; `cancel` runs when the user presses its Cancel.
     virtual std::unique_ptr<TaskProgress> FitProgress(QWidget* owner,
                                                       std::function<void()> cancel) = 0;

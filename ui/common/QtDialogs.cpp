@@ -2,6 +2,7 @@
 
 #include "calc/Messages.h"
 #include "ui/common/ErrorBox.h"
+#include "ui/common/FigureDialog.h"
 #include "ui/common/InputBlocker.h"
 
 #include <QCoreApplication>
@@ -166,6 +167,14 @@ std::optional<QString> QtDialogs::ExportFileName(QWidget* owner, const QString& 
     const QString path =
         QFileDialog::getSaveFileName(owner, QStringLiteral("エクスポート"), proposed, filter);
     return Chosen(path);
+}
+
+std::optional<FigureOptions> QtDialogs::Figure(QWidget* owner, const FigureOptions& proposed) {
+    FigureDialog dialog(owner, proposed);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.Options();
 }
 
 bool QtDialogs::Confirm(QWidget* owner, const QString& caption, const QString& text) {

@@ -16,6 +16,7 @@ public:
     std::optional<QString> ExportFileName(QWidget* owner, const QString& proposed,
                                           const QString& filter) override;
     bool Confirm(QWidget* owner, const QString& caption, const QString& text) override;
+    std::optional<FigureOptions> Figure(QWidget* owner, const FigureOptions& proposed) override;
     std::unique_ptr<TaskProgress> FitProgress(QWidget* owner,
                                               std::function<void()> cancel) override;
 };

@@ -3,6 +3,7 @@
 #include "ui/common/AxisLabels.h"
 
 #include <QCategoryAxis>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
@@ -217,6 +218,54 @@ void ZoomableChart::FramePlotWithLegendAbove() {
 
 QString ZoomableChart::LeftAxisTitle() const {
     return leftAxis_->titleText();
+}
+
+void ZoomableChart::SetTextPixels(double pixels) {
+    QFont font(bottomAxis_->labelsFont());
+    font.setPixelSize(qRound(pixels));
+    QFont title(chart_->titleFont());
+    title.setPixelSize(qRound(pixels) + 1);
+    chart_->setTitleFont(title);
+    for (QCategoryAxis* axis : {bottomAxis_, leftAxis_}) {
+        axis->setLabelsFont(font);
+        axis->setTitleFont(font);
+    }
+    chart_->legend()->setFont(font);
+    LayOutNow();
+}
+
+double ZoomableChart::TextPixels() const {
+    return bottomAxis_->labelsFont().pixelSize();
+}
+
+void ZoomableChart::ScaleLines(double factor) {
+    const auto scaled = [factor](QPen pen) {
+        pen.setWidthF(std::max(pen.widthF(), 1.0) * factor);
+        return pen;
+    };
+    // Lines only: the measured points' dots keep their size, which is the points' own.
+    for (QAbstractSeries* series : chart_->series()) {
+        auto* line = qobject_cast<QXYSeries*>(series);
+        if (line != nullptr && qobject_cast<QScatterSeries*>(series) == nullptr) {
+            line->setPen(scaled(line->pen()));
+        }
+    }
+    chart_->setPlotAreaBackgroundPen(scaled(chart_->plotAreaBackgroundPen()));
+    for (QCategoryAxis* axis : {bottomAxis_, leftAxis_}) {
+        axis->setGridLinePen(scaled(axis->gridLinePen()));
+        axis->setLinePen(scaled(axis->linePen()));
+    }
+    LayOutNow();
+}
+
+void ZoomableChart::LayOutNow() {
+    chart_->resize(viewport()->size());
+    // Each pass lays out the labels, which move the plot's edges, which may change the ticks.
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents(chart_, QEvent::LayoutRequest);
+        chart_->layout()->activate();
+        ApplyScale();
+    }
 }
 
 void ZoomableChart::UseFigureLook() {

@@ -56,6 +56,15 @@ public:
     // The value axis' title, as drawn.
     QString LeftAxisTitle() const;
 
+    // For a figure: the texts of the axes and the legend `pixels` high (the title one pixel
+    // more), and every line (not the dots of points) `factor` times as wide as it is;
+    // ScaleLines(1 / factor) undoes it. Both lay the chart out again.
+    void SetTextPixels(double pixels);
+    double TextPixels() const;
+    void ScaleLines(double factor);
+    // Lays the chart out now for its present size, as the event loop would.
+    void LayOutNow();
+
     // False from a mouse zoom or pan until a drag to the upper left restores automatic scaling.
     bool IsAutoScaled() const { return autoScale_; }
 

@@ -808,9 +808,10 @@ private slots:
                          vorn::PageNumber(result.peaks[k].tm, 1, true))),
                      qPrintable(names.join(u" | "_s)));
         }
-        // The measured points, the fit and the background leave the room to the peaks.
+        // The measured points, the fit and the background leave the room to the peaks and the
+        // band.
         for (const QLegendMarker* marker : legend->markers()) {
-            if (!marker->label().contains(u" K"_s)) {
+            if (!marker->label().contains(u" K"_s) && marker->label() != u"95 % 信頼帯"_s) {
                 QVERIFY2(!marker->isVisible(), qPrintable(marker->label()));
             }
         }
@@ -822,6 +823,7 @@ private slots:
         QVERIFY(fitChart->Plot()->LeftAxisRange().max >= 1.04 * highest);
 
         const auto exported = [&](const QString& name) {
+            dialogs->figureAnswers.push_back(FakeDialogs::AcceptFigure);
             dialogs->exportAnswers.push_back(dir.filePath(name));
             form->findChild<QAction*>(u"exportPngAction"_s)->trigger();
             return QImage::fromData(FileBytes(dir.filePath(name)), "PNG");
@@ -874,8 +876,12 @@ private slots:
         Fit();
         QVERIFY(exportButton->isEnabled());
 
-        // A name without an extension gets the format's.
+        // A name without an extension gets the format's; a picture's figure is the chart's as
+        // the screen shows it.
         const QString chosen = dir.filePath(u"exported"_s);
+        if (cliArguments.isEmpty()) {
+            dialogs->figureAnswers.push_back(FakeDialogs::AcceptFigure);
+        }
         dialogs->exportAnswers.push_back(chosen);
         form->findChild<QAction*>(action)->trigger();
         QCOMPARE(dialogs->exportProposals, QStringList{dir.filePath(proposed)});
@@ -915,6 +921,9 @@ private slots:
         }
 
         // The next export proposes the folder of the last; a cancelled one writes nothing.
+        if (cliArguments.isEmpty()) {
+            dialogs->figureAnswers.push_back(FakeDialogs::AcceptFigure);
+        }
         dialogs->exportAnswers.push_back(std::nullopt);
         form->findChild<QAction*>(action)->trigger();
         QCOMPARE(dialogs->exportProposals.value(1), dir.filePath(proposed));

@@ -30,6 +30,7 @@
 #include <QLineSeries>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -514,6 +515,55 @@ private slots:
         const QImage image = QApplication::clipboard()->image();
         QVERIFY(!image.isNull());
         QCOMPARE(image.size(), QImage::fromData(vorn::PngPicture(*chart), "PNG").size());
+    }
+
+    // A figure is laid out at the size asked, its texts and lines as large as asked, in a file
+    // that says its resolution; the chart on the screen stays as it was. A cancelled dialog
+    // writes nothing.
+    void AFigureTakesTheSizeAndTextsAsked() {
+        QTemporaryDir dir;
+        OpenAndFit(u"lbo.csv"_s, u"2"_s);
+        auto* chart = Find<vorn::FitChart>("fitChart");
+        const QSize shown = chart->size();
+        vorn::FigureOptions asked;
+        asked.unit = vorn::FigureOptions::SizeUnit::Millimetres;
+        asked.width = 80;
+        asked.height = 60;
+        asked.dotsPerInch = 300;
+        asked.fontPoints = 12;
+        asked.lineScale = 2;
+        const auto exportAs = [&](const char* action, const QString& name) {
+            dialogs->figureAnswers.push_back([&](const vorn::FigureOptions&) { return asked; });
+            dialogs->exportAnswers.push_back(dir.filePath(name));
+            Find<QAction>(action)->trigger();
+            QFile file(dir.filePath(name));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QImage png = QImage::fromData(exportAs("exportPngAction", u"f.png"_s), "PNG");
+        // 80 mm at 300 dpi, from a layout of whole pixels at 96 dpi.
+        QVERIFY(std::abs(png.width() - 80 / 25.4 * 300) <= 300 / 96.0);
+        QVERIFY(std::abs(png.height() - 60 / 25.4 * 300) <= 300 / 96.0);
+        QVERIFY(std::abs(png.dotsPerMeterX() - 300 / 0.0254) < 1);
+        // The first proposal was the chart as the screen shows it; the next is the last chosen.
+        QCOMPARE(dialogs->figureProposals.front(), vorn::ScreenFigure(shown));
+
+        const QString svg = QString::fromUtf8(exportAs("exportSvgAction", u"f.svg"_s));
+        QCOMPARE(dialogs->figureProposals.back(), asked);
+        static const QRegularExpression size(
+            u"<svg[^>]* width=\"([0-9.]+)mm\" height=\"([0-9.]+)mm\""_s);
+        const QRegularExpressionMatch declared = size.match(svg);
+        QVERIFY2(declared.hasMatch(), qPrintable(svg.left(400)));
+        QVERIFY(std::abs(declared.captured(1).toDouble() - 80) < 0.3);
+        QVERIFY(std::abs(declared.captured(2).toDouble() - 60) < 0.3);
+        QVERIFY2(svg.contains(u"font-size=\"12\""_s), qPrintable(svg.left(2000)));
+
+        QCOMPARE(chart->size(), shown);
+        QCOMPARE(chart->Plot()->TextPixels(), 12.0);
+        QCOMPARE(chart->Plot()->TotalSeries()->pen().widthF(), 1.0);
+
+        dialogs->figureAnswers.push_back([](const vorn::FigureOptions&) { return std::nullopt; });
+        Find<QAction>("exportPngAction")->trigger();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     }
 };
 

@@ -48,6 +48,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -312,6 +313,32 @@ private slots:
     // A β typed into the list is read as the β field is read, with its messages for a value it
     // cannot take, and the cell keeps what it had; emptied, it takes the field's again, and a
     // curve that follows the field shows each change of it.
+    // The legend tells which colour is which curve, by its heating rate: the curve shown and
+    // the others, and the peaks of the curve shown.
+    void TheLegendTellsTheCurvesApart() {
+        OpenTheFiveCurves(SeriesMethod::EachCurve);
+        Fit();
+        page->ShowCurveOfSeries(2);
+        // The legend lays its markers out, and shows them, when the event loop runs.
+        std::map<QString, QColor> named;
+        const auto collect = [&] {
+            named.clear();
+            for (const QLegendMarker* marker : fitChart->Plot()->chart()->legend()->markers()) {
+                if (marker->isVisible() && marker->label().startsWith(u"β "_s)) {
+                    named[marker->label()] = marker->brush().color();
+                }
+            }
+            return static_cast<int>(named.size());
+        };
+        QTRY_COMPARE(collect(), CurveCount);
+        for (int curve = 0; curve < CurveCount; ++curve) {
+            const QString label =
+                u"β %1 K/min"_s.arg(vorn::PageNumber(RatesPerSecond[curve] * 60, 4));
+            QVERIFY2(named.contains(label), qPrintable(label));
+            QCOMPARE(named[label].rgb(), vorn::CurveColor(curve).rgb());
+        }
+    }
+
     void HeatingRatesTypedIntoTheList_data() {
         QTest::addColumn<char>("separator");
         QTest::addColumn<QString>("typed");
@@ -627,6 +654,9 @@ private slots:
 
         QTemporaryDir out;
         const QString chosen = out.filePath(u"exported"_s);
+        if (cliArguments.isEmpty()) {
+            dialogs->figureAnswers.push_back(FakeDialogs::AcceptFigure);
+        }
         dialogs->exportAnswers.push_back(chosen);
         form->findChild<QAction*>(action)->trigger();
         QCOMPARE(dialogs->exportProposals, QStringList{folder.filePath(proposed)});

@@ -663,10 +663,13 @@ void AnalysisPage::SendToCalculation() {
     if (!level || p.kinetics != Kinetics::FirstOrder) {
         return;
     }
-    emit CalculationRequested({TextOf(level->trapDensity), TextOf(level->energy),
-                               TextOf(level->escapeFrequency), TextOf(result->startTemperature),
-                               TextOf(result->endTemperature), TextOf(result->heatingRate),
-                               TextOf(result->area), QString::fromLatin1(CalculationStep)});
+    // Each value exactly, the shortest text that reads back to it: the calculation then draws
+    // the level fitted, not one rounded to the fifteen digits of its listing.
+    emit CalculationRequested(
+        {ExactNumber(level->trapDensity), ExactNumber(level->energy),
+         ExactNumber(level->escapeFrequency), ExactNumber(result->startTemperature),
+         ExactNumber(result->endTemperature), ExactNumber(result->heatingRate),
+         ExactNumber(result->area), QString::fromLatin1(CalculationStep)});
 }
 
 void AnalysisPage::dragEnterEvent(QDragEnterEvent* event) {

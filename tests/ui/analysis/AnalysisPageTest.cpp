@@ -372,9 +372,8 @@ private slots:
         QTest::mouseClick(calculationButton, Qt::LeftButton);
         QCOMPARE(dialogs->confirmations.size(), 2);
         QCOMPARE(PageControl1->currentIndex(), 0);
-        const auto text = [](double value) {
-            return QString::fromStdString(vorn::NumberText(value));
-        };
+        // Exactly: the shortest texts that read back to the values.
+        const auto text = [](double value) { return vorn::ExactNumber(value); };
         // The level in the calculation's constants, which draws the same curve.
         const auto level = vorn::analysis::ForCalculation(peak);
         QVERIFY(level.has_value());
@@ -390,7 +389,10 @@ private slots:
                                       u"0.01"_s};
         for (int i = 0; i < 8; ++i) {
             QCOMPARE(Edit(i + 1)->text(), expected[i]);
+            // Each field shows its first digits.
+            QCOMPARE(Edit(i + 1)->cursorPosition(), 0);
         }
+        QCOMPARE(std::stod(Edit(1)->text().toStdString()), level->trapDensity);
         // Nothing ran: the listing is the one of the Run before.
         QCOMPARE(form->findChild<QPlainTextEdit*>(u"Memo1"_s)->toPlainText(), listing);
 

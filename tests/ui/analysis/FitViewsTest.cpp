@@ -18,6 +18,7 @@
 #include "ui/analysis/StatisticsTables.h"
 #include "ui/analysis/StatisticsView.h"
 #include "ui/common/ChartPicture.h"
+#include "ui/common/FigureDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -564,6 +565,47 @@ private slots:
         dialogs->figureAnswers.push_back([](const vorn::FigureOptions&) { return std::nullopt; });
         Find<QAction>("exportPngAction")->trigger();
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    }
+
+    // The empty chart's value axis names the unit chosen, before any file and after a restart.
+    void TheEmptyChartNamesTheUnitChosen() {
+        const auto title = [&] {
+            return Find<vorn::FitChart>("fitChart")->Plot()->LeftAxisTitle();
+        };
+        QVERIFY2(title().contains(u"nA"_s), qPrintable(title()));
+        Choose(Find<QComboBox>("unitBox"), u"カウント"_s);
+        QVERIFY2(title().startsWith(u"強度"_s) && title().contains(u"カウント"_s),
+                 qPrintable(title()));
+        form.reset();
+        form = std::make_unique<TForm1>(*dialogs);
+        QCOMPARE(Find<QComboBox>("unitBox")->currentText(), u"カウント"_s);
+        QVERIFY2(title().startsWith(u"強度"_s), qPrintable(title()));
+    }
+
+    // The unit conversion of the figure dialog: pixels are millimetres at the resolution.
+    void TheFigureDialogConvertsItsUnit() {
+        vorn::FigureOptions proposed;
+        proposed.unit = vorn::FigureOptions::SizeUnit::Millimetres;
+        proposed.width = 254;
+        proposed.height = 127;
+        proposed.dotsPerInch = 100;
+        vorn::FigureDialog dialog(nullptr, proposed);
+        QCOMPARE(dialog.Options(), proposed);
+        auto* unit = dialog.findChild<QComboBox*>(u"figureUnitBox"_s);
+        unit->setCurrentIndex(1);
+        QCOMPARE(dialog.Options().unit, vorn::FigureOptions::SizeUnit::Pixels);
+        QCOMPARE(dialog.Options().width, 1000.0);
+        QCOMPARE(dialog.Options().height, 500.0);
+        unit->setCurrentIndex(0);
+        QCOMPARE(dialog.Options().width, 254.0);
+        // Laid out at 96 dpi: 254 mm is 960 of the window's pixels; 1000 pixels at 100 dpi are
+        // also 960.
+        QCOMPARE(vorn::LayoutSize(proposed), QSize(960, 480));
+        vorn::FigureOptions pixels = proposed;
+        pixels.unit = vorn::FigureOptions::SizeUnit::Pixels;
+        pixels.width = 1000;
+        pixels.height = 500;
+        QCOMPARE(vorn::LayoutSize(pixels), QSize(960, 480));
     }
 };
 

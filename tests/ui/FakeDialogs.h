@@ -63,10 +63,11 @@ public:
         return QStringList{*one};
     }
 
-    std::optional<QString> ExportFileName(QWidget*, const QString& proposed,
-                                          const QString& filter) override {
+    std::optional<QString> ExportFileName(QWidget*, const QString& proposed, const QString& filter,
+                                          const QString& note) override {
         exportProposals.append(proposed);
         exportFilters.append(filter);
+        exportNotes.append(note);
         return Answer(exportAnswers, QStringLiteral("export dialog proposing ") + proposed);
     }
 
@@ -150,6 +151,7 @@ public:
     QStringList openFolders;
     QStringList exportProposals;
     QStringList exportFilters;
+    QStringList exportNotes;
     QStringList unexpected;
     // Runs while the save dialog is open, just before the file is written.
     std::function<void()> duringSaveDialog;

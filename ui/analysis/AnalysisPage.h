@@ -211,7 +211,9 @@ private:
     void CopyCommand();
     // Puts the chart on the clipboard as a picture, as an export would draw it.
     void CopyChart();
-    QString ProposedExportPath(const QString& dataPath, const QString& suffix) const;
+    // Where an export is proposed: in the folder of the last export, else the data's; in the
+    // home folder where that one cannot be written to, which `note` then says.
+    QString ProposedExportPath(const QString& dataPath, const QString& suffix, QString& note) const;
     std::string SeriesExportBytes(ExportKind kind, const FigureOptions& figure);
 
     // A series (AnalysisPageSeries.cpp).

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -95,9 +96,18 @@ bool IsSeriesExport(AnalysisPage::ExportKind kind) {
 
 } // namespace
 
-QString AnalysisPage::ProposedExportPath(const QString& dataPath, const QString& suffix) const {
+QString AnalysisPage::ProposedExportPath(const QString& dataPath, const QString& suffix,
+                                         QString& note) const {
     const QFileInfo data(dataPath);
-    const QString folder = exportFolder_.isEmpty() ? data.absolutePath() : exportFolder_;
+    QString folder = exportFolder_.isEmpty() ? data.absolutePath() : exportFolder_;
+    // A file opened from a read-only place (a CD, an instrument's share) or a folder since
+    // removed: the dialog would open where nothing can be written.
+    const QFileInfo place(folder);
+    if (!place.isDir() || !place.isWritable()) {
+        note = QStringLiteral("%1 には書き込めないため、ホームフォルダを提案します")
+                   .arg(QDir::toNativeSeparators(folder));
+        folder = QDir::homePath();
+    }
     return folder + QLatin1Char('/') + data.completeBaseName() + suffix;
 }
 
@@ -133,9 +143,11 @@ void AnalysisPage::Export(ExportKind kind) {
         }
         const ExportFormat format = FormatOf(kind);
         const QString extension = QString::fromLatin1(format.extension);
-        const std::optional<QString> chosen = dialogs_.ExportFileName(
-            this, ProposedExportPath(dataPath, QString::fromLatin1(format.nameSuffix) + extension),
-            QString::fromUtf8(format.filter));
+        QString note;
+        const QString proposed =
+            ProposedExportPath(dataPath, QString::fromLatin1(format.nameSuffix) + extension, note);
+        const std::optional<QString> chosen =
+            dialogs_.ExportFileName(this, proposed, QString::fromUtf8(format.filter), note);
         if (!chosen) {
             return;
         }

@@ -163,9 +163,10 @@ std::optional<QStringList> QtDialogs::OpenFileNames(QWidget* owner, const QStrin
 }
 
 std::optional<QString> QtDialogs::ExportFileName(QWidget* owner, const QString& proposed,
-                                                 const QString& filter) {
-    const QString path =
-        QFileDialog::getSaveFileName(owner, QStringLiteral("エクスポート"), proposed, filter);
+                                                 const QString& filter, const QString& note) {
+    const QString caption =
+        note.isEmpty() ? QStringLiteral("エクスポート") : QStringLiteral("エクスポート — ") + note;
+    const QString path = QFileDialog::getSaveFileName(owner, caption, proposed, filter);
     return Chosen(path);
 }
 

@@ -582,6 +582,25 @@ private slots:
         QVERIFY2(title().startsWith(u"強度"_s), qPrintable(title()));
     }
 
+    // An export is not proposed where nothing can be written: a folder since removed (or one
+    // without write permission, which root, running the tests, does not meet) gives the home
+    // folder, and the dialog says why.
+    void AnExportIsProposedWhereItCanBeWritten() {
+        QTemporaryDir dir;
+        OpenAndFit(u"lbo.csv"_s, u"1"_s);
+        const QString folder = dir.filePath(u"exports"_s);
+        QVERIFY(QDir().mkpath(folder));
+        dialogs->exportAnswers.push_back(folder + u"/peaks.csv"_s);
+        Find<QAction>("exportPeakCsvAction")->trigger();
+        QCOMPARE(dialogs->exportNotes.back(), QString());
+        QVERIFY(QDir(folder).removeRecursively());
+        dialogs->exportAnswers.push_back(std::nullopt);
+        Find<QAction>("exportPeakCsvAction")->trigger();
+        QCOMPARE(dialogs->exportProposals.back(), QDir::homePath() + u"/lbo-peaks.csv"_s);
+        QVERIFY2(dialogs->exportNotes.back().contains(folder),
+                 qPrintable(dialogs->exportNotes.back()));
+    }
+
     // The unit conversion of the figure dialog: pixels are millimetres at the resolution.
     void TheFigureDialogConvertsItsUnit() {
         vorn::FigureOptions proposed;

@@ -97,8 +97,14 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
     recentButton_->setObjectName(QStringLiteral("recentButton"));
     recentButton_->setArrowType(Qt::DownArrow);
     recentButton_->setPopupMode(QToolButton::InstantPopup);
-    recentButton_->setToolTip(QStringLiteral("最近開いたファイル (Alt+L)"));
+    recentButton_->setToolTip(QStringLiteral("最近開いたファイルとセッションの保存 (Alt+L)"));
     recentButton_->setMenu(new QMenu(recentButton_));
+    // Below the recent files: the analysis open, kept as a session file that ファイルを開く opens.
+    saveSessionAction_ = new QAction(QStringLiteral("セッションを保存(&M)…"), this);
+    saveSessionAction_->setObjectName(QStringLiteral("saveSessionAction"));
+    saveSessionAction_->setToolTip(QStringLiteral(
+        "開いているファイルと設定、固定値・範囲、最後の解析結果を .vorn ファイルに保存します"));
+    connect(saveSessionAction_, &QAction::triggered, this, [this] { Export(ExportKind::Session); });
     auto* openRow = new QHBoxLayout;
     openRow->setSpacing(2);
     const int openAt = ui_->settingsLayout->indexOf(ui_->openButton);
@@ -129,9 +135,6 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
     copyCommandAction_->setToolTip(QStringLiteral(
         "この曲線を今の設定で解析する vorn-cli のコマンドをクリップボードに入れます"));
     connect(copyCommandAction_, &QAction::triggered, this, &AnalysisPage::CopyCommand);
-    saveSessionAction_ = exportMenu->addAction(QStringLiteral("セッションを保存(&E)…"));
-    saveSessionAction_->setObjectName(QStringLiteral("saveSessionAction"));
-    connect(saveSessionAction_, &QAction::triggered, this, [this] { Export(ExportKind::Session); });
     ui_->exportButton->setMenu(exportMenu);
     // Ctrl+C on the chart copies it as a picture.
     auto* copyChart = new QShortcut(QKeySequence::Copy, ui_->fitChart);
@@ -432,6 +435,8 @@ void AnalysisPage::ShowRecentFiles() {
         action->setToolTip(path);
         connect(action, &QAction::triggered, this, [this, path] { OpenFile(path); });
     }
+    menu->addSeparator();
+    menu->addAction(saveSessionAction_);
     UpdateCommands();
 }
 
@@ -619,11 +624,10 @@ void AnalysisPage::UpdateCommands() {
     ui_->seriesPanel->setEnabled(!commandsHeld_);
     const std::optional<analysis::FitResult>& result = Result();
     const bool seriesFitted = SeriesFitResult().has_value();
-    ui_->exportButton->setEnabled(
-        (IsSeries() ? seriesFitted : result.has_value() || session_.Curve().has_value()) && idle);
+    ui_->exportButton->setEnabled((IsSeries() ? seriesFitted : result.has_value()) && idle);
+    saveSessionAction_->setEnabled(session_.Curve().has_value());
     // The constructor's settings come before its menu.
-    if (saveSessionAction_ != nullptr) {
-        saveSessionAction_->setEnabled(session_.Curve().has_value());
+    if (copyCommandAction_ != nullptr) {
         copyCommandAction_->setEnabled(result.has_value() && !IsSeries() &&
                                        session_.Curve()->record.empty());
     }

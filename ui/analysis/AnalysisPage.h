@@ -72,8 +72,8 @@ inline constexpr const char* CalculationStep = "0.01";
 //                                the fit's settings: count (or 自動), background, kinetics, loss
 //   fitButton, exportButton, calculationButton
 //                                解析実行, the export menu (export*Action, with copyCommandAction
-//                                コマンドをコピー and saveSessionAction セッションを保存) and
-//                                計算ページへ
+//                                コマンドをコピー) and 計算ページへ
+//   recentButton                 the files opened last, and saveSessionAction セッションを保存
 //   windowButton                 別ウィンドウで開く, or タブに戻す while in a window of its own
 //   fitChart                     the fit's plot and its residual strip (FitChart)
 //   heatingRatePlot              a series' ln(Tm²/β) against 1/Tm, beside the chart

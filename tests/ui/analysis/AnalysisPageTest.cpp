@@ -633,15 +633,21 @@ private slots:
         QCOMPARE(form->findChild<QComboBox*>(u"unitBox"_s)->currentText(), u"pA"_s);
         QCOMPARE(kinetics->currentText(), u"標準"_s);
         QVERIFY(recent->isEnabled());
+        // The files, the last opened first, and under them the session's save, which waits for
+        // a file.
         const QList<QAction*> actions = recent->menu()->actions();
-        QCOMPARE(actions.size(), 2);
+        QCOMPARE(actions.size(), 4);
         QCOMPARE(actions[0]->text(), u"second.csv"_s);
         QCOMPARE(actions[1]->text(), u"first.csv"_s);
+        QVERIFY(actions[2]->isSeparator());
+        QCOMPARE(actions[3]->objectName(), u"saveSessionAction"_s);
+        QVERIFY(!actions[3]->isEnabled());
         dialogs->openAnswers.push_back(std::nullopt);
         QTest::mouseClick(form->findChild<QPushButton*>(u"openButton"_s), Qt::LeftButton);
         QCOMPARE(dialogs->openFolders.back(), dir.path());
         actions[1]->trigger();
         QVERIFY(page->Curve().has_value());
+        QVERIFY(recent->menu()->actions().back()->isEnabled());
         QCOMPARE(recent->menu()->actions().front()->text(), u"first.csv"_s);
         QCOMPARE(kinetics->currentText(), u"標準"_s);
         recent->menu()->actions()[1]->trigger();

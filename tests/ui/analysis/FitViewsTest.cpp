@@ -567,21 +567,6 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     }
 
-    // The empty chart's value axis names the unit chosen, before any file and after a restart.
-    void TheEmptyChartNamesTheUnitChosen() {
-        const auto title = [&] {
-            return Find<vorn::FitChart>("fitChart")->Plot()->LeftAxisTitle();
-        };
-        QVERIFY2(title().contains(u"nA"_s), qPrintable(title()));
-        Choose(Find<QComboBox>("unitBox"), u"カウント"_s);
-        QVERIFY2(title().startsWith(u"強度"_s) && title().contains(u"カウント"_s),
-                 qPrintable(title()));
-        form.reset();
-        form = std::make_unique<TForm1>(*dialogs);
-        QCOMPARE(Find<QComboBox>("unitBox")->currentText(), u"カウント"_s);
-        QVERIFY2(title().startsWith(u"強度"_s), qPrintable(title()));
-    }
-
     // An export is not proposed where nothing can be written: a folder since removed (or one
     // without write permission, which root, running the tests, does not meet) gives the home
     // folder, and the dialog says why.

@@ -245,6 +245,11 @@ void FitPlot::SetLogScale(bool logScale) {
     logScale_ = logScale;
     ResetZoom();
     ShowValues();
+    // The axis' labels are items of the scene that the chart replaces; the view repaints only
+    // where it thinks they changed, and the other scale's labels stayed painted beside the new
+    // ones until the window was painted whole. The whole view is painted again.
+    scene()->update();
+    viewport()->update();
 }
 
 QList<QPointF> FitPlot::OnScale(const QList<QPointF>& points) const {

@@ -133,7 +133,7 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
     copyCommandAction_ = exportMenu->addAction(QStringLiteral("コマンドをコピー(&K)"));
     copyCommandAction_->setObjectName(QStringLiteral("copyCommandAction"));
     copyCommandAction_->setToolTip(QStringLiteral(
-        "この曲線を今の設定で解析する vorn-cli のコマンドをクリップボードに入れます"));
+        "表示している解析結果を再現する vorn-cli のコマンドをクリップボードに入れます"));
     connect(copyCommandAction_, &QAction::triggered, this, &AnalysisPage::CopyCommand);
     ui_->exportButton->setMenu(exportMenu);
     // Ctrl+C on the chart copies it as a picture.

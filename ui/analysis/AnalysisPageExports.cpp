@@ -199,7 +199,7 @@ void AnalysisPage::Export(ExportKind kind) {
 
 void AnalysisPage::CopyCommand() {
     RunCommand([this] {
-        if (const std::optional<QStringList> arguments = FitCommandArguments(session_)) {
+        if (const std::optional<QStringList> arguments = ShownFitCommand(session_)) {
             QApplication::clipboard()->setText(ShellLine(*arguments));
         }
     });

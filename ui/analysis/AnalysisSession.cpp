@@ -275,6 +275,7 @@ void AnalysisSession::TakeRecord(CurveRecord record) {
     pointsDigest_ = record.points;
     // A fit kept for a curve alone, or for a series of as many curves, is shown again as it was.
     result_.reset();
+    shownSource_.reset();
     lines_ = {};
     series_.reset();
     seriesLines_.clear();
@@ -350,6 +351,7 @@ void AnalysisSession::ShowFitOfCurve() {
     const analysis::FitResult* fit = FitOfCurve(shown_);
     if (fit != nullptr) {
         result_ = *fit;
+        shownSource_.reset();
         lines_ = *LinesOfCurve(shown_);
     } else {
         result_.reset();
@@ -501,6 +503,14 @@ void AnalysisSession::SetMethod(analysis::SeriesMethod method) {
         method_ = method;
         emit SettingsChanged();
     }
+}
+
+std::optional<AnalysisSession::FitSource> AnalysisSession::NextFitSource() const {
+    if (!curve_ || IsSeries()) {
+        return std::nullopt;
+    }
+    return FitSource{paths_.front(), curve_->record, reading_,
+                     rangeFrom_,     rangeTo_,       SettingsOfFit()};
 }
 
 analysis::FitSettings AnalysisSession::SettingsOfFit() const {
@@ -688,6 +698,8 @@ void AnalysisSession::Fit() {
     } else {
         progressText_ = QStringLiteral("解析中");
         progress_ = {progressText_, std::nullopt};
+        runningSource_ =
+            FitSource{paths_.front(), curve_->record, reading_, rangeFrom_, rangeTo_, settings};
         StartTask(new AnalysisTask(*curve_, std::move(settings), this));
     }
 }
@@ -804,6 +816,7 @@ void AnalysisSession::Finish(AnalysisTask* task, const AnalysisOutcome& outcome)
         peaks_.kinetics.clear();
         peaks_.starts.clear();
         result_ = outcome.fit;
+        shownSource_ = std::exchange(runningSource_, std::nullopt);
         lines_ = outcome.lines;
         emit ResultChanged();
     } else if (outcome.series) {

@@ -4,7 +4,6 @@
 #include "analysis/SettingNames.h"
 #include "calc/TextToNumber.h"
 #include "text/ShortestNumber.h"
-#include "ui/analysis/AnalysisSession.h"
 #include "ui/analysis/ChoiceNames.h"
 
 #include <QRegularExpression>
@@ -30,15 +29,21 @@ QString End(double value) {
 
 } // namespace
 
-std::optional<QStringList> FitCommandArguments(const AnalysisSession& session) {
-    const std::optional<analysis::MeasuredCurve>& curve = session.Curve();
-    if (!curve || session.IsSeries() || !curve->record.empty()) {
+std::optional<QStringList> ShownFitCommand(const AnalysisSession& session) {
+    if (session.ShownFitSource()) {
+        return FitCommandArguments(*session.ShownFitSource());
+    }
+    const std::optional<AnalysisSession::FitSource> next = session.NextFitSource();
+    return next ? FitCommandArguments(*next) : std::nullopt;
+}
+
+std::optional<QStringList> FitCommandArguments(const AnalysisSession::FitSource& source) {
+    if (!source.record.empty()) {
         return std::nullopt;
     }
-    const analysis::FitSettings settings = session.SettingsOfFit();
-    QStringList arguments{QStringLiteral("vorn-cli"), QStringLiteral("fit"),
-                          session.Paths().front()};
-    const analysis::ReadOptions& reading = session.Reading();
+    const analysis::FitSettings& settings = source.settings;
+    QStringList arguments{QStringLiteral("vorn-cli"), QStringLiteral("fit"), source.path};
+    const analysis::ReadOptions& reading = source.reading;
     if (reading.temperatureColumn && reading.valueColumn) {
         arguments
             << QStringLiteral("--columns")
@@ -49,11 +54,12 @@ std::optional<QStringList> FitCommandArguments(const AnalysisSession& session) {
     }
     arguments << QStringLiteral("--beta") << Number(*settings.heatingRate)
               << QStringLiteral("--area") << Number(*settings.area) << QStringLiteral("--unit")
-              << QString::fromLatin1(analysis::NameOf(session.UnitOfCurve(*curve)))
+              << QString::fromLatin1(
+                     analysis::NameOf(settings.unit.value_or(analysis::DefaultUnit)))
               << QStringLiteral("--sign") << QString::fromLatin1(analysis::NameOf(settings.sign));
     // The range as typed, in the file's temperatures (°C with --celsius).
-    const QString from = session.RangeFromText().trimmed();
-    const QString to = session.RangeToText().trimmed();
+    const QString from = source.rangeFrom.trimmed();
+    const QString to = source.rangeTo.trimmed();
     if (!from.isEmpty() || !to.isEmpty()) {
         const auto typed = [](const QString& text) {
             return text.isEmpty() ? QString() : Number(TextToNumber(text.toStdString()));

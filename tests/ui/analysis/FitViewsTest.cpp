@@ -444,9 +444,9 @@ private slots:
         QCOMPARE(RunCopiedCommand(), ExportedJson(dir));
     }
 
-    // With holds and ranges the line is the next fit's, the one they are told to: run, it gives
-    // what that fit gives.
-    void TheCopiedCommandCarriesWhatTheTableTells() {
+    // The line is the fit shown's: what the table tells the next fit is not in it until that
+    // fit is made, and then the line gives what that fit gave.
+    void TheCopiedCommandIsTheFitShowns() {
         QTemporaryDir dir;
         OpenAndFit(u"lbo.csv"_s, u"2"_s);
         const double tm2 = page->Result()->peaks[1].tm;
@@ -457,10 +457,16 @@ private slots:
                                vorn::ExactNumber(tm2 - 1)));
         QVERIFY(model->setData(Cell(1, PeakQuantity::Tm, ParameterTableModel::StartColumn),
                                vorn::ExactNumber(tm2 - 3)));
-        const QByteArray copied = RunCopiedCommand();
-        QVERIFY(QApplication::clipboard()->text().contains(u"--fix 1:E=1.25"_s));
-        QVERIFY(QApplication::clipboard()->text().contains(u"--bounds 2:Tm=.."_s));
+        QCOMPARE(RunCopiedCommand(), ExportedJson(dir));
+        QVERIFY(!QApplication::clipboard()->text().contains(u"--fix"_s));
+
         Fit();
+        const QByteArray copied = RunCopiedCommand();
+        const QString line = QApplication::clipboard()->text();
+        QVERIFY2(line.contains(u"--fix 1:E=1.25"_s), qPrintable(line));
+        QVERIFY2(line.contains(u"--bounds 2:Tm=..%1"_s.arg(vorn::ExactNumber(tm2 - 1))),
+                 qPrintable(line));
+        QVERIFY2(line.contains(u"--start "_s), qPrintable(line));
         QCOMPARE(copied, ExportedJson(dir));
     }
 

@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vorn {
 
 FitChart::FitChart(QWidget* parent)
@@ -34,6 +36,8 @@ FitChart::FitChart(QWidget* parent)
     logScaleCheck_->move(6, 4);
     connect(logScaleCheck_, &QCheckBox::toggled, plot_, &FitPlot::SetLogScale);
 
+    // In the strip's upper right corner, where no label stands and the plot's title cannot be
+    // reached, however narrow the chart (PlaceResidualKindBox).
     residualKindBox_ = new QComboBox(strip_);
     residualKindBox_->setObjectName(QStringLiteral("residualKindBox"));
     residualKindBox_->addItems(
@@ -44,7 +48,7 @@ FitChart::FitChart(QWidget* parent)
         "(y − μ)/√μ\n"
         "逸脱度残差: カウントではポアソン逸脱度の各点の項の平方根 (符号つき)、最小二乗では標準化"
         "残差"));
-    residualKindBox_->move(6, 2);
+    residualKindBox_->adjustSize();
     connect(residualKindBox_, &QComboBox::currentIndexChanged, this, &FitChart::ShowResiduals);
 
     connect(plot_, &FitPlot::PeakClicked, this, &FitChart::PeakClicked);
@@ -98,6 +102,15 @@ void FitChart::ShowFit(const FitLines& lines, const std::vector<double>& tempera
             ranged ? std::optional(ZoomableChart::AxisRange{result.fitFrom, result.fitTo})
                    : std::nullopt);
     }
+}
+
+void FitChart::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    PlaceResidualKindBox();
+}
+
+void FitChart::PlaceResidualKindBox() {
+    residualKindBox_->move(std::max(0, strip_->width() - residualKindBox_->width() - 4), 2);
 }
 
 void FitChart::ShowResidualKind(ResidualKind kind) {

@@ -67,7 +67,11 @@ public:
 signals:
     void PeakClicked(int peak);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void PlaceResidualKindBox();
     void AlignStrip();
     void ShowResiduals();
 

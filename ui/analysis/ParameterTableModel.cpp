@@ -91,6 +91,9 @@ void ParameterTableModel::Reset() {
                 rows_.push_back({peak, own->quantity});
             }
         }
+        for (std::size_t c = 0; c < result->background.coefficients.size(); ++c) {
+            rows_.push_back({BackgroundRow, PeakQuantity::Tm, static_cast<int>(c)});
+        }
     }
     endResetModel();
 }
@@ -113,7 +116,7 @@ int ParameterTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 bool ParameterTableModel::Editable(int row, int column) const {
-    if (!session_.HoldsOffered()) {
+    if (!session_.HoldsOffered() || RowAt(row).peak == BackgroundRow) {
         return false;
     }
     switch (column) {
@@ -132,6 +135,17 @@ std::optional<double> ParameterTableModel::Number(int row, int column) const {
     const Row& r = RowAt(row);
     const std::optional<analysis::FitResult>& result = session_.Result();
     if (!result || r.peak >= static_cast<int>(result->peaks.size())) {
+        return std::nullopt;
+    }
+    if (r.peak == BackgroundRow) {
+        const analysis::BackgroundResult& background = result->background;
+        const auto at = static_cast<std::size_t>(r.coefficient);
+        if (column == ValueColumn && at < background.coefficients.size()) {
+            return background.coefficients[at];
+        }
+        if (column == SigmaColumn && at < background.sigmas.size()) {
+            return background.sigmas[at];
+        }
         return std::nullopt;
     }
     const PeakResult& peak = result->peaks[static_cast<std::size_t>(r.peak)];
@@ -179,6 +193,18 @@ QVariant ParameterTableModel::data(const QModelIndex& index, int role) const {
     }
     const Row& r = RowAt(index.row());
     const int column = index.column();
+    if (r.peak == BackgroundRow && (column == PeakColumn || column == NameColumn)) {
+        if (role != Qt::DisplayRole && role != ExactNumberRole) {
+            return {};
+        }
+        if (column == PeakColumn) {
+            return QStringLiteral("背景");
+        }
+        static const char* const names[] = {"a", "b", "c"};
+        const analysis::FitResult& result = *session_.Result();
+        return QStringLiteral("%1 (%2)").arg(QLatin1String(names[r.coefficient % 3]),
+                                             BackgroundFormula(result.background.kind));
+    }
     if (column == PeakColumn) {
         if (role == Qt::DisplayRole || role == ExactNumberRole) {
             return QString::number(r.peak + 1);
@@ -197,6 +223,9 @@ QVariant ParameterTableModel::data(const QModelIndex& index, int role) const {
     }
     const std::optional<double> number = Number(index.row(), column);
     if (column == HeldColumn && role == Qt::CheckStateRole) {
+        if (r.peak == BackgroundRow) {
+            return {};
+        }
         return session_.HoldsOffered() ? QVariant(number ? Qt::Checked : Qt::Unchecked)
                                        : QVariant();
     }

@@ -19,7 +19,10 @@ class AnalysisSession;
 // is told of it: the temperature a peak starts from (Tm only: the search starts a peak from its
 // maximum), the value it is held at (a check box, or a value typed) and the range it is kept in.
 // Everything told is the session's (AnalysisSession::Hold, SetBound, SetStart), as the peak
-// table's holds are; an empty end of a range is open. A series' curves take nothing of it.
+// table's holds are; an empty end of a range is open. A series' curves take nothing of it. Under
+// the peaks, the background's coefficients in their natural form (a, b, c of
+// BackgroundResult) with their standard errors; the fit neither holds nor bounds them, and their
+// cells of what is told stay empty.
 class ParameterTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
@@ -37,9 +40,13 @@ public:
         UpperColumn,
         ColumnCount
     };
+    // A peak's parameter (peak from 0), or with peak BackgroundRow the background's coefficient
+    // `coefficient`.
+    static constexpr int BackgroundRow = -1;
     struct Row {
         int peak;
         analysis::PeakQuantity quantity;
+        int coefficient = 0;
     };
 
     explicit ParameterTableModel(AnalysisSession& session, QObject* parent = nullptr);

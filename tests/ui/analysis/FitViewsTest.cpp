@@ -166,6 +166,8 @@ private slots:
             QVERIFY(!(Cell(peak, PeakQuantity::Tm, ParameterTableModel::ValueColumn).flags() &
                       Qt::ItemIsEditable));
         }
+        // Without a background, no rows of its own.
+        QCOMPARE(Parameters()->RowAt(5).peak, 1);
         // Only Tm has a start: the search starts a peak from its maximum.
         QVERIFY(Cell(0, PeakQuantity::Tm, ParameterTableModel::StartColumn).flags() &
                 Qt::ItemIsEditable);
@@ -220,6 +222,40 @@ private slots:
             model->setData(Cell(1, PeakQuantity::Tm, ParameterTableModel::LowerColumn), QString()));
         QCOMPARE(page->Session().Bound(1, PeakQuantity::Tm)->upper, tm2 + 4);
         QVERIFY(std::isinf(page->Session().Bound(1, PeakQuantity::Tm)->lower));
+    }
+
+    // A background's coefficients follow the peaks, in its natural form with their standard
+    // errors; the fit cannot hold or bound them, and nothing of the kind is offered.
+    void TheBackgroundsCoefficientsFollowThePeaks() {
+        page->OpenFile(DataFolder + u"/lbo.csv"_s);
+        Choose(Find<QComboBox>("unitBox"), u"カウント"_s);
+        Find<QLineEdit>("heatingRateEdit")->setText(u"60"_s);
+        Choose(Find<QComboBox>("backgroundBox"), u"直線"_s);
+        Choose(Find<QComboBox>("peakCountBox"), u"1"_s);
+        Fit();
+        const vorn::analysis::BackgroundResult& background = page->Result()->background;
+        QCOMPARE(background.coefficients.size(), std::size_t{2});
+        ParameterTableModel* model = Parameters();
+        QCOMPARE(model->rowCount(), 3 + 2);
+        for (int c = 0; c < 2; ++c) {
+            const int row = 3 + c;
+            QCOMPARE(model->RowAt(row).peak, ParameterTableModel::BackgroundRow);
+            QCOMPARE(model->index(row, ParameterTableModel::NameColumn).data().toString(),
+                     (c == 0 ? u"a"_s : u"b"_s) + u" (a + b T)"_s);
+            QCOMPARE(model->index(row, ParameterTableModel::ValueColumn)
+                         .data(vorn::ExactNumberRole)
+                         .toString(),
+                     vorn::ExactNumber(background.coefficients[static_cast<std::size_t>(c)]));
+            for (const int told :
+                 {int{ParameterTableModel::StartColumn}, int{ParameterTableModel::HeldColumn},
+                  int{ParameterTableModel::LowerColumn}, int{ParameterTableModel::UpperColumn}}) {
+                QVERIFY(!(model->index(row, told).flags() & Qt::ItemIsEditable));
+                QVERIFY(!model->setData(model->index(row, told), u"1"_s));
+            }
+            QVERIFY(!model->index(row, ParameterTableModel::HeldColumn)
+                         .data(Qt::CheckStateRole)
+                         .isValid());
+        }
     }
 
     void ATypedTextThatIsNoNumberIsRefused() {

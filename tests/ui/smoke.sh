@@ -5,7 +5,8 @@
 # measured curve on the analysis page and exports its peak table through the real dialogs, opens
 # two curves at once as a series and exports its report, ends cleanly on the window manager's
 # close in the middle of a fit, reads a sequence file's records as counts and a saved calculation
-# as nanoamperes, moves the analysis page into a
+# as nanoamperes, reaches the peak table by Tab and holds a value typed there, moves the analysis
+# page into a
 # window of its own that grows to the screen and still ends on the main window's close, gives the
 # analysis page the room of a main window grown to the screen, fails
 # loudly rather than crashing when there is no display, and keeps its settings in the test's own
@@ -402,6 +403,42 @@ check_file_units() {
   expect_clean_exit "SIGTERM after the fits of a sequence file and a saved calculation"
 }
 
+# Tab reaches the peak table: from 反応次数 (its label's Alt+K) past the fit's fields and
+# commands and the chart's two boxes, eleven stops, the table takes the focus with no cell
+# current; Right goes to the first cell (the kinetics), Right again to Tm, F2 edits it, and the
+# value typed holds that peak's Tm for the next fit, which the peak table exported as JSON then
+# shows.
+check_tab_reaches_table() {
+  # A file the page has not seen: the record kept of the curve by the checks before would come
+  # back with it, its fit shown before this one's.
+  local fresh=$work/tab-order.csv
+  cp "$curve" "$fresh"
+  start_vorn || return
+  open_on_analysis_page "$fresh" || { kill -KILL "$pid"; wait "$pid" 2>/dev/null; return; }
+  fit_until_export_menu || return
+  xdotool key Escape
+  xdotool key alt+k
+  local i
+  for i in $(seq 11); do xdotool key Tab; done
+  xdotool key Right Right F2 ctrl+a
+  xdotool type 470
+  xdotool key Return
+  fit_until_export_menu || return
+  xdotool key j
+  if ! export_to "$work/held.json"; then
+    not_ok "no export dialog after the fit with a Tm typed into the table"
+    kill -KILL "$pid"; wait "$pid" 2>/dev/null
+    return
+  fi
+  if grep -Eq '^      "tm_K": 470(\.0)?,$' "$work/held.json"; then
+    ok "Tab reaches the peak table, whose Tm typed holds the next fit's peak"
+  else
+    not_ok "the fit after Tab to the table and a Tm typed holds no peak at 470 K: $(grep tm_K "$work/held.json" | tr -d ' \n')"
+  fi
+  kill -TERM "$pid"
+  expect_clean_exit "SIGTERM after a fit told of its peaks from the table"
+}
+
 check_no_display() {
   # Unsetting the platform too makes Qt pick its default (xcb on Linux), which then
   # has no server to talk to; WAYLAND_DISPLAY would let it pick Wayland instead.
@@ -440,6 +477,7 @@ check_close_during_fit
 check_analysis_window
 check_window_grows
 check_file_units
+check_tab_reaches_table
 check_no_display
 check_settings_kept_apart
 

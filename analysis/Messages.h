@@ -222,6 +222,13 @@ inline constexpr const char* ListLineUnreadable =
 inline constexpr const char* ListHeatingRateUnreadable = "温度上昇率 '%s' は正の数値ではありません";
 inline constexpr const char* ListAreaUnreadable = "断面積 '%s' は正の数値ではありません";
 inline constexpr const char* ComponentsOfOneCurve = "--components は曲線が一つのときだけ使えます";
+// The relaxation analysis of thermally stimulated discharge currents (analysis/RelaxationSeries.h).
+inline constexpr const char* RelaxationNeedsFirstOrder =
+    "熱窓法と Bucci 法の緩和は一次反応 (Debye 緩和) です: 反応速度論は一次にして下さい";
+// The frequency law (a held nu, or Tc and tau_c) and the data's temperatures.
+inline constexpr const char* DistributionOutsideData =
+    "分布を求められません: %s では 0.1–5 eV のどの準位も極大がデータの温度範囲 %s–%s K "
+    "にありません";
 // Warnings of a series.
 inline constexpr const char* LineNotStraightWarning =
     "ピーク %s: ln(Tm²/β) と 1/Tm の点が直線に乗りません (換算カイ二乗 %s): E と ν は直線の当てはめ"

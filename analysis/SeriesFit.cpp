@@ -3,6 +3,7 @@
 #include "analysis/AnalysisError.h"
 #include "analysis/FitCurve.h"
 #include "analysis/Messages.h"
+#include "analysis/RelaxationSeries.h"
 #include "analysis/ReportParts.h"
 #include "analysis/fit/ForEachOnThreads.h"
 #include "analysis/fit/GlobalFit.h"
@@ -185,6 +186,9 @@ GlobalCurve GlobalCurveOf(const SeriesCurve& curve, const FitResult& fit,
 
 SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings& settings,
                        SeriesMethod method, SeriesObserver* observer) {
+    if (IsRelaxationMethod(method)) {
+        return AnalyseSeries(curves, settings, method, {}, observer);
+    }
     if (curves.empty()) {
         throw ESettingsError(messages::SeriesWithoutCurves);
     }

@@ -221,6 +221,18 @@ inline constexpr const char* ListLineUnreadable =
     "'%s' はファイル名と温度上昇率 (K/min) の行ではありません";
 inline constexpr const char* ListHeatingRateUnreadable = "温度上昇率 '%s' は正の数値ではありません";
 inline constexpr const char* ListAreaUnreadable = "断面積 '%s' は正の数値ではありません";
+// A list's first line may name its columns (file, beta_K_min, area_mm2, tp_K, td_K, field_V_m).
+inline constexpr const char* ListUnknownColumn =
+    "列名 '%s' は使えません: 使える列名は file, beta_K_min, area_mm2, tp_K, td_K, field_V_m です";
+inline constexpr const char* ListColumnTwice = "列名 '%s' が二度あります";
+inline constexpr const char* ListColumnMissing = "列 %s がありません";
+inline constexpr const char* ListPolingTemperatureUnreadable =
+    "分極温度 Tp '%s' は正の数値ではありません";
+inline constexpr const char* ListFieldOffTemperatureUnreadable =
+    "電界を除く温度 Td '%s' は正の数値ではありません";
+inline constexpr const char* ListFieldUnreadable = "分極電界 '%s' は正の数値ではありません";
+inline constexpr const char* ListWindowInverted =
+    "電界を除く温度 Td %s K が分極温度 Tp %s K より低くありません";
 inline constexpr const char* ComponentsOfOneCurve = "--components は曲線が一つのときだけ使えます";
 // The relaxation analysis of thermally stimulated discharge currents (analysis/RelaxationSeries.h).
 inline constexpr const char* RelaxationNeedsFirstOrder =

@@ -2,7 +2,9 @@
 
 #include "analysis/FitSettings.h"
 #include "analysis/ReadMeasuredCurve.h"
+#include "analysis/RelaxationSeries.h"
 #include "analysis/SeriesFit.h"
+#include "analysis/SeriesReports.h"
 
 #include <optional>
 #include <string>
@@ -17,9 +19,15 @@ struct FitOptions {
     // folder (each file in it); `file` is the first, the only one of a single curve.
     std::vector<std::string> files;
     std::string file;
-    // --series: a list file of lines file,beta_K_min[,area_mm2].
+    // --series: a list file of lines file,beta_K_min[,area_mm2], or of the columns its header
+    // names.
     std::optional<std::string> seriesList;
     analysis::SeriesMethod method = analysis::SeriesMethod::EachCurve;
+    // The relaxation methods' settings: --nu, --compensation, --regularisation,
+    // --loss-temperatures.
+    analysis::RelaxationSettings relaxation;
+    // --table: the table --format csv writes of a series; none: the method's.
+    std::optional<analysis::SeriesTable> table;
     analysis::ReadOptions read;
     analysis::FitSettings fit;
     ReportFormat format = ReportFormat::Text;

@@ -2,12 +2,15 @@
 
 #include "analysis/AnalysisError.h"
 #include "analysis/EvaluateFit.h"
+#include "analysis/HeatingRate.h"
 #include "analysis/Messages.h"
 #include "analysis/fit/CountFits.h"
 #include "analysis/fit/DescribeSolution.h"
 #include "analysis/fit/EnergyIntervals.h"
 #include "analysis/fit/FitChecks.h"
+#include "analysis/fit/FitProblem.h"
 #include "analysis/fit/FitStatistics.h"
+#include "analysis/fit/ForEachOnThreads.h"
 #include "analysis/fit/KineticsChoice.h"
 #include "analysis/fit/KineticsRefinement.h"
 #include "analysis/fit/MeasuredNoise.h"
@@ -21,13 +24,10 @@
 #include "analysis/fit/SharedObserver.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <deque>
 #include <exception>
-#include <future>
 #include <new>
-#include <system_error>
 
 namespace vorn::analysis {
 
@@ -68,11 +68,9 @@ std::string FirstUnsoundWarning(const Candidate& candidate) {
 // The kept model fitted by the Poisson likelihood instead, described: solved from its
 // least-squares solution, as many peaks of the same kinetics on the same background.
 std::optional<FitResult> FittedByPoisson(const Candidate& kept, const FitData& searched,
-                                         const FittedPoints& points, const FitSettings& settings,
-                                         const CheckedFit& checked, FitObserver* observer) {
-    FitData poisson =
-        MakeFitData(points, searched.kinetics, searched.background, Likelihood::Poisson, false);
-    poisson.nonNegativeBackground = searched.nonNegativeBackground;
+                                         const FitProblem& problem, FitObserver* observer) {
+    FitData poisson = problem.DataFor(searched.kinetics, searched.background, Likelihood::Poisson);
+    poisson.robust = false;
     poisson.peakKinetics = kept.blockKinetics;
     const ModelLayout layout = LayoutOf(poisson, kept.fit.peakCount);
     Solution solution = SolveFrom(poisson, layout, kept.fit.solution.parameters, kept.fit.fixed,
@@ -83,11 +81,11 @@ std::optional<FitResult> FittedByPoisson(const Candidate& kept, const FitData& s
     const SolutionContext context{poisson,
                                   layout,
                                   kept.fit.fixed,
-                                  points.values,
-                                  points.multiplicity,
-                                  checked.heatingRate,
-                                  checked.area,
-                                  settings.unit.value_or(DefaultUnit)};
+                                  problem.points.values,
+                                  problem.points.multiplicity,
+                                  problem.checked.heatingRate,
+                                  problem.checked.area,
+                                  problem.Unit()};
     return DescribeSolution(context, solution);
 }
 
@@ -100,13 +98,6 @@ struct Analysis {
     std::vector<Candidate> candidates;
 };
 
-// The settings of one search of the counts: those asked, or for the general-order search of a
-// glow curve whose kinetics was left to the default, those with every peak of general order.
-struct SearchSeries {
-    FitSettings settings;
-    CheckedFit checked;
-};
-
 // One search's curve: for one kinetics and one background, the points as the solver sees them,
 // their averages for the search, and what fits and describes its counts.
 struct Search {
@@ -116,70 +107,59 @@ struct Search {
     const PeakDictionary* dictionary = nullptr;
 };
 
-// Every search's counts, every search but the first on a thread of its own: each is
-// deterministic, so the result does not depend on the timing. Each candidate's backgroundIndex is
-// its search's index.
+// Every search's counts, the searches in parallel on the fit's scheduler: each is deterministic,
+// so the result does not depend on the timing. Each candidate's backgroundIndex is its search's
+// index. A search that throws (a stop request) has its exception passed on once all have
+// returned, the first search's first.
 std::vector<Candidate> SearchEvery(const std::vector<Search>& searches,
                                    const std::vector<const CheckedFit::Counts*>& searchCounts) {
-    std::vector<std::future<std::vector<Candidate>>> others;
     std::vector<int> firstIndex = {1};
     for (std::size_t s = 1; s < searches.size(); ++s) {
         firstIndex.push_back(firstIndex.back() + searchCounts[s - 1]->highest -
                              searchCounts[s - 1]->lowest + 1);
     }
-    for (std::size_t s = 1; s < searches.size(); ++s) {
-        const auto start = [&](std::launch policy) {
-            return std::async(policy, *searches[s].fits, std::cref(*searchCounts[s]),
-                              std::cref(searches[s].data), std::cref(searches[s].coarse),
-                              firstIndex[s]);
-        };
-        // Where no thread can be started (a limit on processes or on memory), the search runs on
-        // this thread when its result is asked for: the same result, later.
+    std::vector<std::vector<Candidate>> found(searches.size());
+    std::vector<std::exception_ptr> errors(searches.size());
+    ForEachOnThreads(searches.size(), [&](std::size_t s) {
         try {
-            others.push_back(start(std::launch::async));
-        } catch (const std::system_error&) {
-            others.push_back(start(std::launch::deferred));
+            found[s] = (*searches[s].fits)(*searchCounts[s], searches[s].data, searches[s].coarse,
+                                           firstIndex[s]);
+        } catch (...) {
+            errors[s] = std::current_exception();
         }
-    }
+    });
     std::vector<Candidate> candidates;
-    try {
-        candidates = (*searches[0].fits)(*searchCounts[0], searches[0].data, searches[0].coarse, 1);
-    } catch (...) {
-        // The other searches are waited for before the exception leaves: they use this frame.
-        // One that was deferred has not started and never will.
-        for (auto& other : others) {
-            if (other.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) {
-                other.wait();
-            }
+    for (std::size_t s = 0; s < searches.size(); ++s) {
+        if (errors[s]) {
+            std::rethrow_exception(errors[s]);
         }
-        throw;
-    }
-    for (std::size_t s = 0; s < others.size(); ++s) {
-        std::vector<Candidate> more = others[s].get();
-        for (Candidate& c : more) {
-            c.backgroundIndex = s + 1;
+        for (Candidate& c : found[s]) {
+            c.backgroundIndex = s;
         }
-        std::move(more.begin(), more.end(), std::back_inserter(candidates));
+        std::move(found[s].begin(), found[s].end(), std::back_inserter(candidates));
     }
     return candidates;
 }
 
 // One objective's analysis of the points: each series' counts searched for each background (at
-// once, each search on a thread of its own), the choice among them, the kinetics, the model-free
+// once, the searches in parallel), the choice among them, the kinetics, the model-free
 // estimates, the uncertainty of the model and the peaks' warnings.
 //
 // With `refitFrom`, the fits of an automatic count by least squares that reach the noise, the
 // counts are not searched again: each is fitted by this objective from where least squares left
 // it (a model that describes the curve to its noise has its optima of both objectives side by
 // side), and the one chosen is searched once more at its count, kinetics and background.
-Analysis Analyse(const FittedPoints& points, const std::vector<SearchSeries>& series,
-                 Likelihood likelihood, const MeasuredNoise& noise, SharedObserver& shared,
-                 bool probePoisson = false, const std::vector<Candidate>* refitFrom = nullptr) {
-    const FitSettings& settings = series.front().settings;
+Analysis Analyse(const std::vector<FitProblem>& series, Likelihood likelihood,
+                 SharedObserver& shared, bool probePoisson = false,
+                 const std::vector<Candidate>* refitFrom = nullptr) {
+    const FitProblem& problem = series.front();
+    const FitSettings& settings = problem.settings;
+    const FittedPoints& points = problem.points;
+    const MeasuredNoise& noise = problem.noise;
     StopPoll stop(&shared);
-    const double largestValue = *std::max_element(points.values.begin(), points.values.end());
+    const double largestValue = problem.largestValue;
     int total = 0;
-    for (const SearchSeries& one : series) {
+    for (const FitProblem& one : series) {
         for (const CheckedFit::Counts& counts : one.checked.counts) {
             total += counts.highest - counts.lowest + 1;
         }
@@ -190,27 +170,12 @@ Analysis Analyse(const FittedPoints& points, const std::vector<SearchSeries>& se
     std::deque<CountFits> seriesFits;
     std::vector<Search> searches;
     std::vector<const CheckedFit::Counts*> searchCounts;
-    for (const SearchSeries& one : series) {
+    for (const FitProblem& one : series) {
         const Kinetics kinetics = SearchKinetics(one.settings);
         const std::size_t first = searches.size();
         for (const CheckedFit::Counts& counts : one.checked.counts) {
             Search search;
-            search.data =
-                MakeFitData(points, kinetics, counts.background, likelihood, one.settings.robust);
-            // Counts have no background below zero; values below zero are counts with a
-            // background already taken away, about a zero of their own.
-            search.data.nonNegativeBackground =
-                one.settings.unit == CurrentUnit::Counts &&
-                std::none_of(points.values.begin(), points.values.end(),
-                             [](double y) { return y < 0; });
-            // The automatic count looks for peaks a physicist keeps: of the frequencies of real
-            // traps.
-            if (!one.settings.peakCount) {
-                const bool counted = one.settings.unit == CurrentUnit::Counts;
-                search.data.frequencyRange = FitData::FrequencyRange{
-                    one.checked.heatingRate / 60, std::log(LowestTrapFrequency),
-                    counted ? std::log(HighestTrapFrequency) : INFINITY};
-            }
+            search.data = one.DataFor(kinetics, counts.background, likelihood);
             search.coarse = Coarsened(search.data, PeakSearch::SearchPoints);
             searches.push_back(std::move(search));
             searchCounts.push_back(&counts);
@@ -317,8 +282,7 @@ Analysis Analyse(const FittedPoints& points, const std::vector<SearchSeries>& se
     Analysis analysis;
     std::optional<FitResult> byPoisson;
     if (probePoisson) {
-        byPoisson = FittedByPoisson(kept, keptSearch.data, points, settings, series.front().checked,
-                                    &shared);
+        byPoisson = FittedByPoisson(kept, keptSearch.data, problem, &shared);
         if (byPoisson) {
             analysis.poissonDispersion = byPoisson->statistics.dispersion;
         }
@@ -400,30 +364,26 @@ Analysis Analyse(const FittedPoints& points, const std::vector<SearchSeries>& se
 // The fit: the checks, the points, the curve's noise, the objective the data choose and its
 // analysis, and the warnings of the whole curve.
 FitResult Fit(const MeasuredCurve& curve, const FitSettings& given, FitObserver* observer) {
-    // Everything after this sees the unit the curve is fitted in.
-    FitSettings settings = given;
-    settings.unit = UnitOfFit(curve, given);
     // This thread's look at the stop request outside the solver; the searches have their own.
     SharedObserver shared(observer);
     StopPoll stop(&shared);
-    std::vector<SearchSeries> series = {{settings, CheckFit(curve, settings, &stop)}};
-    if (SearchesGeneralOrder(settings)) {
-        FitSettings general = settings;
-        general.kinetics = Kinetics::GeneralOrder;
-        general.automaticKinetics = false;
-        general.kineticsGiven = true;
-        series.push_back({general, CheckFit(curve, general, &stop)});
+    std::vector<FitProblem> series = {BuildFitProblem(curve, given, &stop)};
+    if (SearchesGeneralOrder(series.front().settings)) {
+        // The same points searched with every peak of general order: only the settings and the
+        // counts the points allow differ.
+        FitProblem general = series.front();
+        general.settings.kinetics = Kinetics::GeneralOrder;
+        general.settings.automaticKinetics = false;
+        general.settings.kineticsGiven = true;
+        general.checked = CheckFit(curve, general.settings, &stop);
+        series.push_back(std::move(general));
     }
-    FittedPoints points = BinnedPoints(curve, settings.fitRange, &stop);
-    // Everything after this sees the curve with the sign it is fitted with.
-    const ValueSign sign = ChooseSign(points.values, settings);
-    if (sign == ValueSign::Flip) {
-        for (double& y : points.values) {
-            y = -y;
-        }
-    }
-    const MeasuredNoise noise = MeasureNoise(points.values, points.multiplicity);
-    const LikelihoodChoice likelihood = ChooseLikelihood(points.values, settings);
+    // Read only now: the second problem may have moved the first.
+    const FitSettings& settings = series.front().settings;
+    const FittedPoints& points = series.front().points;
+    const ValueSign sign = series.front().sign;
+    const MeasuredNoise& noise = series.front().noise;
+    const LikelihoodChoice likelihood = series.front().likelihood;
 
     // Counts whose model is right scatter as Poisson counts about it, and the Poisson likelihood
     // is their best objective. No model describes a measured glow curve that well: its misfit,
@@ -444,7 +404,7 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& given, FitObserver*
     const bool counts = settings.unit == CurrentUnit::Counts;
     std::vector<Candidate> leastSquaresFits;
     auto analyse = [&](Likelihood objective, bool probe = false) {
-        Analysis a = Analyse(points, series, objective, noise, shared, probe);
+        Analysis a = Analyse(series, objective, shared, probe);
         choice.poissonDispersion = a.poissonDispersion;
         leastSquaresFits = std::move(a.candidates);
         return a.result;
@@ -474,9 +434,8 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& given, FitObserver*
             // above the noise (twice the threshold: the measured noise of a few hundred points is
             // itself known to some 10-20 %, and a model the probe found at the noise is not
             // thrown away for the estimate's scatter).
-            FitResult poisson = Analyse(points, series, Likelihood::Poisson, noise, shared, false,
-                                        &leastSquaresFits)
-                                    .result;
+            FitResult poisson =
+                Analyse(series, Likelihood::Poisson, shared, false, &leastSquaresFits).result;
             const auto scatter = poisson.statistics.scatterOverNoise;
             if (!scatter || *scatter <= 2 * NoiseReached) {
                 choice.reason = ObjectiveReason::ReachesNoise;
@@ -512,7 +471,7 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& given, FitObserver*
 } // namespace
 
 CurrentUnit UnitOfFit(const MeasuredCurve& curve, const FitSettings& settings) {
-    return settings.unit.value_or(curve.unit.value_or(DefaultUnit));
+    return ResolvedUnit(curve, settings);
 }
 
 FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings, FitObserver* observer) {

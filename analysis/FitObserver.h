@@ -11,8 +11,13 @@ struct FitProgress {
     int startIndex = 0; // from 1
 };
 
-// Lets the caller of a fit (the window runs it on a worker thread) follow it and stop it. Both
-// functions are called on the thread that runs the fit.
+// Lets the caller of a fit (the window runs it on a worker thread) follow it and stop it.
+//
+// The contract: a fit calls its observer's functions one at a time, never two at once, each on
+// whichever of the fit's threads reached the point (the caller's, or a helper of the scheduler
+// that runs the fit's searches in parallel), and every call has returned when the fit does. An
+// observer needs no lock of its own for what only these functions touch; what another thread
+// changes (the window's stop button) it must read safely, as an atomic.
 class FitObserver {
 public:
     virtual ~FitObserver() = default;

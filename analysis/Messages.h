@@ -209,6 +209,11 @@ inline constexpr const char* TooFewHeatingRates =
     "温度上昇率法には 3 つ以上の異なる温度上昇率が必要です: 温度上昇率は %s 通りです";
 inline constexpr const char* TooFewCurvesForGlobal =
     "複数の温度上昇率の同時フィットには 2 本以上の曲線が必要です: 曲線は %s 本です";
+inline constexpr const char* HeldTmInGlobalFit =
+    "同時フィットではピーク %s の Tm を固定できません: 各曲線の Tm は共通の E と ν と温度上昇率から"
+    "決まります";
+inline constexpr const char* HeldInHeatingRateMethod =
+    "温度上昇率法ではピーク %s の %s を固定できません: E と ν は各曲線の Tm の直線から決まります";
 inline constexpr const char* PeakCountsDiffer =
     "曲線のピークの数がそろっていません (%s): ピークの数かピーク温度の開始値を指定して下さい";
 inline constexpr const char* KineticsDiffer =

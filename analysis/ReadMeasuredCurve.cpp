@@ -7,6 +7,7 @@
 #include "analysis/read/ReadFileBytes.h"
 #include "analysis/read/TemperatureOrder.h"
 #include "analysis/read/TextDecoding.h"
+#include "text/SavedFileLabels.h"
 #include "text/ShortestNumber.h"
 
 #include <new>
@@ -16,15 +17,6 @@ namespace vorn::analysis {
 namespace {
 
 constexpr std::size_t MinimumPoints = 3;
-
-// The labels of the header lines of Vorn's saved results that the analysis reads, the first
-// header line that identifies the file, and the peak report that ends its data.
-constexpr std::string_view SavedFileFirstLabel = "トラップの面密度＝";
-constexpr std::string_view SavedHeatingRateLabel = "温度上昇率＝";
-constexpr std::string_view SavedAreaLabel = "断面積＝";
-// The value column's heading, "放出電流(nA)": the calculation's currents and their unit.
-constexpr std::string_view SavedValueLabel = "放出電流(";
-constexpr std::string_view SavedPeakReportTitle = "ピーク値";
 
 bool IsCommentOrBlank(std::string_view line) {
     const std::size_t first = line.find_first_not_of(" \t");
@@ -118,13 +110,13 @@ public:
         LineCursor cursor(text);
         std::string_view line;
         while (cursor.Next(line)) {
-            if (cursor.LineNumber() == 1 && line.starts_with(SavedFileFirstLabel)) {
+            if (cursor.LineNumber() == 1 && line.starts_with(saved::TrapDensity.label)) {
                 savedFile_ = true;
             }
             if (savedFile_ && !started_) {
                 ReadSavedHeader(line);
             }
-            if (savedFile_ && line.starts_with(SavedPeakReportTitle)) {
+            if (savedFile_ && line.starts_with(saved::PeakTitle)) {
                 break;
             }
             if (!IsCommentOrBlank(line)) {
@@ -152,19 +144,19 @@ private:
     }
 
     void ReadSavedHeader(std::string_view line) {
-        ReadSavedValue(line, SavedHeatingRateLabel, curve_.heatingRate,
+        ReadSavedValue(line, saved::HeatingRate.label, curve_.heatingRate,
                        curve_.unreadableHeatingRate);
-        ReadSavedValue(line, SavedAreaLabel, curve_.area, curve_.unreadableArea);
+        ReadSavedValue(line, saved::Area.label, curve_.area, curve_.unreadableArea);
         ReadSavedUnit(line);
     }
 
     // The unit in the parentheses of the value column's heading, when it is one the fit knows.
     void ReadSavedUnit(std::string_view line) {
-        const std::size_t label = line.find(SavedValueLabel);
+        const std::size_t label = line.find(saved::CurrentHeading);
         if (label == std::string_view::npos) {
             return;
         }
-        std::string_view unit = line.substr(label + SavedValueLabel.size());
+        std::string_view unit = line.substr(label + saved::CurrentHeading.size());
         unit = unit.substr(0, unit.find(')'));
         curve_.unit = ValueNamed<CurrentUnit>(unit);
     }

@@ -2,9 +2,12 @@
 
 #include "analysis/AnalysisError.h"
 #include "analysis/FitCurve.h"
+#include "analysis/HeatingRate.h"
 #include "analysis/Messages.h"
+#include "analysis/PeakFields.h"
 #include "analysis/RelaxationSeries.h"
 #include "analysis/ReportParts.h"
+#include "analysis/fit/FitProblem.h"
 #include "analysis/fit/ForEachOnThreads.h"
 #include "analysis/fit/GlobalFit.h"
 #include "analysis/fit/HeatingRateLine.h"
@@ -12,16 +15,15 @@
 #include "analysis/model/PhysicalConstants.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <exception>
+#include <mutex>
 #include <set>
 
 namespace vorn::analysis {
 
 namespace {
 
-constexpr double SecondsPerMinute = 60;
 constexpr int LeastHeatingRates = 3;
 // A curve whose FOM exceeds the others' median by this factor and this many percentage points
 // is one the shared levels do not describe.
@@ -31,11 +33,15 @@ constexpr double FomMargin = 1;
 // Each curve's fit asks the series' observer whether to stop.
 class CurveObserver final : public FitObserver {
 public:
-    explicit CurveObserver(SeriesObserver* series) : series_(series) {}
-    bool StopRequested() override { return series_ != nullptr && series_->StopRequested(); }
+    CurveObserver(SeriesObserver* series, std::mutex& told) : series_(series), told_(told) {}
+    bool StopRequested() override {
+        const std::lock_guard lock(told_);
+        return series_ != nullptr && series_->StopRequested();
+    }
 
 private:
     SeriesObserver* series_;
+    std::mutex& told_;
 };
 
 // No infinity or NaN in a message: a value without a number is "-", as in the reports.
@@ -56,26 +62,25 @@ std::string Text(double value) {
     }
 }
 
+FitSettings SettingsOf(const SeriesCurve& curve, const FitSettings& settings);
+
 std::vector<FitResult> FitEach(const std::vector<SeriesCurve>& curves, const FitSettings& settings,
                                SeriesObserver* observer) {
     const std::size_t n = curves.size();
     std::vector<FitResult> fits(n);
     std::vector<std::exception_ptr> errors(n);
-    std::atomic<std::size_t> done{0};
+    std::size_t done = 0;
+    std::mutex told;
     ForEachOnThreads(n, [&](std::size_t i) {
-        FitSettings own = settings;
-        if (curves[i].heatingRate) {
-            own.heatingRate = curves[i].heatingRate;
-        }
-        if (curves[i].area) {
-            own.area = curves[i].area;
-        }
-        CurveObserver stop(observer);
+        const FitSettings own = SettingsOf(curves[i], settings);
+        CurveObserver stop(observer, told);
         try {
             fits[i] = FitCurve(curves[i].curve, own, &stop);
         } catch (...) {
             errors[i] = std::current_exception();
         }
+        // One at a time and in order: the count and the call under one lock.
+        const std::lock_guard lock(told);
         if (observer != nullptr) {
             observer->CurveDone(++done, n);
         }
@@ -109,7 +114,7 @@ HeatingRatePoint PointOf(const std::string& curve, const FitResult& fit, std::si
     point.tm = p.tm;
     point.tmSigma = p.tmSigma;
     point.inverseTm = 1 / p.tm;
-    point.logTm2OverBeta = std::log(p.tm * p.tm / (fit.heatingRate / SecondsPerMinute));
+    point.logTm2OverBeta = std::log(p.tm * p.tm / (PerSecond(fit.heatingRate)));
     return point;
 }
 
@@ -158,27 +163,37 @@ std::vector<SharedPeak> HeatingRatePeaks(const std::vector<SeriesCurve>& curves,
     return peaks;
 }
 
+// A curve's settings in a series: its own heating rate and area where it has them.
+FitSettings SettingsOf(const SeriesCurve& curve, const FitSettings& settings) {
+    FitSettings own = settings;
+    if (curve.heatingRate) {
+        own.heatingRate = curve.heatingRate;
+    }
+    if (curve.area) {
+        own.area = curve.area;
+    }
+    return own;
+}
+
+// A curve of the fit of all at once, from the same fit problem its own fit read: its points,
+// sign, loss and held values, in the objective and background its own fit chose.
 GlobalCurve GlobalCurveOf(const SeriesCurve& curve, const FitResult& fit,
                           const FitSettings& settings, const std::vector<Kinetics>& kinetics) {
-    FittedPoints points = BinnedPoints(curve.curve, settings.fitRange);
-    if (fit.sign == ValueSign::Flip) {
-        for (double& y : points.values) {
-            y = -y;
-        }
-    }
+    const FitProblem problem = BuildFitProblem(curve.curve, SettingsOf(curve, settings));
     GlobalCurve c;
-    c.data = MakeFitData(points, kinetics.front(), fit.background.kind, fit.likelihood, false);
+    c.data = problem.DataFor(kinetics.front(), fit.background.kind, fit.likelihood);
+    // The shared levels are fitted as the curves' own were given them; the frequency of an
+    // automatic count's peaks was held in those fits already.
+    c.data.frequencyRange.reset();
     c.data.peakKinetics = kinetics;
-    c.data.nonNegativeBackground =
-        fit.unit == CurrentUnit::Counts &&
-        std::none_of(points.values.begin(), points.values.end(), [](double y) { return y < 0; });
-    c.measured = points.values;
-    c.multiplicity = points.multiplicity;
+    c.measured = problem.points.values;
+    c.multiplicity = problem.points.multiplicity;
     c.heatingRate = fit.heatingRate;
     c.area = fit.area;
     c.unit = fit.unit;
-    c.largestValue = *std::max_element(points.values.begin(), points.values.end());
+    c.largestValue = problem.largestValue;
     c.own = fit;
+    c.fixed = problem.settings.fixed;
     return c;
 }
 
@@ -195,6 +210,21 @@ SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings
     if (method == SeriesMethod::Global && curves.size() < 2) {
         throw ESettingsError(
             messages::FillAll(messages::TooFewCurvesForGlobal, {std::to_string(curves.size())}));
+    }
+    // A held value a method cannot honour is refused rather than dropped. In the fit of all at
+    // once each curve's Tm follows from the shared levels and its heating rate: a held Tm has no
+    // place there. The heating-rate method reads E from the line of the curves' Tm: a held Tm
+    // would put every curve's point at one temperature, and a held E is not the line's.
+    for (const FixedParameter& f : settings.fixed) {
+        const std::string peak = std::to_string(f.peak);
+        if (method == SeriesMethod::Global && f.quantity == PeakQuantity::Tm) {
+            throw ESettingsError(messages::FillAll(messages::HeldTmInGlobalFit, {peak}));
+        }
+        if (method == SeriesMethod::HeatingRate &&
+            (f.quantity == PeakQuantity::Tm || f.quantity == PeakQuantity::E)) {
+            throw ESettingsError(
+                messages::FillAll(messages::HeldInHeatingRateMethod, {peak, HeldName(f.quantity)}));
+        }
     }
     SeriesResult result;
     result.method = method;
@@ -228,7 +258,9 @@ SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings
     for (std::size_t c = 0; c < curves.size(); ++c) {
         global.push_back(GlobalCurveOf(curves[c], fits[c], settings, kinetics));
     }
-    CurveObserver stop(observer);
+    // One thread solves the joint fit; the lock keeps the observer's contract all the same.
+    std::mutex told;
+    CurveObserver stop(observer, told);
     GlobalSolution solution = FitGlobally(global, kinetics, &stop);
     result.peaks = std::move(solution.peaks);
     for (std::size_t c = 0; c < curves.size(); ++c) {

@@ -86,7 +86,8 @@ struct SeriesResult {
     RelaxationResult relaxation;
 };
 
-// Told after each curve of a series is fitted, on whichever thread fitted it.
+// Told after each curve of a series is fitted, under the observer's contract: one call at a time,
+// on whichever thread fitted the curve, `done` counting 1, 2, ... in order up to `total`.
 class SeriesObserver : public FitObserver {
 public:
     virtual void CurveDone(std::size_t done, std::size_t total) {
@@ -95,9 +96,10 @@ public:
     }
 };
 
-// Analyses a series. Every curve is fitted on its own first, in parallel on all cores, or on as
-// many threads as can be started (ForEachOnThreads); HeatingRate and Global then need every curve
-// to have the same number of peaks, which a fixed count or starts give.
+// Analyses a series. Every curve is fitted on its own first, in parallel on the fit's scheduler
+// (ForEachOnThreads: no more threads than cores, each curve's searches nested in it); HeatingRate
+// and Global then need every curve to have the same number of peaks, which a fixed count or starts
+// give.
 //
 // Throws what FitCurve throws for a curve, its message naming the curve; ESettingsError for
 // HeatingRate with fewer than three different heating rates, Global with fewer than two curves,

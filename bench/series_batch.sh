@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times vorn-cli fit on a batch of measured glow curves, --peaks auto: the seven measured curves
 # of the tests, and 22 curves (the seven three times, and one more) on two cores against one
-# (taskset), oneTBB using the cores the process may run on. Medians of RUNS runs each.
+# (taskset), the fit's scheduler using the cores the process may run on. Medians of RUNS runs each.
 #
 # usage: series_batch.sh path/to/vorn-cli path/to/tests/analysis/data
 set -euo pipefail

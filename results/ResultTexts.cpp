@@ -1,20 +1,14 @@
 #include "results/ResultTexts.h"
 
 #include "results/NumberText.h"
+#include "text/SavedFileLabels.h"
 
 namespace vorn {
 
 namespace {
 
-// "温度(K)", nine spaces, "放出電流(nA)". The peak report's value line has ten spaces.
-constexpr const char* ColumnHeading = "温度(K)         放出電流(nA)";
-constexpr const char* DataGap = "         ";
-constexpr const char* PeakGap = "          ";
-constexpr const char* PeakTitle = "ピーク値";
-
-// The units are as the saved files have always had them, "(K/mm)" and "(mm-2)" included.
-std::string ParameterLine(const char* label, double value, const char* unit) {
-    return std::string(label) + NumberText(value) + unit;
+std::string ParameterLine(const saved::HeaderLabel& label, double value) {
+    return std::string(label.label) + NumberText(value) + std::string(label.unit);
 }
 
 template <std::size_t N> void AppendAll(LineList& list, const std::array<std::string, N>& lines) {
@@ -27,25 +21,25 @@ template <std::size_t N> void AppendAll(LineList& list, const std::array<std::st
 
 std::array<std::string, 9> HeaderLines(const CalcState& s) {
     return {
-        ParameterLine("トラップの面密度＝", s.TrapDensity, "(cm-2)"),
-        ParameterLine("活性化エネルギー＝", s.ActivationEnergy, "(eV)"),
-        ParameterLine("脱出周波数＝", s.EscapeFrequency, "(Hz)"),
-        ParameterLine("開始温度＝", s.StartTemperature, "(K)"),
-        ParameterLine("終了温度＝", s.EndTemperature, "(K)"),
-        ParameterLine("温度上昇率＝", s.HeatingRate, "(K/mm)"),
-        ParameterLine("断面積＝", s.Area, "(mm-2)"),
-        ParameterLine("積分精度＝", s.IntegrationStep, ""),
-        ColumnHeading,
+        ParameterLine(saved::TrapDensity, s.TrapDensity),
+        ParameterLine(saved::ActivationEnergy, s.ActivationEnergy),
+        ParameterLine(saved::EscapeFrequency, s.EscapeFrequency),
+        ParameterLine(saved::StartTemperature, s.StartTemperature),
+        ParameterLine(saved::EndTemperature, s.EndTemperature),
+        ParameterLine(saved::HeatingRate, s.HeatingRate),
+        ParameterLine(saved::Area, s.Area),
+        ParameterLine(saved::IntegrationStep, s.IntegrationStep),
+        std::string(saved::ColumnHeading),
     };
 }
 
 std::string DataLine(double temperature, double current) {
-    return NumberText(temperature) + DataGap + NumberText(current);
+    return NumberText(temperature) + std::string(saved::DataGap) + NumberText(current);
 }
 
 std::array<std::string, 3> PeakReportLines(double peakTemperature, double peakCurrent) {
-    return {PeakTitle, ColumnHeading,
-            NumberText(peakTemperature) + PeakGap + NumberText(peakCurrent)};
+    return {std::string(saved::PeakTitle), std::string(saved::ColumnHeading),
+            NumberText(peakTemperature) + std::string(saved::PeakGap) + NumberText(peakCurrent)};
 }
 
 void ClearResults(ResultLists& lists) {

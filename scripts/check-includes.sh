@@ -2,7 +2,7 @@
 # Checks that every project include points downwards (CONVENTIONS.md, "The shape of the system"):
 #   text/  <  calc/  <  results/  <  analysis/  <  cli/
 #                                             <  ui/common  <  ui/calculation, ui/analysis  <  ui/
-# analysis/model, analysis/fit and analysis/read are the analysis' inside: the analysis itself,
+# analysis/model, analysis/fit, analysis/read and analysis/relaxation are the analysis' inside: the analysis itself,
 # the tests, the benches and the fuzzers may include them, nothing else. The two pages of the
 # window never include each other. Nothing outside ui/, tests/ui and bench/ includes ui/.
 #
@@ -64,7 +64,7 @@ declare -A may_include=(
 describe() {
     case "$1" in
     analysis) echo "analysis/ (public)" ;;
-    analysis-inside) echo "analysis/model|fit|read" ;;
+    analysis-inside) echo "analysis/model|fit|read|relaxation" ;;
     *) echo "$1/" ;;
     esac
 }

@@ -20,8 +20,6 @@ packages=(
   qt6-svg-dev
   # the analysis of measured curves: least squares, exponential integrals, JSON
   libceres-dev libeigen3-dev libboost-math-dev nlohmann-json3-dev
-  # the calibration tests' noise copies fitted in parallel on all cores: oneTBB
-  libtbb-dev
   # the XML sequence files of TL readers (.xsyg)
   libpugixml-dev
   # Japanese fonts for the captions and the chart, and Qt's own texts in Japanese

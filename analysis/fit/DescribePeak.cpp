@@ -1,5 +1,6 @@
 #include "analysis/fit/DescribePeak.h"
 
+#include "analysis/HeatingRate.h"
 #include "analysis/KineticParameters.h"
 
 #include "analysis/fit/EscapeFrequency.h"
@@ -13,12 +14,6 @@
 #include <utility>
 
 namespace vorn::analysis {
-
-namespace {
-
-constexpr double SecondsPerMinute = 60;
-
-} // namespace
 
 PeakResult DescribePeak(int index, const double* block, int at, const SolutionContext& context,
                         const std::optional<ParameterCovariance>& covariance) {
@@ -48,12 +43,12 @@ PeakResult DescribePeak(int index, const double* block, int at, const SolutionCo
     // The first-order maximum condition, s / beta = (E / k Tm^2) exp(E / k Tm), at the peak's own
     // Tm and E.
     const double x = peak.e * KelvinPerElectronvolt / peak.tm;
-    peak.effectiveFrequency = context.heatingRate / SecondsPerMinute * x / peak.tm * std::exp(x);
+    peak.effectiveFrequency = PerSecond(context.heatingRate) * x / peak.tm * std::exp(x);
 
     const PeakModel model(values, data.heatingStart);
     peak.area = peak.im * model.AreaOverHeight();
     if (const double amperes = AmperesPerUnit(context.unit); amperes > 0) {
-        const double heatingRateSI = context.heatingRate / SecondsPerMinute;
+        const double heatingRateSI = PerSecond(context.heatingRate);
         peak.charge = peak.area * amperes / heatingRateSI;
         peak.trapDensity =
             *peak.charge /

@@ -1,5 +1,6 @@
 #include "analysis/fit/EscapeFrequency.h"
 
+#include "analysis/HeatingRate.h"
 #include "analysis/model/PeakModel.h"
 
 #include <algorithm>
@@ -8,11 +9,7 @@
 
 namespace vorn::analysis {
 
-namespace {
-
-constexpr double SecondsPerMinute = 60;
-
-} // namespace
+namespace {} // namespace
 
 void DescribeFrequency(PeakResult& peak, int index, const double* block, int at,
                        const SolutionContext& context,
@@ -20,7 +17,7 @@ void DescribeFrequency(PeakResult& peak, int index, const double* block, int at,
     const FitData& data = context.data;
     const ModelLayout& layout = context.layout;
     const int size = layout.PeakSize(index);
-    const double heatingRateSI = context.heatingRate / SecondsPerMinute;
+    const double heatingRateSI = PerSecond(context.heatingRate);
     auto logNu = [&](const std::vector<double>& q) {
         PeakParameters unitHeight = layout.PeakFromBlock(index, q.data());
         unitHeight.im = 1;

@@ -21,7 +21,44 @@ std::size_t UsableCores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The helper threads working for every call at this moment.
+std::atomic<std::size_t> helpersAtWork{0};
+
+// Takes up to `wanted` helpers from the budget; returns how many it took.
+std::size_t TakeHelpers(std::size_t wanted) {
+    const std::size_t budget = HelperThreadBudget();
+    std::size_t atWork = helpersAtWork.load();
+    std::size_t taken = 0;
+    do {
+        taken = std::min(wanted, budget - std::min(budget, atWork));
+    } while (taken > 0 && !helpersAtWork.compare_exchange_weak(atWork, atWork + taken));
+    return taken;
+}
+
+// Gives back the helpers a call took, when its threads have been joined.
+class HelperLease {
+public:
+    explicit HelperLease(std::size_t wanted) : taken_(TakeHelpers(wanted)) {}
+    ~HelperLease() { helpersAtWork -= taken_; }
+    HelperLease(const HelperLease&) = delete;
+    HelperLease& operator=(const HelperLease&) = delete;
+    std::size_t Taken() const { return taken_; }
+    // Gives back at once the helpers that could not be started.
+    void Keep(std::size_t started) {
+        helpersAtWork -= taken_ - started;
+        taken_ = started;
+    }
+
+private:
+    std::size_t taken_;
+};
+
 } // namespace
+
+std::size_t HelperThreadBudget() {
+    static const std::size_t budget = UsableCores() - 1;
+    return budget;
+}
 
 void ForEachOnThreads(std::size_t count, const std::function<void(std::size_t)>& task) {
     std::atomic<std::size_t> next{0};
@@ -30,17 +67,19 @@ void ForEachOnThreads(std::size_t count, const std::function<void(std::size_t)>&
             task(i);
         }
     };
-    const std::size_t threads = std::min(count, UsableCores());
+    // Declared before the threads, so that the helpers go back to the budget after the joins.
+    HelperLease lease(count > 0 ? count - 1 : 0);
     // Joined when they go out of scope, before what they work on.
     std::vector<std::jthread> helpers;
     try {
-        helpers.reserve(threads);
-        while (helpers.size() + 1 < threads) {
+        helpers.reserve(lease.Taken());
+        while (helpers.size() < lease.Taken()) {
             helpers.emplace_back(work);
         }
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
     }
+    lease.Keep(helpers.size());
     work();
 }
 

@@ -19,6 +19,11 @@ struct GlobalCurve {
     CurrentUnit unit = CurrentUnit::Nanoampere;
     double largestValue = 0; // of the fitted points, in the curve's unit
     FitResult own;           // the curve fitted on its own
+    // The settings' held values (--fix), which every curve of a series shares: a held E or
+    // kinetics' parameter is held in the shared level, a held Im in every curve. A held Tm has no
+    // place in the joint fit, where each curve's Tm follows from the shared level and its heating
+    // rate: the series refuses it (SeriesFit.h).
+    std::vector<FixedParameter> fixed;
 };
 
 struct GlobalSolution {
@@ -27,14 +32,14 @@ struct GlobalSolution {
 };
 
 // The fit of all curves at once: each peak's E, ln nu and kinetic parameter shared, each curve's
-// heights and background its own (analysis/fit/GlobalResiduals.h). It starts from the medians of
-// the curves' own fits, each curve's residuals weighted by its own noise (least squares) or
-// taken as the counts' deviance (Poisson), so that the joint objective is the likelihood of all
-// the data. The standard errors come from the joint covariance (the pivoted one of
-// analysis/fit/ParameterCovariance.h), scaled by the residual variance per degree of freedom
-// (least squares) or the dispersion where it exceeds 1 (Poisson); each curve's Tm, heights and
-// background are described from it as a single curve's fit is (DescribePeak), the covariance
-// carried through Tm's dependence on the shared parameters.
+// heights and background its own (analysis/fit/GlobalResiduals.h). Its parts, each in a file of
+// its own: the starts, the medians of the curves' own fits, with the held values in place
+// (GlobalParameters.h); the problem, each curve's residuals weighted by its own noise (least
+// squares) or taken as the counts' deviance (Poisson), under the curve's robust loss where it has
+// one, so that the joint objective is that of all the data, solved (GlobalSolve.h); the joint
+// covariance (GlobalCovariance.h); each curve described from it as a single curve's fit is,
+// the covariance carried through Tm's dependence on the shared parameters
+// (DescribeGlobalCurve.h).
 //
 // Every curve must have as many peaks, of the kinetics `kinetics` in the order of temperature.
 // Throws EFitCancelled when the observer asks to stop, EAnalysisError when the solver finds no

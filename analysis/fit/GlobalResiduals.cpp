@@ -16,8 +16,6 @@ constexpr int MostNewtonSteps = 60;
 constexpr double LargestLogStep = 0.2;
 constexpr double Converged = 1e-14;
 
-enum SharedIndex { SharedE = 0, SharedLogNu = 1, SharedParameter = 2 };
-
 } // namespace
 
 std::optional<PeakAtRate> PeakTemperatureAtRate(Kinetics kinetics, double e, double parameter,

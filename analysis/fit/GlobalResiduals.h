@@ -33,6 +33,9 @@ std::optional<PeakAtRate> PeakTemperatureAtRate(Kinetics kinetics, double e, dou
 // least squares, sqrt(scale) for Poisson counts, whose deviance is then in counts.
 class GlobalCurveResiduals final : public ceres::CostFunction {
 public:
+    // The places in a peak's shared block.
+    enum SharedIndex { SharedE = 0, SharedLogNu = 1, SharedParameter = 2 };
+
     GlobalCurveResiduals(const FitData& data, std::vector<Kinetics> kinetics, double logHeatingRate,
                          double weight, std::vector<double> tmGuesses);
 

@@ -1,6 +1,7 @@
 #include "analysis/fit/KineticsRefinement.h"
 
 #include "analysis/KineticParameters.h"
+#include "analysis/fit/HeldSlots.h"
 #include "analysis/fit/OtherOptima.h"
 #include "analysis/fit/PrepareFit.h"
 #include "analysis/model/PeakWidth.h"
@@ -39,22 +40,6 @@ std::vector<Kinetics> InBlockOrder(const std::vector<PeakParameters>& peaks,
         kinetics[order[rank]] = byTemperature[rank];
     }
     return kinetics;
-}
-
-std::vector<FixedSlot> FixedSlotsOf(const FitData& data, const ModelLayout& layout,
-                                    const std::vector<FixedParameter>& fixed) {
-    std::vector<FixedSlot> slots;
-    for (const FixedParameter& f : fixed) {
-        if (f.peak > layout.peakCount) {
-            continue;
-        }
-        const int index = layout.IndexOf(f.peak - 1, f.quantity);
-        if (index >= 0) {
-            slots.push_back(
-                {index, f.quantity == PeakQuantity::Im ? f.value / data.scale : f.value});
-        }
-    }
-    return slots;
 }
 
 // A start for the parameter of `target` from the order b of a general-order peak fitted in its
@@ -153,7 +138,7 @@ TakenFit TakeIntoKinetics(const FitData& data, const FitData& coarse, const Coun
     // best is solved again on the search's averages before it is polished on every point.
     FitData sparse = Coarsened(averaged, StartPoints);
     const ModelLayout layout = LayoutOf(taken.data, found.peakCount);
-    const std::vector<FixedSlot> slots = FixedSlotsOf(taken.data, layout, fixed);
+    const std::vector<FixedSlot> slots = HeldSlotsOf(taken.data, layout, fixed);
 
     // The shape each peak has: the searched peak's order, or, for peaks taken into mixed order or
     // OTOR from a first-order search, the order one solve in general order on the averaged points

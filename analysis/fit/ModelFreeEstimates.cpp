@@ -1,6 +1,7 @@
 #include "analysis/fit/ModelFreeEstimates.h"
 
 #include "analysis/EvaluateFit.h"
+#include "analysis/HeatingRate.h"
 #include "analysis/fit/FitStatistics.h"
 #include "analysis/fit/InitialRise.h"
 #include "analysis/fit/ModelFree.h"
@@ -13,7 +14,6 @@ namespace vorn::analysis {
 
 namespace {
 
-constexpr double SecondsPerMinute = 60;
 // The smoothing of the methods: a window of at most 201 points, whatever the curve's.
 constexpr int MostSmoothing = 100;
 
@@ -51,7 +51,7 @@ void AddModelFreeEstimates(FitResult& result, const std::vector<double>& tempera
     const double spacing =
         (temperatures.back() - temperatures.front()) / static_cast<double>(temperatures.size() - 1);
     const FitComponents fit = EvaluateFit(result, temperatures);
-    const double heatingRateSI = result.heatingRate / SecondsPerMinute;
+    const double heatingRateSI = PerSecond(result.heatingRate);
     const std::vector<double> noise = PointNoise(result, fit.total, measured, multiplicity);
     for (std::size_t k = 0; k < result.peaks.size(); ++k) {
         PeakResult& peak = result.peaks[k];

@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisError.h"
 #include "analysis/Messages.h"
+#include "analysis/fit/HeldSlots.h"
 #include "analysis/fit/PrepareFit.h"
 #include "analysis/model/BackgroundModel.h"
 #include "analysis/model/PhysicalConstants.h"
@@ -369,23 +370,7 @@ double PeakSearch::NoiseRatio(const CountFit& fit) const {
 }
 
 std::vector<FixedSlot> PeakSearch::FixedSlots(int count) const {
-    const ModelLayout layout = LayoutOf(data_, count);
-    std::vector<FixedSlot> slots;
-    for (const FixedParameter& fixed : fixed_) {
-        if (fixed.peak > count) {
-            continue;
-        }
-        // A parameter of a kinetics the search does not fit is held when its peak is taken into
-        // that kinetics (analysis/fit/KineticsRefinement.h).
-        const int index = layout.IndexOf(fixed.peak - 1, fixed.quantity);
-        if (index < 0) {
-            continue;
-        }
-        const double value =
-            fixed.quantity == PeakQuantity::Im ? fixed.value / data_.scale : fixed.value;
-        slots.push_back({index, value});
-    }
-    return slots;
+    return HeldSlotsOf(data_, LayoutOf(data_, count), fixed_);
 }
 
 std::vector<double> PeakSearch::Flatten(const Start& start) const {

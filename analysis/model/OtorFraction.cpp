@@ -89,8 +89,4 @@ OtorFraction::Share OtorFraction::At(double integral) const {
     return {u, s};
 }
 
-double OtorSurvivingFraction(double integral, double ratio) {
-    return OtorFraction(ratio).At(integral).u;
-}
-
 } // namespace vorn::analysis

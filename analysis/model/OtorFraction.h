@@ -28,17 +28,12 @@ public:
     };
     Share At(double integral) const;
 
-    double Ratio() const { return r_; }
-
 private:
     double r_;
     double q_ = 0;    // R/(1 - R) or R/(R - 1)
     double logQ_ = 0; // its logarithm
     bool nearSecondOrder_ = false;
 };
-
-// The surviving fraction u(J, R), as OtorFraction(R).At(J).u.
-double OtorSurvivingFraction(double integral, double ratio);
 
 // The Wright omega function for real z: the w with w + ln w = z, W0(e^z).
 double WrightOmega(double z);

@@ -44,9 +44,6 @@ public:
     double AreaOverHeight() const;
     double RemainingFraction(double temperature) const;
 
-    // kappa, which the maximum condition gives.
-    double Kappa() const { return kappa_[0]; }
-
 private:
     // A value and its derivatives with respect to Tm, E and p.
     using Dual = std::array<double, 4>;

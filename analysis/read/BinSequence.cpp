@@ -1,5 +1,6 @@
 #include "analysis/read/BinSequence.h"
 
+#include "analysis/HeatingRate.h"
 #include "analysis/Messages.h"
 #include "analysis/ReadMeasuredCurve.h"
 #include "analysis/read/TextDecoding.h"
@@ -153,7 +154,6 @@ constexpr std::int64_t ThermoluminescenceType = 0;
 // no curve of counts per channel, and only its length is used, to step over it.
 constexpr std::int64_t RegionOfInterest = 128;
 constexpr std::size_t BytesPerPoint = 4;
-constexpr double SecondsPerMinute = 60;
 
 static_assert(std::numeric_limits<float>::is_iec559, "Single is an IEEE 754 single");
 
@@ -333,7 +333,7 @@ private:
         // is kept as the record has it, for the fit to refuse unless the user gives a rate.
         const double rate = header.Real(layout.rate);
         if (std::isfinite(rate) && rate > 0) {
-            curve.heatingRate = rate * SecondsPerMinute;
+            curve.heatingRate = PerMinute(rate);
         } else {
             curve.unreadableHeatingRate = NumberText(rate);
         }

@@ -1,6 +1,7 @@
 #include "analysis/read/XsygSequence.h"
 
 #include "analysis/AnalysisError.h"
+#include "analysis/HeatingRate.h"
 #include "analysis/Messages.h"
 #include "analysis/ReadMeasuredCurve.h"
 #include "analysis/read/TemperatureOrder.h"
@@ -23,7 +24,6 @@ constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 // How far into the file LooksLikeXsyg looks for the <Sample>: past the XML declaration and a
 // comment or two.
 constexpr std::size_t SampleSearchBytes = 4096;
-constexpr double SecondsPerMinute = 60;
 
 struct TimedValue {
     double time; // s from the record's start
@@ -250,7 +250,7 @@ private:
         }
         const double rate = Slope(times, curve.temperatures);
         if (std::isfinite(rate) && rate > 0) {
-            curve.heatingRate = rate * SecondsPerMinute;
+            curve.heatingRate = PerMinute(rate);
         } else {
             curve.unreadableHeatingRate = text::ShortestText(rate);
         }

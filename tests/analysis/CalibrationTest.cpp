@@ -8,8 +8,10 @@
 // has several maxima, the intervals of E that the fit gives instead hold the truth at their
 // rate.
 
+#include "analysis/AnalysisError.h"
 #include "analysis/FitCurve.h"
 #include "analysis/SettingNames.h"
+#include "analysis/fit/ForEachOnThreads.h"
 #include "analysis/fit/LeastSquares.h"
 #include "analysis/fit/PrepareFit.h"
 
@@ -18,7 +20,6 @@
 #include "tests/analysis/KineticsShortNames.h"
 
 #include <gtest/gtest.h>
-#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <chrono>
@@ -124,9 +125,13 @@ TEST(Calibration, TotalUncertaintyStaysCalibratedWhereTheModelIsRight) {
         }
     }
     std::vector<FitResult> fits(Copies);
-    tbb::parallel_for(0, Copies, [&](int copy) {
-        fits[static_cast<std::size_t>(copy)] =
-            FitCurve(curves[static_cast<std::size_t>(copy)], settings);
+    // On the fit's own scheduler, each copy's searches nested in it.
+    ForEachOnThreads(Copies, [&](std::size_t copy) {
+        try {
+            fits[copy] = FitCurve(curves[copy], settings);
+        } catch (const EAnalysisError& e) {
+            ADD_FAILURE() << "copy " << copy << ": " << e.Message();
+        }
     });
     int threePeaks = 0;
     Tally e, tm;

@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <thread>
+#include <utility>
 
 namespace vorn::analysis {
 namespace {
@@ -165,6 +168,121 @@ TEST(SeriesFit, GlobalStandardErrorsCoverTheTruthAndBeatEachCurve) {
     EXPECT_LT(std::abs(bias / total), 0.35);
     std::printf("global E: %.1f %% within one standard error, mean bias %+.3f sigma\n",
                 100 * coverage, bias / total);
+}
+
+// One behavioural suite over every method of a series: the curves' robust loss, their held
+// values and their Poisson counts reach every method, or the method refuses what it cannot
+// honour; never is a setting dropped. The five curves of the two traps: with a spike in each
+// (robust), with the first trap's E held, and as Poisson counts.
+TEST(SeriesFit, EveryMethodHonoursTheLossTheHoldsAndTheObjective) {
+    const std::vector<SeriesCurve> clean = Series(TwoTraps);
+    std::mt19937 generator(31);
+    for (const SeriesMethod method :
+         {SeriesMethod::EachCurve, SeriesMethod::HeatingRate, SeriesMethod::Global}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        // Robust: a spike of twice the slowest curve's peak height leaves E where it is; least
+        // squares would move the joint E by 2.4e-3.
+        std::vector<SeriesCurve> spiked = clean;
+        for (SeriesCurve& c : spiked) {
+            std::normal_distribution<double> noise(0, 1);
+            for (double& y : c.curve.values) {
+                y += noise(generator);
+            }
+            c.curve.values[c.curve.values.size() / 3] += 600;
+        }
+        FitSettings robust = TwoPeaks();
+        robust.unit = CurrentUnit::Nanoampere;
+        robust.robust = true;
+        const SeriesResult r = FitSeries(spiked, robust, method);
+        for (const SeriesCurveResult& c : r.curves) {
+            EXPECT_TRUE(c.fit.robust) << c.name;
+        }
+        for (std::size_t k = 0; k < TwoTraps.size(); ++k) {
+            const double e =
+                method == SeriesMethod::EachCurve ? r.curves[2].fit.peaks[k].e : r.peaks[k].e;
+            EXPECT_NEAR(e, TwoTraps[k].e, 1e-3) << "peak " << k + 1;
+        }
+
+        // A held E: kept by each curve and by the joint fit; the heating-rate method, whose E is
+        // the line's, refuses it.
+        FitSettings held = TwoPeaks();
+        held.fixed = {{1, PeakQuantity::E, 0.99}};
+        if (method == SeriesMethod::HeatingRate) {
+            EXPECT_THROW(FitSeries(clean, held, method), ESettingsError);
+        } else {
+            const SeriesResult h = FitSeries(clean, held, method);
+            for (const SeriesCurveResult& c : h.curves) {
+                EXPECT_EQ(c.fit.peaks[0].e, 0.99) << c.name;
+                EXPECT_FALSE(c.fit.peaks[0].eSigma) << c.name;
+            }
+            if (method == SeriesMethod::Global) {
+                EXPECT_EQ(h.peaks[0].e, 0.99);
+                EXPECT_FALSE(h.peaks[0].eSigma);
+                ASSERT_TRUE(h.peaks[1].eSigma);
+            }
+        }
+        // Poisson counts: every curve's fit, and so the joint one, by the Poisson likelihood.
+        std::vector<SeriesCurve> counted = clean;
+        for (SeriesCurve& c : counted) {
+            for (double& y : c.curve.values) {
+                y = std::poisson_distribution<int>(y)(generator);
+            }
+        }
+        const SeriesResult p = FitSeries(counted, TwoPeaks(), method);
+        for (const SeriesCurveResult& c : p.curves) {
+            EXPECT_EQ(c.fit.likelihood, Likelihood::Poisson) << c.name;
+        }
+        if (method != SeriesMethod::EachCurve) {
+            for (std::size_t k = 0; k < TwoTraps.size(); ++k) {
+                ASSERT_TRUE(p.peaks[k].eSigma);
+                EXPECT_NEAR(p.peaks[k].e, TwoTraps[k].e, 4 * *p.peaks[k].eSigma);
+            }
+        }
+    }
+    // A held Tm has no place in the joint fit.
+    FitSettings tm = TwoPeaks();
+    tm.fixed = {{1, PeakQuantity::Tm, 400}};
+    EXPECT_THROW(FitSeries(clean, tm, SeriesMethod::Global), ESettingsError);
+}
+
+// The observer's contract: one call at a time, the curves' count told in order up to "n of n",
+// with the curves fitted in parallel. The observer keeps no lock of its own: an overlap of two
+// calls shows as `inside` already set.
+TEST(SeriesFit, TellsTheCurvesDoneOneAtATimeAndInOrder) {
+    class Recorder final : public SeriesObserver {
+    public:
+        bool StopRequested() override {
+            Visit();
+            return false;
+        }
+        void CurveDone(std::size_t done, std::size_t total) override {
+            Visit();
+            told.emplace_back(done, total);
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> told;
+        bool overlapped = false;
+
+    private:
+        void Visit() {
+            overlapped = overlapped || inside_.exchange(true);
+            std::this_thread::yield();
+            inside_ = false;
+        }
+        std::atomic<bool> inside_{false};
+    };
+    std::vector<SeriesCurve> curves;
+    for (int copy = 0; copy < 3; ++copy) {
+        for (const SeriesCurve& c : Series(TwoTraps)) {
+            curves.push_back(c);
+        }
+    }
+    Recorder recorder;
+    FitSeries(curves, TwoPeaks(), SeriesMethod::EachCurve, &recorder);
+    EXPECT_FALSE(recorder.overlapped);
+    ASSERT_EQ(recorder.told.size(), curves.size());
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        EXPECT_EQ(recorder.told[i], std::make_pair(i + 1, curves.size()));
+    }
 }
 
 // The heating-rate method asks for three rates, every method one peak count; a heating rate

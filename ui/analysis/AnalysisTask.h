@@ -49,7 +49,6 @@ public:
     // The fit ends with a cancelled outcome at its next question to the observer (between
     // iterations of the solver, a few milliseconds on a large curve), of any curve of a series.
     void RequestStop();
-    bool IsRunning() const { return watcher_.isRunning(); }
     // How the series is fitted; none for one curve.
     std::optional<analysis::SeriesMethod> Method() const { return method_; }
 

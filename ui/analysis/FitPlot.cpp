@@ -131,11 +131,6 @@ void FitPlot::ShowFit(const std::vector<double>& temperatures, const analysis::F
     ShowValues();
 }
 
-void FitPlot::ClearFit() {
-    RemoveFit();
-    ShowValues();
-}
-
 void FitPlot::ShowOtherCurves(const std::vector<OtherCurve>& curves) {
     for (std::vector<ThinnedSeries>* others : {&otherPoints_, &otherFits_}) {
         for (ThinnedSeries& other : *others) {
@@ -397,10 +392,6 @@ std::vector<QLineSeries*> FitPlot::PeakSeries() const {
 
 QLineSeries* FitPlot::BackgroundSeries() const {
     return static_cast<QLineSeries*>(background_.series);
-}
-
-const QList<QPointF>& FitPlot::PeakPoints(int peak) const {
-    return given_.peaks[static_cast<std::size_t>(peak)];
 }
 
 std::vector<QScatterSeries*> FitPlot::OtherCurveSeries() const {

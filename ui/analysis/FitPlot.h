@@ -36,7 +36,6 @@ public:
     // `peakNames` (as many as the peaks); the measured points stay.
     void ShowFit(const std::vector<double>& temperatures, const analysis::FitComponents& lines,
                  const std::vector<QString>& peakNames);
-    void ClearFit();
 
     // Another curve of a series: its points and, once fitted, its fit.
     struct OtherCurve {
@@ -70,10 +69,9 @@ public:
     QLineSeries* TotalSeries() const;
     std::vector<QLineSeries*> PeakSeries() const;
     QLineSeries* BackgroundSeries() const;
-    // The measured points and the fit's lines as given, before any thinning for the screen or
+    // The measured points as given, before any thinning for the screen or
     // the logarithm of a log scale.
     const QList<QPointF>& MeasuredPoints() const { return given_.measured; }
-    const QList<QPointF>& PeakPoints(int peak) const;
     // The other curves' points and fits, as drawn.
     std::vector<QScatterSeries*> OtherCurveSeries() const;
     std::vector<QLineSeries*> OtherFitSeries() const;

@@ -30,11 +30,11 @@ public:
     void HighlightCurve(int curve);
     int HighlightedCurve() const { return highlighted_; }
 
-    // What is drawn, at (10³/Tm, ln(Tm²/β)): each peak's points, its line (none where the level
-    // has no line) and its error bars, a bar of two points for each direction of each point.
+    // What is drawn, at (10³/Tm, ln(Tm²/β)): each peak's points and its line (none where the
+    // level has no line); its error bars are a bar of two points for each direction of each
+    // point.
     std::vector<QScatterSeries*> PointSeries() const { return points_; }
     std::vector<QLineSeries*> LineSeries() const { return lines_; }
-    std::vector<QLineSeries*> ErrorBars() const { return bars_; }
 
 protected:
     DataExtent DataExtents() const override { return extent_; }

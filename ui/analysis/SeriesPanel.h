@@ -34,7 +34,6 @@ public:
     void SetSession(AnalysisSession& session);
 
     SeriesCurveModel& Curves() const { return *curves_; }
-    SharedPeakModel& SharedPeaks() const { return *shared_; }
 
 private:
     void ShowMethod();

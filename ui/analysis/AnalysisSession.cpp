@@ -102,6 +102,7 @@ void AnalysisSession::Load(const QStringList& paths, analysis::ReadOptions optio
     DropTask();
     if (!SameRecords(curves, curves_) || paths != paths_) {
         typedRates_.assign(curves.size(), std::nullopt);
+        windows_.assign(curves.size(), {});
     }
     paths_ = paths;
     curves_ = std::move(curves);
@@ -245,6 +246,18 @@ void AnalysisSession::SetCurveHeatingRate(int curve, std::optional<double> rate)
     emit SettingsChanged();
 }
 
+const analysis::WindowConditions& AnalysisSession::CurveWindow(int curve) const {
+    return windows_[static_cast<std::size_t>(curve)];
+}
+
+void AnalysisSession::SetCurveWindow(int curve, const analysis::WindowConditions& window) {
+    if (curve < 0 || curve >= static_cast<int>(curves_.size())) {
+        return;
+    }
+    windows_[static_cast<std::size_t>(curve)] = window;
+    emit SettingsChanged();
+}
+
 std::string AnalysisSession::ReportName(int curve) const {
     const OpenedCurve& c = curves_[static_cast<std::size_t>(curve)];
     return LocalPath(c.path) + c.curve.record;
@@ -256,8 +269,8 @@ std::vector<analysis::SeriesCurve> AnalysisSession::SeriesCurves(double fieldRat
         analysis::MeasuredCurve curve = curves_[static_cast<std::size_t>(i)].curve;
         curve.unit = UnitOfCurve(curve);
         const std::optional<double> area = curve.area;
-        series.push_back(
-            {std::move(curve), ReportName(i), OwnHeatingRate(i).value_or(fieldRate), area, {}});
+        series.push_back({std::move(curve), ReportName(i), OwnHeatingRate(i).value_or(fieldRate),
+                          area, CurveWindow(i)});
     }
     return series;
 }

@@ -102,10 +102,14 @@ public:
     // A β typed for a curve; none gives it back its file's, or the field's. Kept while the same
     // files and records are read again with other options.
     void SetCurveHeatingRate(int curve, std::optional<double> rate);
+    // How a curve of a thermal-windowing series was polarised (Tp, Td and the field), as a list's
+    // columns give it to vorn-cli fit; typed for it, none at first, kept as its typed β is.
+    const analysis::WindowConditions& CurveWindow(int curve) const;
+    void SetCurveWindow(int curve, const analysis::WindowConditions& window);
     // The name a curve has in the reports, as vorn-cli fit names it: the path, then the record.
     std::string ReportName(int curve) const;
     // The curves as FitSeries takes them, each with its own β or `fieldRate`, the area its file
-    // gives, and the unit it is fitted in as its file's word.
+    // gives, its window, and the unit it is fitted in as its file's word.
     std::vector<analysis::SeriesCurve> SeriesCurves(double fieldRate) const;
 
     const FitChoices& Choices() const { return choices_; }
@@ -216,6 +220,7 @@ private:
     std::vector<OpenedCurve> curves_;
     // Each curve's β typed for it, in the order of the curves.
     std::vector<std::optional<double>> typedRates_;
+    std::vector<analysis::WindowConditions> windows_;
     int shown_ = 0;
     std::optional<analysis::MeasuredCurve> curve_;
     analysis::ReadOptions reading_;

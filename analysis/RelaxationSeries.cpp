@@ -238,6 +238,10 @@ void LeaveOutTrapFrequencyWarnings(SeriesResult& series) {
 
 } // namespace
 
+double RelaxationTimeAt(const ArrheniusLine& line, double t) {
+    return line.tau0 * std::exp(KelvinPerElectronvolt * line.e / t);
+}
+
 bool IsRelaxationMethod(SeriesMethod method) {
     return method == SeriesMethod::Windowing || method == SeriesMethod::Bucci ||
            method == SeriesMethod::Distribution;

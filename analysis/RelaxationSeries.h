@@ -24,6 +24,9 @@ struct RelaxationSettings {
 
 bool IsRelaxationMethod(SeriesMethod method);
 
+// tau (s) of an Arrhenius line at T (K): tau0 exp(E/kT).
+double RelaxationTimeAt(const ArrheniusLine& line, double t);
+
 // Analyses a series by any method: EachCurve, HeatingRate and Global as FitSeries does, and the
 // relaxation analysis of thermally stimulated discharge currents. For the latter every curve is
 // fitted on its own first (FitSeries, EachCurve), in first order (relaxations are Debye's; other

@@ -103,6 +103,7 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
                             ui_->exportSeriesCsvAction, ui_->exportHeatingRatePngAction,
                             ui_->exportHeatingRateSvgAction});
     ui_->exportButton->setMenu(exportMenu);
+    BuildRelaxationPlots(*exportMenu);
     const std::pair<QAction*, ExportKind> exports[] = {
         {ui_->exportPeakCsvAction, ExportKind::PeakTableCsv},
         {ui_->exportPeakJsonAction, ExportKind::PeakTableJson},
@@ -542,6 +543,7 @@ void AnalysisPage::UpdateCommands() {
     for (QAction* action : {ui_->exportHeatingRatePngAction, ui_->exportHeatingRateSvgAction}) {
         action->setEnabled(seriesFitted && !SeriesFitResult()->peaks.empty());
     }
+    UpdateRelaxationExports();
 
     const int peak = SelectedPeak();
     QString reason;

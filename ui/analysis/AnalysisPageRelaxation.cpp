@@ -142,11 +142,15 @@ std::string AnalysisPage::RelaxationExportBytes(ExportKind kind) {
     for (std::size_t i = 0; i < std::size(PlotExports); ++i) {
         const PlotExport& e = PlotExports[i];
         RelaxationPlot& plot = *relaxationPlots_[i];
-        if (kind == e.png) {
-            return PngPicture(plot).toStdString();
-        }
-        if (kind == e.svg) {
-            return SvgPicture(plot, PlotName(e.view)).toStdString();
+        if (kind == e.png || kind == e.svg) {
+            // A plot behind another tab has not been laid out at the tabs' size: it is brought
+            // forward for its picture, and the tab the user chose comes back.
+            QWidget* current = relaxationTabs_->currentWidget();
+            relaxationTabs_->setCurrentWidget(&plot);
+            const QByteArray bytes =
+                kind == e.png ? PngPicture(plot) : SvgPicture(plot, PlotName(e.view));
+            relaxationTabs_->setCurrentWidget(current);
+            return bytes.toStdString();
         }
         if (kind == e.csv) {
             return analysis::SeriesCsv(result, e.table);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace vorn {
 
@@ -187,6 +188,11 @@ void RelaxationPlot::ShowSeries(const analysis::SeriesResult& result) {
 }
 
 void RelaxationPlot::ShowMap(const analysis::RelaxationResult& relaxation) {
+    // A compensation called significant, whose lines meet at a finite Tc.
+    std::optional<double> tc;
+    if (relaxation.compensation && relaxation.compensation->Significant()) {
+        tc = relaxation.compensation->tc;
+    }
     for (std::size_t i = 0; i < relaxation.relaxationMap.size(); ++i) {
         const analysis::RelaxationMapCurve& c = relaxation.relaxationMap[i];
         const QColor color = CurveColor(static_cast<int>(i));
@@ -218,7 +224,27 @@ void RelaxationPlot::ShowMap(const analysis::RelaxationResult& relaxation) {
                                   std::log10(analysis::RelaxationTimeAt(*c.line, t)));
             }
             lines_.push_back(AddLine(ends, color, {}));
+            // Where the lines converge, each continued dashed up to Tc, so that the map shows
+            // the compensation point it implies.
+            if (tc && *tc > hot) {
+                QLineSeries* on = AddLine(
+                    {ends.back(),
+                     {InverseScale / *tc, std::log10(analysis::RelaxationTimeAt(*c.line, *tc))}},
+                    color, {});
+                on->setPen(QPen(color, 1, Qt::DashLine));
+                lines_.push_back(on);
+            }
         }
+    }
+    if (tc && relaxation.compensation->tauC) {
+        auto* point = new QScatterSeries;
+        point->setObjectName(QStringLiteral("CompensationPoint"));
+        point->setName(QStringLiteral("Tc, τc"));
+        point->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+        point->setMarkerSize(9);
+        point->setColor(Qt::black);
+        point->append(InverseScale / *tc, std::log10(*relaxation.compensation->tauC));
+        AddSeries(point);
     }
 }
 

@@ -13,7 +13,8 @@ namespace vorn {
 // The relaxation methods' plots of a series, in the chart's look, each curve or window in its
 // colour (CurveColor):
 // - Map: the relaxation map, log10 tau (s) against 10³/T, each curve's points tau = P/I and its
-//   Arrhenius line over their span;
+//   Arrhenius line over their span, continued dashed to the compensation point where the
+//   compensation is significant, which is marked;
 // - Compensation: ln tau0 (s) against E (eV), each window's (or Arrhenius line's) point with its
 //   1σ error ellipse from the covariance of E and ln tau0, which lies along the direction in
 //   which one fit's E and ln tau0 move together, and the compensation line over the points'
@@ -36,7 +37,8 @@ public:
     bool HasData() const { return extent_.x.min <= extent_.x.max; }
 
     // What is drawn: the points of each curve (or window, or the loss' none) and the lines (the
-    // Arrhenius lines, the compensation line, the loss spectra); the ellipses apart.
+    // Arrhenius lines and their dashed continuations, the compensation line, the loss spectra);
+    // the ellipses and the compensation point apart.
     std::vector<QScatterSeries*> PointSeries() const { return points_; }
     std::vector<QLineSeries*> LineSeries() const { return lines_; }
     std::vector<QLineSeries*> EllipseSeries() const { return ellipses_; }

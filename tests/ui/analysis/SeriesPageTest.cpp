@@ -49,6 +49,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -716,8 +717,13 @@ private slots:
             QVERIFY(plot->HasData());
             switch (plot->Shows()) {
             case vorn::RelaxationPlot::View::Map:
+                // Each window's line and its dashed way to the compensation point.
                 QCOMPARE(plot->PointSeries().size(), 3u);
-                QCOMPARE(plot->LineSeries().size(), 3u);
+                QCOMPARE(plot->LineSeries().size(), 6u);
+                QVERIFY(std::any_of(plot->chart()->series().begin(), plot->chart()->series().end(),
+                                    [](const QAbstractSeries* series) {
+                                        return series->objectName() == u"CompensationPoint"_s;
+                                    }));
                 break;
             case vorn::RelaxationPlot::View::Compensation:
                 QCOMPARE(plot->PointSeries().size(), 3u);

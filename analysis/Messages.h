@@ -242,6 +242,9 @@ inline constexpr const char* ComponentsOfOneCurve = "--components は曲線が�
 // The relaxation analysis of thermally stimulated discharge currents (analysis/RelaxationSeries.h).
 inline constexpr const char* RelaxationNeedsFirstOrder =
     "熱窓法と Bucci 法の緩和は一次反応 (Debye 緩和) です: 反応速度論は一次にして下さい";
+// The page's temperatures of the Debye loss.
+inline constexpr const char* LossTemperatureNotPositive =
+    "誘電損失の温度 '%s' は正の数値ではありません";
 // The frequency law (a held nu, or Tc and tau_c) and the data's temperatures.
 inline constexpr const char* DistributionOutsideData =
     "分布を求められません: %s では 0.1–5 eV のどの準位も極大がデータの温度範囲 %s–%s K "

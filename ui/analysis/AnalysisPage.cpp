@@ -202,6 +202,7 @@ void AnalysisPage::ConnectControls() {
     };
     connect(model_, &PeakTableModel::EditRefused, this, refused);
     connect(&ui_->seriesPanel->Curves(), &SeriesCurveModel::EditRefused, this, refused);
+    connect(ui_->seriesPanel, &SeriesPanel::EditRefused, this, refused);
 }
 
 void AnalysisPage::ConnectSession() {

@@ -258,6 +258,11 @@ void AnalysisSession::SetCurveWindow(int curve, const analysis::WindowConditions
     emit SettingsChanged();
 }
 
+void AnalysisSession::SetRelaxation(const analysis::RelaxationSettings& relaxation) {
+    relaxation_ = relaxation;
+    emit SettingsChanged();
+}
+
 std::string AnalysisSession::ReportName(int curve) const {
     const OpenedCurve& c = curves_[static_cast<std::size_t>(curve)];
     return LocalPath(c.path) + c.curve.record;
@@ -459,7 +464,8 @@ void AnalysisSession::Fit() {
         const int total = static_cast<int>(curves.size());
         curvesDone_ = 0;
         progress_ = {QStringLiteral("解析中  曲線 0 / %1").arg(total), 0.0};
-        StartTask(new AnalysisTask(std::move(curves), std::move(settings), method_, this));
+        StartTask(
+            new AnalysisTask(std::move(curves), std::move(settings), method_, relaxation_, this));
     } else {
         progress_ = {QStringLiteral("解析中"), std::nullopt};
         StartTask(new AnalysisTask(*curve_, std::move(settings), this));

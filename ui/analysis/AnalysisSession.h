@@ -5,6 +5,7 @@
 #include "analysis/FitSettings.h"
 #include "analysis/MeasuredCurve.h"
 #include "analysis/ReadMeasuredCurve.h"
+#include "analysis/RelaxationSeries.h"
 #include "analysis/SeriesFit.h"
 #include "ui/analysis/FitChoices.h"
 #include "ui/analysis/FitLines.h"
@@ -122,6 +123,10 @@ public:
     void SetRobust(bool robust);
     analysis::SeriesMethod Method() const { return method_; }
     void SetMethod(analysis::SeriesMethod method);
+    // What the relaxation methods take beyond the fit (vorn-cli fit's --nu, --compensation,
+    // --regularisation and --loss-temperatures): the page sets the loss' temperatures.
+    const analysis::RelaxationSettings& Relaxation() const { return relaxation_; }
+    void SetRelaxation(const analysis::RelaxationSettings& relaxation);
     // The settings the next fit of the curve shown takes: the fields read as the form reads them,
     // β before S, and the range likewise (throwing their messages); the held values and each
     // peak's chosen kinetics, the fit then starting from the shown fit's peaks in their order.
@@ -238,6 +243,7 @@ private:
 
     FitChoices choices_;
     analysis::SeriesMethod method_ = analysis::SeriesMethod::EachCurve;
+    analysis::RelaxationSettings relaxation_;
     std::map<HoldKey, double> holds_;
     std::map<int, analysis::Kinetics> peakKinetics_;
 

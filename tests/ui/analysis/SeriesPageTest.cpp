@@ -707,6 +707,16 @@ private slots:
         Choose(unitBox, unitBox->findText(u"nA"_s));
         Choose(kineticsBox, kineticsBox->findText(u"一次"_s));
         Choose(methodBox, methodBox->findText(u"熱窓法"_s));
+        // The loss at two temperatures typed, after one that is no temperature.
+        auto* lossEdit = form->findChild<QLineEdit*>(u"lossTemperaturesEdit"_s);
+        QVERIFY(lossEdit->isVisible());
+        lossEdit->setText(u"300, -5"_s);
+        emit lossEdit->editingFinished();
+        ExpectErrorBox(u"誘電損失の温度 '-5' は正の数値ではありません."_s);
+        QVERIFY(page->Session().Relaxation().lossTemperatures.empty());
+        lossEdit->setText(u"300, 320.5"_s);
+        emit lossEdit->editingFinished();
+        QCOMPARE(page->Session().Relaxation().lossTemperatures, (std::vector<double>{300, 320.5}));
         Fit();
 
         auto* tabs = form->findChild<QTabWidget*>(u"relaxationTabs"_s);
@@ -720,10 +730,12 @@ private slots:
                 // Each window's line and its dashed way to the compensation point.
                 QCOMPARE(plot->PointSeries().size(), 3u);
                 QCOMPARE(plot->LineSeries().size(), 6u);
-                QVERIFY(std::any_of(plot->chart()->series().begin(), plot->chart()->series().end(),
-                                    [](const QAbstractSeries* series) {
-                                        return series->objectName() == u"CompensationPoint"_s;
-                                    }));
+                {
+                    const QList<QAbstractSeries*> drawn = plot->chart()->series();
+                    QVERIFY(std::any_of(drawn.begin(), drawn.end(), [](const QAbstractSeries* d) {
+                        return d->objectName() == u"CompensationPoint"_s;
+                    }));
+                }
                 break;
             case vorn::RelaxationPlot::View::Compensation:
                 QCOMPARE(plot->PointSeries().size(), 3u);
@@ -733,14 +745,24 @@ private slots:
                          qPrintable(plot->LineSeries()[0]->name()));
                 break;
             case vorn::RelaxationPlot::View::Loss:
-                QCOMPARE(plot->LineSeries().size(), 3u);
+                QCOMPARE(plot->LineSeries().size(), 2u);
+                QCOMPARE(plot->LineSeries()[1]->name(), u"320.5 K"_s);
                 break;
             }
         }
 
-        const QStringList cli = {u"--series"_s,   windowList, u"--unit"_s,   u"nA"_s,
-                                 u"--kinetics"_s, u"first"_s, u"--method"_s, u"windowing"_s,
-                                 u"--format"_s,   u"csv"_s};
+        const QStringList cli = {u"--series"_s,
+                                 windowList,
+                                 u"--unit"_s,
+                                 u"nA"_s,
+                                 u"--kinetics"_s,
+                                 u"first"_s,
+                                 u"--method"_s,
+                                 u"windowing"_s,
+                                 u"--format"_s,
+                                 u"csv"_s,
+                                 u"--loss-temperatures"_s,
+                                 u"300,320.5"_s};
         const std::pair<const char*, const char*> tables[] = {
             {"exportRelaxationMapCsvAction", "map"},
             {"exportCompensationCsvAction", "compensation"},
@@ -767,6 +789,7 @@ private slots:
         Fit();
         QVERIFY(!tabs->isVisible());
         QVERIFY(!form->findChild<QAction*>(u"exportLossCsvAction"_s)->isVisible());
+        QVERIFY(!lossEdit->isVisible());
     }
 
     // The progress display of a series counts the curves done, and the joint fit after them.

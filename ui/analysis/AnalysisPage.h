@@ -108,7 +108,10 @@ public:
         CompensationCsv,
         LossPng,
         LossSvg,
-        LossCsv
+        LossCsv,
+        DistributionPng,
+        DistributionSvg,
+        DistributionCsv
     };
 
     explicit AnalysisPage(Dialogs& dialogs, QWidget* parent = nullptr);
@@ -223,7 +226,9 @@ private:
     void ShowOtherCurves();
     // The heating-rate plot of the series' fit beside the chart, or none.
     void ShowHeatingRatePlot();
-    // The relaxation methods' plots in tabs beside the chart, and their exports
+    // The relaxation methods' plots in tabs beside the chart (the relaxation map, the
+    // compensation, the loss and the distribution of energies, each where the result has it),
+    // and their exports
     // (AnalysisPageRelaxation.cpp): made once, shown for a result of a relaxation method.
     void BuildRelaxationPlots(QMenu& exportMenu);
     void ShowRelaxationPlots();
@@ -257,7 +262,7 @@ private:
     std::unique_ptr<TaskProgress> progress_;
     QString statisticsText_;
     QTabWidget* relaxationTabs_ = nullptr;
-    std::array<RelaxationPlot*, 3> relaxationPlots_{};
+    std::array<RelaxationPlot*, 4> relaxationPlots_{};
     std::vector<std::pair<QAction*, ExportKind>> relaxationExports_;
 };
 

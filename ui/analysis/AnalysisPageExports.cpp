@@ -68,6 +68,12 @@ ExportFormat FormatOf(AnalysisPage::ExportKind kind) {
         return {"-loss", "誘電損失 SVG (*.svg)", ".svg"};
     case AnalysisPage::ExportKind::LossCsv:
         return {"-loss", "誘電損失 CSV (*.csv)", ".csv"};
+    case AnalysisPage::ExportKind::DistributionPng:
+        return {"-distribution", "エネルギー分布 PNG (*.png)", ".png"};
+    case AnalysisPage::ExportKind::DistributionSvg:
+        return {"-distribution", "エネルギー分布 SVG (*.svg)", ".svg"};
+    case AnalysisPage::ExportKind::DistributionCsv:
+        return {"-distribution", "エネルギー分布 CSV (*.csv)", ".csv"};
     }
     return {"", "", ""};
 }

@@ -1,6 +1,7 @@
 // The analysis page's relaxation plots: for a series analysed by thermal windowing, Bucci's
-// method or a distribution, the relaxation map, the compensation plot and the Debye loss in tabs
-// beside the chart, each exported as a picture and as the table vorn-cli fit --table writes.
+// method or a distribution, the relaxation map, the compensation plot, the Debye loss and the
+// distribution of energies in tabs beside the chart, each exported as a picture and as the table
+// vorn-cli fit --table writes.
 
 #include "ui/analysis/AnalysisPage.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 using View = RelaxationPlot::View;
 
-constexpr View Views[] = {View::Map, View::Compensation, View::Loss};
+constexpr View Views[] = {View::Map, View::Compensation, View::Loss, View::Distribution};
 
 QString TabText(View view) {
     switch (view) {
@@ -30,6 +31,8 @@ QString TabText(View view) {
         return QStringLiteral("補償");
     case View::Loss:
         return QStringLiteral("ε″");
+    case View::Distribution:
+        return QStringLiteral("分布");
     }
     return {};
 }
@@ -43,6 +46,8 @@ QString PlotName(View view) {
         return QStringLiteral("補償プロット");
     case View::Loss:
         return QStringLiteral("誘電損失 ε″");
+    case View::Distribution:
+        return QStringLiteral("エネルギー分布");
     }
     return {};
 }
@@ -66,6 +71,9 @@ constexpr PlotExport PlotExports[] = {
      analysis::SeriesTable::Compensation, "OQR", "Compensation"},
     {View::Loss, AnalysisPage::ExportKind::LossPng, AnalysisPage::ExportKind::LossSvg,
      AnalysisPage::ExportKind::LossCsv, analysis::SeriesTable::Loss, "DEF", "Loss"},
+    {View::Distribution, AnalysisPage::ExportKind::DistributionPng,
+     AnalysisPage::ExportKind::DistributionSvg, AnalysisPage::ExportKind::DistributionCsv,
+     analysis::SeriesTable::Distribution, "IKU", "Distribution"},
 };
 
 } // namespace

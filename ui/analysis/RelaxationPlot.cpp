@@ -45,6 +45,8 @@ QString Title(RelaxationPlot::View view) {
         return QStringLiteral("補償プロット");
     case RelaxationPlot::View::Loss:
         return QStringLiteral("誘電損失 ε″");
+    case RelaxationPlot::View::Distribution:
+        return QStringLiteral("活性化エネルギーの分布");
     }
     return {};
 }
@@ -57,6 +59,8 @@ QString BottomTitle(RelaxationPlot::View view) {
         return QStringLiteral("E  (eV)");
     case RelaxationPlot::View::Loss:
         return QStringLiteral("log₁₀ f  (f: Hz)");
+    case RelaxationPlot::View::Distribution:
+        return QStringLiteral("E  (eV)");
     }
     return {};
 }
@@ -69,6 +73,8 @@ QString LeftTitle(RelaxationPlot::View view) {
         return QStringLiteral("ln τ0  (τ0: s)");
     case RelaxationPlot::View::Loss:
         return QStringLiteral("ε″");
+    case RelaxationPlot::View::Distribution:
+        return QStringLiteral("g(E)  (C/eV, カウント/eV)");
     }
     return {};
 }
@@ -177,6 +183,9 @@ void RelaxationPlot::ShowSeries(const analysis::SeriesResult& result) {
         break;
     case View::Loss:
         ShowLoss(result.relaxation);
+        break;
+    case View::Distribution:
+        ShowDistribution(result.relaxation);
         break;
     }
     if (HasData()) {
@@ -308,10 +317,25 @@ void RelaxationPlot::ShowLoss(const analysis::RelaxationResult& relaxation) {
     }
 }
 
+void RelaxationPlot::ShowDistribution(const analysis::RelaxationResult& relaxation) {
+    for (std::size_t i = 0; i < relaxation.distributions.size(); ++i) {
+        const analysis::EnergyDistribution& d = relaxation.distributions[i];
+        std::vector<QPointF> points;
+        for (const analysis::DistributionPoint& p : d.points) {
+            points.emplace_back(p.e, p.density);
+        }
+        QLineSeries* line =
+            AddLine(points, CurveColor(static_cast<int>(i)), QString::fromStdString(d.curve));
+        line->setObjectName(QStringLiteral("Distribution%1").arg(i + 1));
+        lines_.push_back(line);
+    }
+}
+
 QString RelaxationPlot::LeftLabel(double tick) const {
-    // log10 tau and ln tau0 are numbers of a few units: plain decimals; the loss keeps the value
-    // axis' exponents.
-    return view_ == View::Loss ? ZoomableChart::LeftLabel(tick) : PageNumber(tick, 4);
+    // log10 tau and ln tau0 are numbers of a few units: plain decimals; the loss and the density
+    // keep the value axis' exponents.
+    return view_ == View::Map || view_ == View::Compensation ? PageNumber(tick, 4)
+                                                             : ZoomableChart::LeftLabel(tick);
 }
 
 } // namespace vorn

@@ -19,13 +19,15 @@ namespace vorn {
 //   1σ error ellipse from the covariance of E and ln tau0, which lies along the direction in
 //   which one fit's E and ln tau0 move together, and the compensation line over the points'
 //   span where there is one;
-// - Loss: the Debye loss eps'' against log10 f (Hz), one line per temperature.
+// - Loss: the Debye loss eps'' against log10 f (Hz), one line per temperature;
+// - Distribution: each curve's distribution of activation energies, its density (C/eV, or
+//   counts/eV) against E.
 // Each is empty for a result that has none of it.
 class RelaxationPlot final : public ZoomableChart {
     Q_OBJECT
 
 public:
-    enum class View { Map, Compensation, Loss };
+    enum class View { Map, Compensation, Loss, Distribution };
 
     explicit RelaxationPlot(View view, QWidget* parent = nullptr);
     ~RelaxationPlot() override;
@@ -52,6 +54,7 @@ private:
     void ShowMap(const analysis::RelaxationResult& relaxation);
     void ShowCompensation(const analysis::RelaxationResult& relaxation);
     void ShowLoss(const analysis::RelaxationResult& relaxation);
+    void ShowDistribution(const analysis::RelaxationResult& relaxation);
     QLineSeries* AddLine(const std::vector<QPointF>& points, const QColor& color,
                          const QString& name);
 

@@ -722,9 +722,11 @@ private slots:
         auto* tabs = form->findChild<QTabWidget*>(u"relaxationTabs"_s);
         QVERIFY(tabs != nullptr && tabs->isVisible());
         const QList<vorn::RelaxationPlot*> plots = tabs->findChildren<vorn::RelaxationPlot*>();
-        QCOMPARE(plots.size(), 3);
+        QCOMPARE(plots.size(), 4);
         for (vorn::RelaxationPlot* plot : plots) {
-            QVERIFY(plot->HasData());
+            // Windowing has no distribution, whose tab is hidden.
+            QCOMPARE(plot->HasData(), plot->Shows() != vorn::RelaxationPlot::View::Distribution);
+            QCOMPARE(tabs->isTabVisible(tabs->indexOf(plot)), plot->HasData());
             switch (plot->Shows()) {
             case vorn::RelaxationPlot::View::Map:
                 // Each window's line and its dashed way to the compensation point.
@@ -747,6 +749,8 @@ private slots:
             case vorn::RelaxationPlot::View::Loss:
                 QCOMPARE(plot->LineSeries().size(), 2u);
                 QCOMPARE(plot->LineSeries()[1]->name(), u"320.5 K"_s);
+                break;
+            case vorn::RelaxationPlot::View::Distribution:
                 break;
             }
         }
@@ -790,6 +794,39 @@ private slots:
         QVERIFY(!tabs->isVisible());
         QVERIFY(!form->findChild<QAction*>(u"exportLossCsvAction"_s)->isVisible());
         QVERIFY(!lossEdit->isVisible());
+    }
+
+    // A distribution of energies of each curve from the page: its plot alone beside the chart,
+    // its table as vorn-cli fit writes it.
+    void DistributionShowsEachCurvesDensity() {
+        OpenFiles(windowFiles);
+        for (int row = 0; row < 3; ++row) {
+            QVERIFY(Curves()->setData(Curves()->index(row, SeriesCurveModel::HeatingRateColumn),
+                                      u"2"_s, Qt::EditRole));
+        }
+        Choose(unitBox, unitBox->findText(u"nA"_s));
+        Choose(kineticsBox, kineticsBox->findText(u"一次"_s));
+        Choose(methodBox, methodBox->findText(u"分布"_s));
+        QVERIFY(!form->findChild<QLineEdit*>(u"lossTemperaturesEdit"_s)->isVisible());
+        Fit();
+        auto* tabs = form->findChild<QTabWidget*>(u"relaxationTabs"_s);
+        QVERIFY(tabs->isVisible());
+        for (vorn::RelaxationPlot* plot : tabs->findChildren<vorn::RelaxationPlot*>()) {
+            const bool distribution = plot->Shows() == vorn::RelaxationPlot::View::Distribution;
+            QCOMPARE(plot->HasData(), distribution);
+            if (distribution) {
+                QCOMPARE(plot->LineSeries().size(), 3u);
+            }
+        }
+        QTemporaryDir out;
+        const QString chosen = out.filePath(u"exported.csv"_s);
+        dialogs->exportAnswers.push_back(chosen);
+        form->findChild<QAction*>(u"exportDistributionCsvAction"_s)->trigger();
+        QCOMPARE(FileBytes(chosen), CliOutput({u"--series"_s, windowList, u"--unit"_s, u"nA"_s,
+                                               u"--kinetics"_s, u"first"_s, u"--method"_s,
+                                               u"distribution"_s, u"--format"_s, u"csv"_s}));
+        dialogs->exportProposals.clear();
+        dialogs->exportFilters.clear();
     }
 
     // The progress display of a series counts the curves done, and the joint fit after them.

@@ -13,6 +13,11 @@ namespace {
 constexpr double LowestDecade = -6;
 constexpr double HighestDecade = 1;
 constexpr int StepsPerDecade = 4;
+// GCV's effective parameters weighted up, as smoothing-spline practice does against its known
+// leaning to too little regularisation: with the non-negativity the columns left at zero do not
+// count, so a rough solution of few free columns looks cheap to plain GCV and splits a mode into
+// several.
+constexpr double GcvParameterWeight = 1.4;
 
 // The problem's normal equations, formed once for every lambda.
 struct Normal {
@@ -101,7 +106,7 @@ RegularisedSolution SolveRegularised(const Eigen::MatrixXd& a, const Eigen::Vect
     if (choice == Regularisation::Gcv) {
         double lowest = std::numeric_limits<double>::infinity();
         for (std::size_t i = 0; i < scan.size(); ++i) {
-            const double left = rows - scan[i].effectiveParameters;
+            const double left = rows - GcvParameterWeight * scan[i].effectiveParameters;
             const double gcv = left > 0 ? rows * scan[i].misfit / (left * left)
                                         : std::numeric_limits<double>::infinity();
             if (gcv < lowest) {

@@ -13,9 +13,10 @@ namespace vorn::analysis {
 // the units of A and of the number of rows. Each lambda is solved exactly by SolveNonNegative on
 // the normal equations; lambda is chosen over a logarithmic scan from 1e-6 to 10 (four steps
 // a decade):
-// - Gcv: the smallest generalised cross-validation n |r|^2 / (n - df)^2, with df = tr(H) the
-//   effective number of parameters of the influence matrix over the columns left free
-//   (positive), H = A_P (A_P'WA_P + lambda^2 s D_P'D_P)^-1 A_P'W;
+// - Gcv: the smallest generalised cross-validation n |r|^2 / (n - 1.4 df)^2, with df = tr(H)
+//   the effective number of parameters of the influence matrix over the columns left free
+//   (positive), H = A_P (A_P'WA_P + lambda^2 s D_P'D_P)^-1 A_P'W, weighted by 1.4 against
+//   plain GCV's too little regularisation;
 // - LCurve: the corner of the L-curve, the point of largest curvature (Menger's, through each
 //   point and its neighbours) of log |D x|^2 against log |W^1/2 r|^2.
 // Throws EFitCancelled when `stop` asks.

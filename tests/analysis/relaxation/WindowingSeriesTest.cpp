@@ -145,18 +145,19 @@ RelaxationSettings OnLaw(Regularisation choice) {
 }
 
 // A distribution fully polarised and heated, 241 levels over 0.8-1.4 eV (or 1.6-2.6 eV on the
-// compensation law), its modes and its charge recovered from the noisy current, whichever way
-// the regularisation is chosen.
+// compensation law, where the kernels crowd: two modes 0.3 eV apart peak some 13 K apart), its
+// modes and its charge recovered from the noisy current, whichever way the regularisation is
+// chosen.
 TEST(WindowingSeries, TheDistributionsModes) {
     const DistributionCase cases[] = {
         {"bimodal", {{1.0, 0.03, 1.0}, {1.15, 0.03, 0.7}}, Held(1e12), false},
         {"unimodal", {{1.1, 0.04, 1.0}}, Held(1e12), false},
         {"on the compensation law, GCV",
-         {{1.9, 0.05, 1.0}, {2.3, 0.05, 0.8}},
+         {{1.9, 0.05, 1.0}, {2.2, 0.05, 0.8}},
          OnLaw(Regularisation::Gcv),
          true},
         {"on the compensation law, L-curve",
-         {{1.9, 0.05, 1.0}, {2.3, 0.05, 0.8}},
+         {{1.9, 0.05, 1.0}, {2.2, 0.05, 0.8}},
          OnLaw(Regularisation::LCurve),
          true},
         {"bimodal, L-curve",

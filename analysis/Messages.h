@@ -143,6 +143,9 @@ inline constexpr const char* FitFailedInLibrary =
     "フィットに失敗しました: 数値計算ライブラリが計算を続けられませんでした";
 // One of a fit's warnings, in the text report and on vorn-cli fit's standard error.
 inline constexpr const char* WarningLine = "警告: %s";
+inline constexpr const char* FitOverTimeLimit =
+    "フィットが制限時間の %s 秒以内に終わりませんでした: フィットする範囲やピークの数を"
+    "減らしてください";
 inline constexpr const char* FitFoundNoSolution =
     "フィットに失敗しました: どの開始値からも使える解が得られません";
 

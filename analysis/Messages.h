@@ -164,6 +164,8 @@ inline constexpr const char* KineticParameterAtBoundWarning =
     "ピーク %s: %s が範囲 %s–%s の端 (%s) にあります";
 inline constexpr const char* OutsideDataWarning =
     "ピーク %s: 極大 %s K がデータの端にあります: 極大はデータの外かもしれません";
+inline constexpr const char* BeyondDataWarning =
+    "ピーク %s: 極大 %s K がデータの温度範囲 %s–%s K の外にあります: 極大は測られていません";
 inline constexpr const char* HalfHeightOutsideWarning =
     "ピーク %s: 半値の点がデータの範囲の外にあります: ピークの一部しか測られていません";
 // The peak's first-order frequency s = (beta E / k Tm^2) exp(E / k Tm), whatever its kinetics,

@@ -59,16 +59,20 @@ package-deps:
 	@bash scripts/install-deps.sh package
 
 # Neither GoogleTest nor Google Benchmark: the tests and benches are off, and find_package is
-# told to fail should anything still ask for them. The compiler and linker get Debian's hardening
-# flags from dpkg-buildflags, as every Debian package does, less its -g and -O2: the binaries are
+# told to fail should anything still ask for them. The Python module is asked for, so that a
+# machine without pybind11 fails to build the package rather than leaving the module out. The
+# compiler and linker get Debian's hardening flags from dpkg-buildflags, as every Debian package
+# does (the programs' and the module's links alike), less its -g and -O2: the binaries are
 # stripped, and the optimisation stays the Release build's that the tests run.
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP="-g -O2" dpkg-buildflags --get
 package: package-deps
 	cmake --no-warn-unused-cli -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-		-DVORN_BUILD_UI=ON -DVORN_SANITIZE=OFF -DBUILD_TESTING=OFF -DVORN_BUILD_BENCH=OFF \
+		-DVORN_BUILD_UI=ON -DVORN_BUILD_PYTHON=ON -DVORN_SANITIZE=OFF -DBUILD_TESTING=OFF \
+		-DVORN_BUILD_BENCH=OFF \
 		-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
 		-DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
-		-DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
+		-DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+		-DCMAKE_MODULE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 	cmake --build $(PACKAGE_DIR) -j$(JOBS)
 	cd $(PACKAGE_DIR) && cpack -G DEB
 

@@ -171,6 +171,28 @@ bool Disqualifies(WarningCode code);
 // warning.
 bool Unphysical(WarningCode code);
 
+// A parameter of the fit as its covariance names it: a peak's (from 1, in the order of
+// FitResult::peaks) Tm, Im, E or its kinetics' parameter; or, with peak 0, the background's
+// coordinate `coordinate` (of BackgroundResult::modelParameters).
+struct FitParameter {
+    int peak = 0;
+    PeakQuantity quantity = PeakQuantity::Tm;
+    int coordinate = 0;
+    bool operator==(const FitParameter&) const = default;
+};
+
+// The covariance of the parameters the fit determined, scaled as their standard errors are (the
+// sigmas of the peaks are the square roots of its diagonal), each parameter in its unit: K, the
+// curve's unit, eV, the kinetics' parameter's, the background's coordinates in the curve's unit.
+// Held parameters and those the others determine (ParameterCovariance) are not among them.
+struct FitCovariance {
+    std::vector<FitParameter> parameters;
+    std::vector<double> matrix; // row-major, parameters.size() squared
+    double At(std::size_t row, std::size_t column) const {
+        return matrix[row * parameters.size() + column];
+    }
+};
+
 // One peak count (and background) an automatic fit tried.
 struct CountTried {
     int peakCount = 0;
@@ -229,6 +251,8 @@ struct FitResult {
     std::vector<CountTried> countsTried;      // filled for an automatic peak count or background
     std::vector<KineticsTried> kineticsTried; // filled for an automatic kinetics
     std::vector<FitWarning> warnings;
+    // None where no degree of freedom is left.
+    std::optional<FitCovariance> covariance;
     // T0, K: the first temperature read, where the heating and every peak's integral start, and
     // the last temperature read.
     double startTemperature = 0;

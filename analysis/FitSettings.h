@@ -2,6 +2,7 @@
 
 #include "analysis/CurrentUnit.h"
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -50,6 +51,17 @@ struct FixedParameter {
     double value = 0;
 };
 
+// A range the fit keeps a peak parameter in, within the model's own box (Tm within the points
+// fitted, Im >= 0, E and the kinetics' parameter within their bounds), which it narrows: the peak
+// counted as FixedParameter counts it, the quantity in its unit (Im in the curve's), an end not
+// given infinite.
+struct ParameterBound {
+    int peak = 1;
+    PeakQuantity quantity = PeakQuantity::E;
+    double lower = -std::numeric_limits<double>::infinity();
+    double upper = std::numeric_limits<double>::infinity();
+};
+
 inline constexpr int MaxPeakCount = 13;
 
 // The temperatures (K) between which the points are fitted, each end included; an end not given
@@ -87,6 +99,7 @@ struct FitSettings {
     // Peak temperatures (K) to start from, when the user knows them; the rest are found.
     std::vector<double> startTemperatures;
     std::vector<FixedParameter> fixed;
+    std::vector<ParameterBound> bounds;
     // Heating rate in K/min and electrode area in mm^2. When not given: those of a saved Vorn
     // results file's header, else the form's defaults 2 K/min and 1 mm^2.
     std::optional<double> heatingRate;
@@ -97,6 +110,9 @@ struct FitSettings {
     ValueSign sign = ValueSign::Automatic;
     // Only the points within it are fitted: a thermal rise at the high end can be left out.
     FitRange fitRange;
+    // The wall-clock ceiling of the fit in seconds; when not given, FitTimeLimit's, which grows
+    // with the points and the peak counts searched. A fit that reaches it fails, saying so.
+    std::optional<double> timeLimit;
 };
 
 // The kinetics of peak `peak` (from 0, in the order of temperature) before an automatic choice.

@@ -26,6 +26,10 @@ inline constexpr const char* OnlyOneColumn =
     "ファイル %s の %s 行には数値の列が一つしかありません: 2 列目 (値の列) がありません";
 inline constexpr const char* NotTextFile =
     "ファイル %s はテキストファイルではありません: 温度と値の列を読めません";
+// The column read as temperatures rises and falls: most often the columns are the other way round.
+inline constexpr const char* TemperaturesGoBothWays =
+    "ファイル %s の温度 (%s 列目) は上がっては下がり、加熱の記録になっていません: "
+    "温度と値の列の指定 (--columns %s,%s など) を確かめてください";
 inline constexpr const char* TooFewPointsInFile =
     "ファイル %s のデータは %s 点です: 3 点以上が必要です";
 
@@ -105,6 +109,20 @@ inline constexpr const char* FixedValueOutOfRange =
 // kinetics that has the parameter, by their names of --kinetics.
 inline constexpr const char* FixedParameterOfOtherKinetics =
     "ピーク %s の %s を固定できません: ピークの反応速度論は %s です (%s は %s のパラメータです)";
+// A range of a peak parameter (--bounds): the peak, the parameter's name of --fix, the range as
+// given (an end not given is inf), and for one outside the model the model's own box.
+inline constexpr const char* BoundPeakMissing =
+    "範囲を指定したピーク %s がありません: ピークは %s 個です";
+inline constexpr const char* BoundTwice = "ピーク %s の %s の範囲が二度指定されています";
+inline constexpr const char* BoundEmpty =
+    "ピーク %s の %s の範囲 %s が空です: 下限を上限より小さくして下さい";
+inline constexpr const char* BoundOutsideModel =
+    "ピーク %s の %s の範囲 %s がフィットの範囲 %s–%s の外にあります";
+inline constexpr const char* FixedOutsideBound =
+    "ピーク %s の %s の固定値 %s が指定した範囲 %s の外にあります";
+inline constexpr const char* BoundOfOtherKinetics =
+    "ピーク %s の %s に範囲を指定できません: ピークの反応速度論は %s です (%s は %s のパラメー"
+    "タです)";
 inline constexpr const char* PeakKineticsCountMismatch =
     "ピークごとの反応速度論が %s 個あります: ピーク数 %s と合いません";
 // The fit range: its ends as given, an end not given shown as the data's.
@@ -125,6 +143,9 @@ inline constexpr const char* FitFailedInLibrary =
     "フィットに失敗しました: 数値計算ライブラリが計算を続けられませんでした";
 // One of a fit's warnings, in the text report and on vorn-cli fit's standard error.
 inline constexpr const char* WarningLine = "警告: %s";
+inline constexpr const char* FitOverTimeLimit =
+    "フィットが制限時間の %s 秒以内に終わりませんでした: フィットする範囲やピークの数を"
+    "減らしてください";
 inline constexpr const char* FitFoundNoSolution =
     "フィットに失敗しました: どの開始値からも使える解が得られません";
 
@@ -143,6 +164,8 @@ inline constexpr const char* KineticParameterAtBoundWarning =
     "ピーク %s: %s が範囲 %s–%s の端 (%s) にあります";
 inline constexpr const char* OutsideDataWarning =
     "ピーク %s: 極大 %s K がデータの端にあります: 極大はデータの外かもしれません";
+inline constexpr const char* BeyondDataWarning =
+    "ピーク %s: 極大 %s K がデータの温度範囲 %s–%s K の外にあります: 極大は測られていません";
 inline constexpr const char* HalfHeightOutsideWarning =
     "ピーク %s: 半値の点がデータの範囲の外にあります: ピークの一部しか測られていません";
 // The peak's first-order frequency s = (beta E / k Tm^2) exp(E / k Tm), whatever its kinetics,
@@ -222,6 +245,8 @@ inline constexpr const char* KineticsDiffer =
 inline constexpr const char* NotRegularFile = "ファイル %s は通常のファイルではありません";
 inline constexpr const char* ListNotText =
     "ファイル %s はテキストファイルではありません: ファイル名と温度上昇率の行を読めません";
+inline constexpr const char* ListWithoutCurves =
+    "ファイル %s には曲線のファイル名と温度上昇率の行がありません";
 inline constexpr const char* ListLineUnreadable =
     "'%s' はファイル名と温度上昇率 (K/min) の行ではありません";
 inline constexpr const char* ListHeatingRateUnreadable = "温度上昇率 '%s' は正の数値ではありません";

@@ -133,6 +133,12 @@ public:
                 messages::FillAll(messages::TooFewPointsInFile,
                                   {fileName_, std::to_string(curve_.temperatures.size())}));
         }
+        if (TemperaturesGoBothWays(curve_.temperatures)) {
+            const std::string t = std::to_string(temperatureIndex_ + 1);
+            const std::string v = std::to_string(valueIndex_ + 1);
+            throw EAnalysisError(
+                messages::FillAll(messages::TemperaturesGoBothWays, {fileName_, t, v, t}));
+        }
         PutInTemperatureOrder(curve_);
         return std::move(curve_);
     }

@@ -8,6 +8,8 @@
 #include "analysis/Reports.h"
 #include "analysis/SettingNames.h"
 
+#include <algorithm>
+
 namespace vorn::analysis {
 
 namespace {
@@ -186,8 +188,12 @@ std::string SeriesTextReport(const SeriesResult& result) {
                    "exact for first order)\n";
             for (const SharedPeak& p : result.peaks) {
                 out += "peak " + std::to_string(p.peak) + ":\n";
+                std::size_t curveWidth = 24;
                 for (const HeatingRatePoint& q : p.points) {
-                    out += "  " + Padded(q.curve, 24) +
+                    curveWidth = std::max(curveWidth, q.curve.size() + 2);
+                }
+                for (const HeatingRatePoint& q : p.points) {
+                    out += "  " + Padded(q.curve, curveWidth) +
                            Padded(TextNumber(q.heatingRate) + " K/min", 16) +
                            Padded("Tm " + WithSigma(q.tm, q.tmSigma) + " K", 28) + "1/Tm " +
                            TextNumber(q.inverseTm, "%.6e") + "  ln(Tm^2/beta) " +
@@ -196,9 +202,16 @@ std::string SeriesTextReport(const SeriesResult& result) {
             }
         }
     }
-    out += "\ncurve                     beta (K/min)  FOM (%)   Tm of each peak (K)\n";
+    // The names as wide as the longest, two blanks clear of the heating rates.
+    std::size_t nameWidth = 26;
     for (const SeriesCurveResult& c : result.curves) {
-        out += Padded(c.name, 26) + Padded(TextNumber(c.fit.heatingRate), 14) +
+        nameWidth = std::max(nameWidth, c.name.size() + 2);
+    }
+    out += '\n';
+    out += Padded("curve", nameWidth);
+    out += "beta (K/min)  FOM (%)   Tm of each peak (K)\n";
+    for (const SeriesCurveResult& c : result.curves) {
+        out += Padded(c.name, nameWidth) + Padded(TextNumber(c.fit.heatingRate), 14) +
                Padded(TextNumber(c.fit.statistics.fomPercent, "%.3f"), 10);
         for (const PeakResult& p : c.fit.peaks) {
             out += WithSigma(p.tm, p.tmSigma) + "  ";

@@ -1,17 +1,9 @@
 #include "cli/FitOptions.h"
 
-#include "analysis/PeakFields.h"
-#include "analysis/SettingNames.h"
-#include "calc/Exception.h"
-#include "calc/TextToNumber.h"
-
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
-#include <string_view>
 
 namespace vorn::cli {
 
@@ -25,7 +17,8 @@ const char* const FitSynopsisText =
     "                [--background auto|none|constant|linear|exponential] [--kinetics K|auto]\n"
     "                [--robust] [--weights none|poisson] [--sign auto|keep|flip]\n"
     "                [--range T1,T2] [--start T1,T2,...] [--fix K:P=V,...]\n"
-    "                [--format text|json|csv] [--components FILE] [--strict] [-h]\n";
+    "                [--bounds K:P=LO..HI,...] [--format text|json|csv] [--components FILE] "
+    "[--strict] [-h]\n";
 
 const char* const FitHelpText =
     "Reads a measured TSDC or TL curve (two columns: temperature, current or counts) and\n"
@@ -46,9 +39,9 @@ const char* const FitHelpText =
     "                      more), its tau0, E and Eyring's dH and dS, the windows' relaxation\n"
     "                      map and compensation point and, with field_V_m, each window's\n"
     "                      delta epsilon and the Debye loss; bucci: each curve's relaxation map\n"
-    "                      tau(T) = P(T)/I(T) and its Arrhenius line; distribution: a "
-    "distribution\n"
-    "                      of activation energies of each curve without an assumed shape\n"
+    "                      tau(T) = P(T)/I(T) and its Arrhenius line; distribution: a\n"
+    "                      distribution of activation energies of each curve without an assumed\n"
+    "                      shape\n"
     "  --nu HZ             distribution: the frequency every level has (default: that of the\n"
     "                      curve's fit of one first-order peak)\n"
     "  --compensation TC,TAU\n"
@@ -99,6 +92,9 @@ const char* const FitHelpText =
     "  --start T1,T2,...   peak temperatures to start from, K\n"
     "  --fix K:P=V,...     hold parameter P (Tm, Im, E, b, alpha, R or sigmaE) of peak K at V,\n"
     "                      e.g. 2:E=1.48,1:R=0.1\n"
+    "  --bounds K:P=LO..HI,...\n"
+    "                      keep parameter P of peak K between LO and HI (either may be left\n"
+    "                      empty), within the fit's own bounds, e.g. 1:E=0.8..1.2,2:Tm=..420\n"
     "  --format F          text (default), json or csv (the peak table)\n"
     "  --components FILE   write temperature_K,measured,fit,peak1,...[,background] to FILE;\n"
     "                      with FILE -, to standard output instead of the report\n"
@@ -115,229 +111,9 @@ const char* const FitHelpText =
 
 namespace {
 
-std::optional<double> Number(const std::string& text) {
-    try {
-        return TextToNumber(text);
-    } catch (const Exception&) {
-        return std::nullopt;
-    }
-}
-
-std::optional<int> WholeNumber(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::vector<std::string> SplitAtCommas(const std::string& text) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = text.find(',', start);
-        parts.push_back(text.substr(start, end - start));
-        if (end == std::string::npos) {
-            return parts;
-        }
-        start = end + 1;
-    }
-}
-
-template <typename T>
-std::optional<T> Choice(const std::string& text, const std::map<std::string, T>& choices) {
-    const auto found = choices.find(text);
-    return found == choices.end() ? std::nullopt : std::optional<T>(found->second);
-}
-
-// Each option's reader: the empty text on success, else what is wrong with the value.
+// The options only the command line has; every other takes a setting (analysis::ReadSetting).
+// Each reader returns the empty text on success, else what is wrong with the value.
 using Reader = std::function<std::string(const std::string&, FitOptions&)>;
-
-std::string ReadPeaks(const std::string& value, FitOptions& o) {
-    if (value == "auto") {
-        o.fit.peakCount.reset();
-        return "";
-    }
-    const auto count = WholeNumber(value);
-    if (!count || *count < 1 || *count > analysis::MaxPeakCount) {
-        return "takes a whole number from 1 to 13 or auto";
-    }
-    o.fit.peakCount = *count;
-    return "";
-}
-
-std::string ReadMaxPeaks(const std::string& value, FitOptions& o) {
-    const auto count = WholeNumber(value);
-    if (!count || *count < 1 || *count > analysis::MaxPeakCount) {
-        return "takes a whole number from 1 to 13";
-    }
-    o.fit.maxPeaks = *count;
-    return "";
-}
-
-std::string ReadPositive(const std::string& value, std::optional<double>& target) {
-    const auto number = Number(value);
-    if (!number || !(*number > 0)) {
-        return "takes a positive number";
-    }
-    target = *number;
-    return "";
-}
-
-std::string ReadColumns(const std::string& value, FitOptions& o) {
-    const std::vector<std::string> parts = SplitAtCommas(value);
-    if (parts.size() != 2) {
-        return "takes two column numbers, I,J";
-    }
-    const auto t = WholeNumber(parts[0]);
-    const auto v = WholeNumber(parts[1]);
-    if (!t || !v || *t < 1 || *v < 1 || *t == *v) {
-        return "takes two different column numbers from 1, I,J";
-    }
-    o.read.temperatureColumn = *t;
-    o.read.valueColumn = *v;
-    return "";
-}
-
-// Two ends, either of which may be empty; with --celsius converted after every option is read.
-std::string ReadRange(const std::string& value, FitOptions& o) {
-    const std::vector<std::string> parts = SplitAtCommas(value);
-    const char* usage = "takes two temperatures T1,T2, either of them empty";
-    if (parts.size() != 2 || (parts[0].empty() && parts[1].empty())) {
-        return usage;
-    }
-    analysis::FitRange range;
-    for (std::size_t i = 0; i < 2; ++i) {
-        if (parts[i].empty()) {
-            continue;
-        }
-        const auto t = Number(parts[i]);
-        if (!t) {
-            return usage;
-        }
-        (i == 0 ? range.lower : range.upper) = *t;
-    }
-    o.fit.fitRange = range;
-    return "";
-}
-
-std::string ReadStarts(const std::string& value, FitOptions& o) {
-    o.fit.startTemperatures.clear();
-    for (const std::string& part : SplitAtCommas(value)) {
-        const auto t = Number(part);
-        if (!t || !(*t > 0)) {
-            return "takes positive temperatures in K, T1,T2,...";
-        }
-        o.fit.startTemperatures.push_back(*t);
-    }
-    return "";
-}
-
-// The items of a --fix list. An item starts with "K:", so a comma followed by anything else is
-// the decimal comma of a locale that has one ("1:E=0,75,2:Tm=400").
-std::vector<std::string> FixedItems(const std::string& text) {
-    std::vector<std::string> items;
-    for (const std::string& part : SplitAtCommas(text)) {
-        const std::size_t colon = part.find(':');
-        const bool startsAnItem = colon != std::string::npos && colon > 0 &&
-                                  WholeNumber(std::string_view(part).substr(0, colon)).has_value();
-        if (items.empty() || startsAnItem) {
-            items.push_back(part);
-        } else {
-            items.back() += "," + part;
-        }
-    }
-    return items;
-}
-
-constexpr const char* FixedForm = "takes K:P=V,... with P one of Tm, Im, E, b, alpha, R, sigmaE";
-
-std::string ReadFixed(const std::string& value, FitOptions& o) {
-    for (const std::string& part : FixedItems(value)) {
-        const std::size_t colon = part.find(':');
-        const std::size_t equals = part.find('=');
-        if (colon == std::string::npos || equals == std::string::npos || equals < colon) {
-            return FixedForm;
-        }
-        const auto peak = WholeNumber(std::string_view(part).substr(0, colon));
-        const auto quantity =
-            analysis::HeldNamed(std::string_view(part).substr(colon + 1, equals - colon - 1));
-        const auto number = Number(part.substr(equals + 1));
-        if (!peak || *peak < 1 || !quantity || !number) {
-            return FixedForm;
-        }
-        // The solver cannot hold one parameter at two values; it would abort.
-        for (const analysis::FixedParameter& held : o.fit.fixed) {
-            if (held.peak == *peak && held.quantity == *quantity) {
-                return "names " + part.substr(0, equals) + " twice";
-            }
-        }
-        o.fit.fixed.push_back({*peak, *quantity, *number});
-    }
-    return "";
-}
-
-// A reader for an option whose value is one of a setting's names (analysis/SettingNames.h),
-// stored through `field`.
-template <typename Setting, typename Field> Reader SettingReader(Field field) {
-    return [field](const std::string& value, FitOptions& o) -> std::string {
-        const auto chosen = analysis::ValueNamed<Setting>(value);
-        if (!chosen) {
-            return "takes " + analysis::NameChoices<Setting>();
-        }
-        field(o) = *chosen;
-        return "";
-    };
-}
-
-std::string ReadBackground(const std::string& value, FitOptions& o) {
-    o.backgroundGiven = true;
-    if (value == "auto") {
-        o.fit.background.reset();
-        return "";
-    }
-    const auto background = analysis::ValueNamed<analysis::Background>(value);
-    if (!background) {
-        return "takes auto, " + analysis::NameChoices<analysis::Background>();
-    }
-    o.fit.background = *background;
-    return "";
-}
-
-// One kinetics for every peak, one per peak separated by commas, or auto.
-std::string ReadKinetics(const std::string& value, FitOptions& o) {
-    o.fit.peakKinetics.clear();
-    o.fit.kineticsGiven = true;
-    o.fit.automaticKinetics = value == "auto";
-    if (o.fit.automaticKinetics) {
-        o.fit.kinetics = analysis::Kinetics::FirstOrder;
-        return "";
-    }
-    std::vector<analysis::Kinetics> kinetics;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = value.find(',', start);
-        const auto chosen = analysis::ValueNamed<analysis::Kinetics>(
-            std::string_view(value).substr(start, comma - start));
-        if (!chosen) {
-            return "takes auto, " + analysis::NameChoices<analysis::Kinetics>() +
-                   ", or one of them per peak separated by commas";
-        }
-        kinetics.push_back(*chosen);
-        if (comma == std::string::npos) {
-            break;
-        }
-        start = comma + 1;
-    }
-    if (kinetics.size() == 1) {
-        o.fit.kinetics = kinetics.front();
-    } else {
-        o.fit.kinetics = analysis::Kinetics::FirstOrder;
-        o.fit.peakKinetics = std::move(kinetics);
-    }
-    return "";
-}
 
 std::string ReadFormat(const std::string& value, FitOptions& o) {
     static const std::map<std::string, ReportFormat> formats = {
@@ -345,65 +121,11 @@ std::string ReadFormat(const std::string& value, FitOptions& o) {
         {"json", ReportFormat::Json},
         {"csv", ReportFormat::Csv},
     };
-    const auto format = Choice(value, formats);
-    if (!format) {
+    const auto format = formats.find(value);
+    if (format == formats.end()) {
         return "takes text, json or csv";
     }
-    o.format = *format;
-    return "";
-}
-
-std::string ReadMethod(const std::string& value, FitOptions& o) {
-    static const std::map<std::string, analysis::SeriesMethod> methods = {
-        {"each", analysis::SeriesMethod::EachCurve},
-        {"heating-rate", analysis::SeriesMethod::HeatingRate},
-        {"global", analysis::SeriesMethod::Global},
-        {"windowing", analysis::SeriesMethod::Windowing},
-        {"bucci", analysis::SeriesMethod::Bucci},
-        {"distribution", analysis::SeriesMethod::Distribution},
-    };
-    const auto method = methods.find(value);
-    if (method == methods.end()) {
-        return "takes each, heating-rate, global, windowing, bucci or distribution";
-    }
-    o.method = method->second;
-    return "";
-}
-
-std::string ReadCompensation(const std::string& value, FitOptions& o) {
-    const std::vector<std::string> parts = SplitAtCommas(value);
-    const auto tc = parts.size() == 2 ? Number(parts[0]) : std::nullopt;
-    const auto tau = parts.size() == 2 ? Number(parts[1]) : std::nullopt;
-    if (!tc || !tau || !(*tc > 0) || !(*tau > 0) || !std::isfinite(*tc) || !std::isfinite(*tau)) {
-        return "takes two positive numbers TC,TAU (K, s)";
-    }
-    o.relaxation.compensationTemperature = *tc;
-    o.relaxation.compensationTime = *tau;
-    return "";
-}
-
-std::string ReadRegularisation(const std::string& value, FitOptions& o) {
-    static const std::map<std::string, analysis::Regularisation> choices = {
-        {"gcv", analysis::Regularisation::Gcv},
-        {"l-curve", analysis::Regularisation::LCurve},
-    };
-    const auto choice = Choice(value, choices);
-    if (!choice) {
-        return "takes gcv or l-curve";
-    }
-    o.relaxation.regularisation = *choice;
-    return "";
-}
-
-std::string ReadLossTemperatures(const std::string& value, FitOptions& o) {
-    o.relaxation.lossTemperatures.clear();
-    for (const std::string& part : SplitAtCommas(value)) {
-        const auto t = Number(part);
-        if (!t || !(*t > 0) || !std::isfinite(*t)) {
-            return "takes positive temperatures in K, T1,T2,...";
-        }
-        o.relaxation.lossTemperatures.push_back(*t);
-    }
+    o.format = format->second;
     return "";
 }
 
@@ -416,11 +138,11 @@ std::string ReadTable(const std::string& value, FitOptions& o) {
         {"loss", analysis::SeriesTable::Loss},
         {"distribution", analysis::SeriesTable::Distribution},
     };
-    const auto table = Choice(value, tables);
-    if (!table) {
+    const auto table = tables.find(value);
+    if (table == tables.end()) {
         return "takes curves, windows, compensation, map, loss or distribution";
     }
-    o.table = *table;
+    o.table = table->second;
     return "";
 }
 
@@ -453,43 +175,19 @@ std::string OptionsTheMethodLacks(const FitOptions& o, const std::set<std::strin
     return "";
 }
 
-const std::map<std::string, Reader>& Readers() {
+const std::map<std::string, Reader>& CommandLineReaders() {
     static const std::map<std::string, Reader> readers = {
-        {"--peaks", ReadPeaks},
-        {"--max-peaks", ReadMaxPeaks},
-        {"--beta",
-         [](const std::string& v, FitOptions& o) { return ReadPositive(v, o.fit.heatingRate); }},
-        {"--area", [](const std::string& v, FitOptions& o) { return ReadPositive(v, o.fit.area); }},
-        {"--columns", ReadColumns},
-        {"--start", ReadStarts},
-        {"--range", ReadRange},
-        {"--fix", ReadFixed},
         {"--components",
          [](const std::string& v, FitOptions& o) {
              o.componentsFile = v;
              return std::string();
          }},
-        {"--unit",
-         SettingReader<analysis::CurrentUnit>([](FitOptions & o) -> auto& { return o.fit.unit; })},
-        {"--background", ReadBackground},
-        {"--kinetics", ReadKinetics},
-        {"--order", ReadKinetics},
-        {"--weights", SettingReader<analysis::Likelihood>(
-                          [](FitOptions & o) -> auto& { return o.fit.likelihood; })},
-        {"--sign",
-         SettingReader<analysis::ValueSign>([](FitOptions & o) -> auto& { return o.fit.sign; })},
         {"--format", ReadFormat},
         {"--series",
          [](const std::string& v, FitOptions& o) {
              o.seriesList = v;
              return std::string();
          }},
-        {"--method", ReadMethod},
-        {"--nu", [](const std::string& v,
-                    FitOptions& o) { return ReadPositive(v, o.relaxation.heldFrequency); }},
-        {"--compensation", ReadCompensation},
-        {"--regularisation", ReadRegularisation},
-        {"--loss-temperatures", ReadLossTemperatures},
         {"--table", ReadTable},
     };
     return readers;
@@ -524,8 +222,9 @@ FitParseResult ParseFitOptions(const std::vector<std::string>& arguments) {
         }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        const auto reader = Readers().find(name);
-        if (reader == Readers().end()) {
+        const auto reader = CommandLineReaders().find(name);
+        const bool setting = name.starts_with("--") && analysis::IsSettingName(name.substr(2));
+        if (reader == CommandLineReaders().end() && !setting) {
             return {std::nullopt, "unknown argument: " + argument};
         }
         std::string value;
@@ -536,7 +235,12 @@ FitParseResult ParseFitOptions(const std::vector<std::string>& arguments) {
         } else {
             return {std::nullopt, "option " + name + " needs a value"};
         }
-        if (const std::string problem = reader->second(value, options); !problem.empty()) {
+        if (setting) {
+            if (const std::string error = analysis::ReadSetting(name.substr(2), value, options);
+                !error.empty()) {
+                return {std::nullopt, error};
+            }
+        } else if (const std::string problem = reader->second(value, options); !problem.empty()) {
             return {std::nullopt, "option " + name + " " + problem + ": " + value};
         }
         given.insert(name);
@@ -555,19 +259,7 @@ FitParseResult ParseFitOptions(const std::vector<std::string>& arguments) {
     if (fromInput && options.componentsFile == "-") {
         return {std::nullopt, "FILE - and --components - cannot be used together"};
     }
-    // An automatic count chooses the background too, unless the user chose it.
-    if (!options.backgroundGiven) {
-        options.fit.background =
-            options.fit.peakCount ? std::optional(analysis::Background::None) : std::nullopt;
-    }
-    if (options.read.celsius) {
-        for (std::optional<double>* end :
-             {&options.fit.fitRange.lower, &options.fit.fitRange.upper}) {
-            if (*end) {
-                **end += analysis::CelsiusZero;
-            }
-        }
-    }
+    analysis::CompleteSettings(options);
     options.file = options.files.empty() ? "" : options.files.front();
     return {options, ""};
 }

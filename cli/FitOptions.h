@@ -1,9 +1,6 @@
 #pragma once
 
-#include "analysis/FitSettings.h"
-#include "analysis/ReadMeasuredCurve.h"
-#include "analysis/RelaxationSeries.h"
-#include "analysis/SeriesFit.h"
+#include "analysis/GivenSettings.h"
 #include "analysis/SeriesReports.h"
 
 #include <optional>
@@ -14,7 +11,9 @@ namespace vorn::cli {
 
 enum class ReportFormat { Text, Json, Csv };
 
-struct FitOptions {
+// The reading, the fit and the method of a series (analysis::GivenSettings), and what only the
+// command line has: the files, the report's format and a series' table, the components file.
+struct FitOptions : analysis::GivenSettings {
     // The files given, each a curve, an instrument's sequence file (a curve per TL record) or a
     // folder (each file in it); `file` is the first, the only one of a single curve.
     std::vector<std::string> files;
@@ -22,17 +21,10 @@ struct FitOptions {
     // --series: a list file of lines file,beta_K_min[,area_mm2], or of the columns its header
     // names.
     std::optional<std::string> seriesList;
-    analysis::SeriesMethod method = analysis::SeriesMethod::EachCurve;
-    // The relaxation methods' settings: --nu, --compensation, --regularisation,
-    // --loss-temperatures.
-    analysis::RelaxationSettings relaxation;
+    ReportFormat format = ReportFormat::Text;
     // --table: the table --format csv writes of a series; none: the method's.
     std::optional<analysis::SeriesTable> table;
-    analysis::ReadOptions read;
-    analysis::FitSettings fit;
-    ReportFormat format = ReportFormat::Text;
     std::optional<std::string> componentsFile;
-    bool backgroundGiven = false;
     bool strict = false;
     bool help = false;
 };
@@ -42,8 +34,9 @@ struct FitParseResult {
     std::string error;
 };
 
-// The arguments after "fit". Numbers are read as in the window (TextToNumber, the locale's
-// decimal separator); a value that does not fit its option is a usage error.
+// The arguments after "fit". The settings' values are read by analysis::ReadSetting, numbers as
+// in the window (TextToNumber, the locale's decimal separator); a value that does not fit its
+// option is a usage error.
 FitParseResult ParseFitOptions(const std::vector<std::string>& arguments);
 
 extern const char* const FitSynopsisText;

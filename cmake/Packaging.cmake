@@ -38,8 +38,13 @@ level.
 
 The package holds the window, vorn, and the command-line tool, vorn-cli, for
 scripts and parameter studies.]=])
+if(VORN_BUILD_PYTHON)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION [=[ Its Python 3 module, vorn, reads and fits
+measured curves in Python scripts and notebooks, with NumPy arrays.]=])
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_VORN_STRIP ${CMAKE_STRIP})
+set(CPACK_VORN_PYTHON_DIR ${VORN_PYTHON_INSTALL_DIR})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianStrip.cmake)
 # The folders the package creates get 0755 whatever the umask of the build.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -55,5 +60,16 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Japanese texts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont, qt6-translations-l10n")
+# The Python module is linked against no libpython: it is built for one minor version of
+# Python 3 (its file name says which) and imports NumPy when it is loaded. Plotting a fit is left
+# to matplotlib.
+if(VORN_BUILD_PYTHON)
+  math(EXPR _vorn_python_next "${Python3_VERSION_MINOR} + 1")
+  set(_vorn_python "${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
+         ", python3 (>= ${_vorn_python}~), python3 (<< ${Python3_VERSION_MAJOR}.${_vorn_python_next})"
+         ", python3-numpy")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3-matplotlib)
+endif()
 
 include(CPack)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that every project include points downwards (CONVENTIONS.md, "The shape of the system"):
 #   text/  <  calc/  <  results/  <  analysis/  <  cli/
+#                                             <  python/
 #                                             <  ui/common  <  ui/calculation, ui/analysis  <  ui/
 # analysis/model, analysis/fit, analysis/read and analysis/relaxation are the analysis' inside: the analysis itself,
 # the tests, the benches and the fuzzers may include them, nothing else. The two pages of the
@@ -25,6 +26,7 @@ room_of() {
     analysis/*/*) room=analysis-inside ;;
     analysis/*) room=analysis ;;
     cli/*) room=cli ;;
+    python/*) room=python ;;
     ui/common/*) room=ui/common ;;
     ui/calculation/*) room=ui/calculation ;;
     ui/analysis/*) room=ui/analysis ;;
@@ -51,6 +53,7 @@ declare -A may_include=(
     [analysis]="$core analysis-inside"
     [analysis-inside]="$core analysis-inside"
     [cli]="$core cli"
+    [python]="$core python"
     [ui/common]="$core ui/common"
     [ui/calculation]="$core ui/common ui/calculation"
     [ui/analysis]="$core ui/common ui/analysis"
@@ -104,7 +107,7 @@ report() {
 sources=()
 while IFS= read -r -d '' file; do
     sources+=("$file")
-done < <(find text calc results analysis cli ui tests bench fuzz \
+done < <(find text calc results analysis cli python ui tests bench fuzz \
     -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
 
 for file in "${sources[@]}"; do

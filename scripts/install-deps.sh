@@ -22,13 +22,16 @@ packages=(
   libceres-dev libeigen3-dev libboost-math-dev nlohmann-json3-dev
   # the XML sequence files of TL readers (.xsyg)
   libpugixml-dev
+  # the Python module: pybind11 and Python's headers to build it, NumPy for its arrays
+  pybind11-dev python3-dev python3-numpy
   # Japanese fonts for the captions and the chart, and Qt's own texts in Japanese
   fonts-ipafont qt6-translations-l10n
   # the window tests deliver platform events through Qt's private platform interface
   qt6-base-private-dev
   # a real X server for the smoke test and the screenshots; the smoke test types into the
-  # window (xdotool) and sends the window manager's close (Xlib)
-  xvfb xauth x11-utils xdotool libx11-dev
+  # window (xdotool) and sends the window manager's close (Xlib); it looks at a picture of the
+  # grown window (imagemagick)
+  xvfb xauth x11-utils xdotool libx11-dev imagemagick
   # a decimal-comma locale for the command-line tests (localedef and the locale sources)
   locales
   # validators for the installed desktop entry and metainfo, and man for the manual pages

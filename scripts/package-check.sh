@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks a built Debian package of Vorn the way a user meets it: its contents and control
 # fields, lintian's verdict, then the installed programs themselves (the command-line tool
-# against the golden outputs, the window under a real X server, the manual pages), and removes
-# it again. `make package-check` builds the package and runs this.
+# against the golden outputs, the Python module in Debian's python3, the window under a real X
+# server, the manual pages), and removes it again. `make package-check` builds the package and
+# runs this.
 #
 # usage: package-check.sh PATH-TO-vorn_VERSION_ARCH.deb
 # needs: root or sudo (apt-get install/remove), lintian, and the tools of tests/ui/smoke.sh
@@ -49,7 +50,9 @@ depends=$(field Depends)
 echo "# Depends: $depends"
 depends_on() { tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -qx "$1"; }
 # dpkg-shlibdeps ran: the C library comes from the binaries, not from a hand-written list.
-for package in fonts-ipafont qt6-translations-l10n libc6 libqt6widgets6 libqt6charts6; do
+# The Python module needs Debian's python3 of its minor version and NumPy, which it loads.
+for package in fonts-ipafont qt6-translations-l10n libc6 libqt6widgets6 libqt6charts6 python3 \
+  python3-numpy; do
   check "Depends names $package" depends_on "$package"
 done
 # The window opens under X11 through the xcb platform plugin, which is not linked but loaded.
@@ -61,6 +64,9 @@ else
 fi
 
 dpkg-deb --contents "$deb" >"$work/contents"
+# The module's file is named for the Python it is built for: vorn.cpython-311-x86_64-linux-gnu.so.
+python_module=usr/lib/python3/dist-packages/vorn$(/usr/bin/python3 -c \
+  'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
 expected_files=(
   ./usr/bin/vorn
   ./usr/bin/vorn-cli
@@ -72,11 +78,12 @@ expected_files=(
   ./usr/share/man/man1/vorn-cli.1.gz
   ./usr/share/doc/vorn/copyright
   ./usr/share/doc/vorn/changelog.gz
+  "./$python_module"
 )
 awk '$1 !~ /^d/ { print $6 }' "$work/contents" | sort >"$work/files"
 printf '%s\n' "${expected_files[@]}" | sort >"$work/expected"
 if cmp -s "$work/files" "$work/expected"; then
-  ok "the package holds exactly the programs, desktop entry, icon, metainfo, man pages and doc files"
+  ok "the package holds exactly the programs, Python module, desktop entry, icon, metainfo, man pages and doc files"
 else
   not_ok "the package's files differ from the expected list (< expected, > in the package):"
   diff "$work/expected" "$work/files" | grep '^[<>]' | sed 's/^/    /' >&2
@@ -89,9 +96,9 @@ check "programs and folders are rwxr-xr-x, other files rw-r--r--" test -z "$(awk
 
 mkdir "$work/tree"
 dpkg-deb --extract "$deb" "$work/tree"
-for program in bin/vorn bin/vorn-cli libexec/vorn/vorn-cli-fit; do
-  check "$program is stripped" \
-    sh -c '! readelf -S "$1" | grep -q "\.symtab"' sh "$work/tree/usr/$program"
+for binary in usr/bin/vorn usr/bin/vorn-cli usr/libexec/vorn/vorn-cli-fit "$python_module"; do
+  check "$binary is stripped" \
+    sh -c '! readelf -S "$1" | grep -q "\.symtab"' sh "$work/tree/$binary"
 done
 # gzip's header: no stored file name (flag 0x08) and no time stamp (-n), and the extra-flags
 # byte 2 of the slowest, best compression (-9).
@@ -136,6 +143,20 @@ if [ $installed = yes ]; then
     bash "$root/tests/cli/run_golden.sh" /usr/bin/vorn-cli
   check "the installed vorn-cli fit starts its program" sh -c \
     '/usr/bin/vorn-cli fit --help | grep -q "^usage: vorn-cli fit"'
+  # Debian's python3 from the root folder, with no PYTHONPATH: the module it finds is the
+  # installed one, and it fits as the installed vorn-cli fit does.
+  cat >"$work/installed_module.py" <<'PYTHON'
+import json, subprocess, sys
+import vorn
+curve = sys.argv[1]
+assert vorn.__file__.startswith("/usr/lib/python3/dist-packages/"), vorn.__file__
+cli = subprocess.run(["/usr/bin/vorn-cli", "fit", curve, "--peaks", "2", "--beta", "60",
+                      "--format", "json"], capture_output=True, check=True)
+sys.exit(vorn.fit(vorn.read_curve(curve), peaks=2, beta=60).to_dict() != json.loads(cli.stdout))
+PYTHON
+  check "Debian's python3 imports the installed vorn, which fits as the installed vorn-cli" \
+    sh -c 'cd / && env -u PYTHONPATH /usr/bin/python3 "$1" "$2"' sh "$work/installed_module.py" \
+    "$root/tests/analysis/data/salt.csv"
   check "the installed vorn passes the X11 smoke test" bash "$root/tests/ui/smoke.sh" /usr/bin/vorn
   for page in vorn vorn-cli; do
     check "man finds $page(1) at /usr/share/man/man1/$page.1.gz" \

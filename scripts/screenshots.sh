@@ -114,8 +114,9 @@ menu_is_up() {
 }
 
 # The analysis page: open the curve through the open dialog, then from ファイルを開く the Tab
-# key reaches the unit (カウント, the last), the peak count (自動, the first) and β (60 K/min; the curves
-# were heated at 1 K/s), and 解析実行 is Alt+F. The export button takes Alt+E only once the
+# key reaches, past the recent files' menu, the columns and °C, the unit (カウント, the last), past
+# the sign the peak count (自動, the first), past the background and the kinetics β (60 K/min; the
+# curves were heated at 1 K/s), and 解析実行 is Alt+F. The export button takes Alt+E only once the
 # fit has ended, which is how the script knows it has; meanwhile the focus rests on the check
 # box after the fields, since a field would take the letter. Then the first peak is chosen in
 # the table, which the chart draws thicker.
@@ -129,7 +130,7 @@ xdotool type --delay 2 "$curve"
 xdotool key Return
 sleep 1
 xdotool windowfocus --sync "$window"
-xdotool key Tab Tab Tab Tab End Tab Home Tab Tab Tab ctrl+a
+xdotool key Tab Tab Tab Tab Tab End Tab Tab Home Tab Tab Tab ctrl+a
 xdotool type 60
 xdotool key Tab Tab alt+f
 fitted=""

@@ -7,11 +7,10 @@ class QCloseEvent;
 
 namespace vorn {
 
-// A top-level window that holds the analysis page while it is out of its tab. The main window
-// keeps a fixed size for the calculation page's sake; here the chart and the peak table can grow
-// to a maximised screen. The window has no parent widget: a child window would be a transient of
-// the main window, which window managers keep above it and often offer no maximise button for.
-// So the main window owns it and closes it when it closes itself.
+// A top-level window that holds the analysis page while it is out of its tab, to be seen beside
+// the calculation page or on a screen of its own. The window has no parent widget: a child window
+// would be a transient of the main window, which window managers keep above it and often offer no
+// maximise button for. So the main window owns it and closes it when it closes itself.
 class AnalysisWindow final : public QWidget {
     Q_OBJECT
 

@@ -7,6 +7,7 @@
 #include "results/RunCalculation.h"
 #include "results/SaveResults.h"
 #include "ui/AnalysisWindow.h"
+#include "ui/GrowingClientArea.h"
 #include "ui/analysis/AnalysisPage.h"
 #include "ui/calculation/MemoLineList.h"
 #include "ui/common/CommandErrors.h"
@@ -62,8 +63,10 @@ TForm1::TForm1(vorn::Dialogs& dialogs, QWidget* parent)
     }
     // uic sizes a top-level form but does not place it. The size in Unit1.ui is the client area,
     // 686 by 534: the designed outer 694 by 561 less a 4-pixel sizing frame on each side and a
-    // 19-pixel caption, so that the page control (681 by 529) fits without scroll bars.
+    // 19-pixel caption, so that the page control (681 by 529) fits without scroll bars. A larger
+    // window gives the pages the room; the calculation's controls keep their designed places.
     move(234, 128);
+    new vorn::GrowingClientArea(*ui_->FormScrollArea, *ui_->PageControl1, size());
 
     memos_ = std::make_unique<ResultMemos>(*ui_);
 

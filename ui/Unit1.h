@@ -22,9 +22,9 @@ class TForm1;
 
 // The main window: the eight parameter fields, the four commands, the three result memos and the
 // chart on the page "計算", the analysis of measured curves (vorn::AnalysisPage) on the page
-// "解析" (or in a window of its own, AnalysisWindow, that can grow where the form cannot), the
-// program's details on the page "詳細". The controls are the ones of Unit1.ui, which
-// the window reaches through `ui_` and everything else by their object names:
+// "解析" (or in a window of its own, AnalysisWindow), the program's details on the page "詳細".
+// The controls are the ones of Unit1.ui, which the window reaches through `ui_` and everything
+// else by their object names:
 //   Edit1..Edit8   the eight parameter fields, top to bottom: trap density Nt, activation
 //                  energy Et, escape frequency νt, start and end temperature T0 and Tend,
 //                  heating rate β, area S and the integration step

@@ -10,6 +10,7 @@
 #include "text/ShortestNumber.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -67,6 +68,31 @@ double Positive(std::optional<double> given, std::optional<double> fromFile,
     return value;
 }
 
+// The box the model keeps a peak's quantity in: Tm within the points fitted, Im at or above
+// zero, E and the kinetics' parameter within their bounds. `otherKinetics` is the message for a
+// parameter the peak's kinetics does not have.
+std::array<double, 2> ModelBox(const FitSettings& settings, int peak, PeakQuantity quantity,
+                               double t0, double t1, const char* otherKinetics) {
+    switch (quantity) {
+    case PeakQuantity::Tm:
+        return {t0, t1};
+    case PeakQuantity::Im:
+        return {0, std::numeric_limits<double>::infinity()};
+    case PeakQuantity::E:
+        return {MinActivationEnergy, MaxActivationEnergy};
+    default:
+        break;
+    }
+    const Kinetics kinetics = KineticsOfPeak(settings, peak - 1);
+    const auto own = KineticParameterOf(kinetics);
+    if (!own || own->quantity != quantity) {
+        RefuseSettings(messages::FillAll(otherKinetics, {std::to_string(peak), HeldName(quantity),
+                                                         NameOf(kinetics), HeldName(quantity),
+                                                         NameOf(KineticsOf(quantity).value())}));
+    }
+    return {own->lowest, own->highest};
+}
+
 void CheckFixed(const std::vector<FixedParameter>& fixed, const FitSettings& settings, double t0,
                 double t1, int highest) {
     for (std::size_t i = 0; i < fixed.size(); ++i) {
@@ -81,29 +107,8 @@ void CheckFixed(const std::vector<FixedParameter>& fixed, const FitSettings& set
                                                  {std::to_string(f.peak), HeldName(f.quantity)}));
             }
         }
-        double lo = 0, hi = std::numeric_limits<double>::infinity();
-        switch (f.quantity) {
-        case PeakQuantity::Tm:
-            lo = t0, hi = t1;
-            break;
-        case PeakQuantity::Im:
-            break;
-        case PeakQuantity::E:
-            lo = MinActivationEnergy, hi = MaxActivationEnergy;
-            break;
-        default: {
-            const Kinetics kinetics = KineticsOfPeak(settings, f.peak - 1);
-            const auto own = KineticParameterOf(kinetics);
-            if (!own || own->quantity != f.quantity) {
-                RefuseSettings(messages::FillAll(messages::FixedParameterOfOtherKinetics,
-                                                 {std::to_string(f.peak), HeldName(f.quantity),
-                                                  NameOf(kinetics), HeldName(f.quantity),
-                                                  NameOf(KineticsOf(f.quantity).value())}));
-            }
-            lo = own->lowest, hi = own->highest;
-            break;
-        }
-        }
+        const auto [lo, hi] =
+            ModelBox(settings, f.peak, f.quantity, t0, t1, messages::FixedParameterOfOtherKinetics);
         if (f.quantity == PeakQuantity::Tm && !(f.value >= lo && f.value <= hi)) {
             RefuseSettings(messages::FillAll(messages::FixedTmOutsideData,
                                              {std::to_string(f.peak), text::ShortestText(f.value),
@@ -114,6 +119,44 @@ void CheckFixed(const std::vector<FixedParameter>& fixed, const FitSettings& set
                                              {std::to_string(f.peak), HeldName(f.quantity),
                                               text::ShortestText(f.value), text::ShortestText(lo),
                                               text::ShortestText(hi)}));
+        }
+    }
+}
+
+// A range narrows the model's box: it must be one (its lower end below its upper), meet the box,
+// and hold the value where the same parameter is also held.
+void CheckBounds(const FitSettings& settings, double t0, double t1, int highest) {
+    const std::vector<ParameterBound>& bounds = settings.bounds;
+    for (std::size_t i = 0; i < bounds.size(); ++i) {
+        const ParameterBound& b = bounds[i];
+        const std::string peak = std::to_string(b.peak);
+        const std::string name = HeldName(b.quantity);
+        if (b.peak < 1 || b.peak > highest) {
+            RefuseSettings(
+                messages::FillAll(messages::BoundPeakMissing, {peak, std::to_string(highest)}));
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (bounds[j].peak == b.peak && bounds[j].quantity == b.quantity) {
+                RefuseSettings(messages::FillAll(messages::BoundTwice, {peak, name}));
+            }
+        }
+        const auto [lo, hi] =
+            ModelBox(settings, b.peak, b.quantity, t0, t1, messages::BoundOfOtherKinetics);
+        const std::string range = text::ShortestText(b.lower) + "–" + text::ShortestText(b.upper);
+        if (std::isnan(b.lower) || std::isnan(b.upper) || !(b.lower < b.upper)) {
+            RefuseSettings(messages::FillAll(messages::BoundEmpty, {peak, name, range}));
+        }
+        if (!(b.lower < hi && b.upper > lo)) {
+            RefuseSettings(messages::FillAll(
+                messages::BoundOutsideModel,
+                {peak, name, range, text::ShortestText(lo), text::ShortestText(hi)}));
+        }
+        for (const FixedParameter& f : settings.fixed) {
+            if (f.peak == b.peak && f.quantity == b.quantity &&
+                !(f.value >= b.lower && f.value <= b.upper)) {
+                RefuseSettings(messages::FillAll(messages::FixedOutsideBound,
+                                                 {peak, name, text::ShortestText(f.value), range}));
+            }
         }
     }
 }
@@ -255,6 +298,7 @@ CheckedFit CheckFit(const MeasuredCurve& curve, const FitSettings& settings, Sto
     }
     // A held Tm first: the window also starts its peak there.
     CheckFixed(settings.fixed, settings, t0, t1, highest);
+    CheckBounds(settings, t0, t1, highest);
     for (const double start : settings.startTemperatures) {
         if (!(start >= t0 && start <= t1)) {
             RefuseSettings(messages::FillAll(

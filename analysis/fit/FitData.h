@@ -55,6 +55,8 @@ struct FitData {
         double logHighest = 0;
     };
     std::optional<FrequencyRange> frequencyRange;
+    // The user's ranges of peak parameters, which ParameterBounds intersects with the model's.
+    std::vector<ParameterBound> bounds;
 };
 
 // The residual of point i against the model value `model` (scaled) and its derivative in the

@@ -20,6 +20,7 @@ FitData FitProblem::DataFor(Kinetics kinetics, Background background, Likelihood
     data.nonNegativeBackground =
         Unit() == CurrentUnit::Counts &&
         std::none_of(points.values.begin(), points.values.end(), [](double y) { return y < 0; });
+    data.bounds = settings.bounds;
     // The automatic count looks for peaks a physicist keeps: of the frequencies of real traps
     // (analysis/fit/FrequencyPenalty.h).
     if (!settings.peakCount) {

@@ -40,8 +40,9 @@ struct FitProblem {
 
     // The curve as the solver sees it for peaks of `kinetics` (each peak's own, where given in the
     // order of the model's blocks, through FitData::peakKinetics afterwards) on `background`,
-    // fitted by `likelihood`: the settings' loss and its scale, a background of counts held at
-    // zero or above, and for an automatic count every peak held to the frequencies of real traps.
+    // fitted by `likelihood`: the settings' loss and its scale and ranges of peak parameters, a
+    // background of counts held at zero or above, and for an automatic count every peak held to the
+    // frequencies of real traps.
     FitData DataFor(Kinetics kinetics, Background background, Likelihood likelihood) const;
 
     // The settings' held values in a layout of `data` with `peaks` peaks (peaks counted from 1 in

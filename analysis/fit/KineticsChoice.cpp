@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
 
 namespace vorn::analysis {
@@ -33,6 +34,9 @@ Candidate ChooseKinetics(const CountFits& fits, const FitData& data, const FitDa
                          std::vector<Candidate>* trials, std::vector<int>* trialOf) {
     StopPoll stop(fits.observer);
     const int count = chosen.fit.peakCount;
+    // Every kinetics in each round: one for all peaks, then one per peak.
+    int step = 0;
+    const int steps = (count + 1) * static_cast<int>(std::size(EveryKinetics));
     // Every peak of general order is also searched in that order (SearchInGeneralOrder), once:
     // the rounds after the first ask for it again only when the fit has one peak.
     std::optional<Candidate> searchedGeneral;
@@ -55,6 +59,9 @@ Candidate ChooseKinetics(const CountFits& fits, const FitData& data, const FitDa
         std::vector<bool> taken;
         std::optional<std::size_t> generalTrial;
         for (const Kinetics kinetics : EveryKinetics) {
+            if (fits.observer != nullptr) {
+                fits.observer->StageBegun({FitStage::Kinetics, fits.likelihood, ++step, steps});
+            }
             const std::vector<Kinetics> target = targetOf(kinetics);
             if (target == current) {
                 roundFits.push_back(chosen);

@@ -10,8 +10,12 @@
 
 #include <ceres/ceres.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <numeric>
+#include <optional>
 
 namespace vorn::analysis {
 
@@ -132,6 +136,31 @@ Solution Solve(const FitData& data, const ModelLayout& layout, std::vector<doubl
     return solution;
 }
 
+// The parameters with the peaks' blocks in the order of their Tm; none where they are in that
+// order already, or where the peaks differ in kinetics and so in the size of their blocks.
+std::optional<std::vector<double>> InTemperatureOrder(const ModelLayout& layout,
+                                                      const std::vector<double>& parameters) {
+    const int count = layout.peakCount;
+    if (count < 2 || std::adjacent_find(layout.kinetics.begin(), layout.kinetics.end(),
+                                        std::not_equal_to<>()) != layout.kinetics.end()) {
+        return std::nullopt;
+    }
+    const auto tmOf = [&](int k) { return parameters[layout.IndexOf(k, PeakQuantity::Tm)]; };
+    std::vector<int> order(static_cast<std::size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return tmOf(a) < tmOf(b); });
+    if (std::is_sorted(order.begin(), order.end())) {
+        return std::nullopt;
+    }
+    std::vector<double> ordered = parameters;
+    const int size = layout.PeakSize(0);
+    for (int k = 0; k < count; ++k) {
+        std::copy_n(parameters.begin() + layout.PeakOffset(order[static_cast<std::size_t>(k)]),
+                    size, ordered.begin() + layout.PeakOffset(k));
+    }
+    return ordered;
+}
+
 } // namespace
 
 std::vector<std::array<double, 2>> ParameterBounds(const FitData& data, const ModelLayout& layout) {
@@ -147,6 +176,17 @@ std::vector<std::array<double, 2>> ParameterBounds(const FitData& data, const Mo
     for (const auto& b : BackgroundModel(data.background, data.fitFrom, data.fitTo)
                              .Bounds(data.nonNegativeBackground)) {
         bounds.push_back(b);
+    }
+    for (const ParameterBound& given : data.bounds) {
+        const int index =
+            given.peak <= layout.peakCount ? layout.IndexOf(given.peak - 1, given.quantity) : -1;
+        if (index < 0) {
+            continue;
+        }
+        const double factor = given.quantity == PeakQuantity::Im ? data.scale : 1;
+        std::array<double, 2>& box = bounds[static_cast<std::size_t>(index)];
+        box[0] = std::max(box[0], given.lower / factor);
+        box[1] = std::min(box[1], given.upper / factor);
     }
     return bounds;
 }
@@ -164,21 +204,38 @@ Solution SolveFrom(const FitData& data, const ModelLayout& layout, std::vector<d
                    Precision precision) {
     const auto bounds = ParameterBounds(data, layout);
     StopPoll poll(observer);
-    const Solution solved = Solve(data, layout, Clamped(std::move(start), bounds), fixed, poll,
-                                  maxIterations, precision);
-    if (!solved.usable) {
+    const auto solveAndFinish = [&](std::vector<double> from) {
+        const Solution solved = Solve(data, layout, Clamped(std::move(from), bounds), fixed, poll,
+                                      maxIterations, precision);
+        if (!solved.usable) {
+            return solved;
+        }
+        const HeldSolve solve = [&](const std::vector<double>& at,
+                                    const std::vector<FixedSlot>& held) {
+            std::vector<FixedSlot> slots = fixed;
+            slots.insert(slots.end(), held.begin(), held.end());
+            return Solve(data, layout, at, slots, poll, maxIterations, precision);
+        };
+        const CostGradientAt gradient = [&](const std::vector<double>& at) {
+            return CostGradient(data, layout, at);
+        };
+        return FinishAtBounds(solved, solve, gradient, bounds, fixed);
+    };
+    const Solution solved = solveAndFinish(std::move(start));
+    // A user's range of a peak's parameter is the range of the peak of that rank, as the reports
+    // count peaks by Tm. Bounds of a box do not keep the blocks in that order: two peaks may
+    // change places, the range then binding the other one, which meets it without effort. Such a
+    // solution is put back in order, each block where its temperature ranks it, and solved again.
+    if (data.bounds.empty() || !solved.usable) {
         return solved;
     }
-    const HeldSolve solve = [&](const std::vector<double>& from,
-                                const std::vector<FixedSlot>& held) {
-        std::vector<FixedSlot> slots = fixed;
-        slots.insert(slots.end(), held.begin(), held.end());
-        return Solve(data, layout, from, slots, poll, maxIterations, precision);
-    };
-    const CostGradientAt gradient = [&](const std::vector<double>& at) {
-        return CostGradient(data, layout, at);
-    };
-    return FinishAtBounds(solved, solve, gradient, bounds, fixed);
+    const std::optional<std::vector<double>> ordered =
+        InTemperatureOrder(layout, solved.parameters);
+    if (!ordered) {
+        return solved;
+    }
+    const Solution again = solveAndFinish(*ordered);
+    return again.usable && !InTemperatureOrder(layout, again.parameters) ? again : solved;
 }
 
 std::vector<double> CostGradient(const FitData& data, const ModelLayout& layout,

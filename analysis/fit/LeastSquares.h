@@ -23,7 +23,8 @@ struct Solution {
 };
 
 // The bounds of every parameter of a layout: Tm within the data, Im >= 0, E and b within the
-// bounds of FitSettings.h, the background's own.
+// bounds of FitSettings.h, the background's own; each narrowed to the user's range where
+// FitData::bounds gives one.
 std::vector<std::array<double, 2>> ParameterBounds(const FitData& data, const ModelLayout& layout);
 
 // Bounded Levenberg-Marquardt (Ceres, silent) from `start`, with the fixed slots held, for at

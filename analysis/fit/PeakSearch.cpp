@@ -154,13 +154,26 @@ CountFit PeakSearch::Fit(int count, const CountFit* fewer, const FitProgress& pr
 // Adds peaks until there are `count`, each where it explains most of what the others leave.
 PeakSearch::Start PeakSearch::Grown(Start start, int count, double lowest, double highest) {
     while (static_cast<int>(start.peaks.size()) < count) {
+        const std::size_t before = start.peaks.size();
         start = Added(start, 0, lowest, highest);
+        if (start.peaks.size() == before) {
+            if (lowest == 0 && std::isinf(highest)) {
+                break; // Consider passes over a start short of peaks
+            }
+            // No place of the dictionary lies between the bounds (a span narrower than the
+            // places' spacing, on a curve of a wide range): the others go where they explain most.
+            lowest = 0;
+            highest = std::numeric_limits<double>::infinity();
+        }
     }
     return start;
 }
 
 PeakSearch::Start PeakSearch::Added(const Start& start, std::size_t choice, double lowest,
                                     double highest) {
+    // A screen of the dictionary takes milliseconds on a long curve: a stop is looked at before
+    // each, as before each solve.
+    ThrowIfStopped();
     const ScreenedStart added = screen_.BestWith(start.peaks, start.peaks.size(), start.background,
                                                  choice, lowest, highest);
     return Start{added.peaks, added.background};
@@ -219,6 +232,9 @@ PeakSearch::Start PeakSearch::Rescaled(const Start& present) const {
 }
 
 void PeakSearch::Consider(CountFit& best, Start start) {
+    if (static_cast<int>(start.peaks.size()) != best.peakCount) {
+        return;
+    }
     SortByTemperature(start.peaks);
     Solution s = Solve(coarse_, best.peakCount, Flatten(start), best.fixed, SearchSolve);
     if (s.usable && s.cost < best.solution.cost) {
@@ -390,13 +406,17 @@ PeakSearch::Start PeakSearch::StartOf(const std::vector<double>& parameters, int
     return Start{layout.Peaks(parameters), layout.BackgroundLevels(parameters)};
 }
 
+void PeakSearch::ThrowIfStopped() const {
+    if (observer_ != nullptr && observer_->StopRequested()) {
+        throw EFitCancelled();
+    }
+}
+
 Solution PeakSearch::Solve(const FitData& data, int count, const std::vector<double>& start,
                            const std::vector<FixedSlot>& fixed, int maxIterations,
                            Precision precision) {
+    ThrowIfStopped();
     if (observer_ != nullptr) {
-        if (observer_->StopRequested()) {
-            throw EFitCancelled();
-        }
         ++progress_.startIndex;
         observer_->StartBegun(progress_);
     }

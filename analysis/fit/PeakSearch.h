@@ -96,6 +96,7 @@ private:
     void Improve(CountFit& best);
     std::vector<Move> Moves(const CountFit& best, const Start& present, int effort) const;
 
+    void ThrowIfStopped() const;
     std::vector<FixedSlot> FixedSlots(int count) const;
     std::vector<double> Flatten(const Start& start) const;
     Start StartOf(const std::vector<double>& parameters, int count) const;

@@ -1,6 +1,7 @@
 #include "analysis/read/TemperatureOrder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <numeric>
 
@@ -19,6 +20,34 @@ std::vector<T> Permuted(const std::vector<T>& values, const std::vector<std::siz
 }
 
 } // namespace
+
+// The medians of consecutive blocks of points follow the heating and not its jitter, however
+// finely the reader samples: a heating's medians rise (a hold at its end stays level), a cooling's
+// fall. Where the medians travel back by more than a tenth of all their travel, the column rises
+// and falls on the scale of the curve.
+bool TemperaturesGoBothWays(const std::vector<double>& temperatures) {
+    constexpr std::size_t MostBlocks = 20;
+    constexpr std::size_t LeastPerBlock = 5;
+    const std::size_t blocks = std::min(MostBlocks, temperatures.size() / LeastPerBlock);
+    if (blocks < 3) {
+        return false;
+    }
+    std::vector<double> medians;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        std::vector<double> block(temperatures.begin() + b * temperatures.size() / blocks,
+                                  temperatures.begin() + (b + 1) * temperatures.size() / blocks);
+        auto middle = block.begin() + block.size() / 2;
+        std::nth_element(block.begin(), middle, block.end());
+        medians.push_back(*middle);
+    }
+    double up = 0.0;
+    double down = 0.0;
+    for (std::size_t b = 1; b < blocks; ++b) {
+        const double step = medians[b] - medians[b - 1];
+        (step > 0.0 ? up : down) += std::abs(step);
+    }
+    return std::min(up, down) > 0.1 * (up + down);
+}
 
 // A thermocouple's jitter makes temperatures step back by a fraction of a kelvin now and then: a
 // stable sort puts those points in place, and points of equal temperature keep the order of the

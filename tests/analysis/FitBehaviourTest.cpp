@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -31,6 +32,48 @@ FitSettings Peaks(int count) {
     FitSettings s;
     s.peakCount = count;
     return s;
+}
+
+// A glow curve's values read as its temperatures span hundreds of thousands of "kelvin" in 95
+// points, and its peaks are narrower than the places the search tries them at: a move confined
+// to a peak's neighbourhood finds no place there, and the search must go on elsewhere (it once
+// looped for ever). The fit ends, with whatever it finds; the test's time limit is ctest's.
+TEST(FitCurve, ACurveOfFarTooWideARangeEnds) {
+    const MeasuredCurve glow = TwoPeakCurve(95);
+    MeasuredCurve swapped;
+    std::vector<std::size_t> order(glow.values.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return glow.values[a] < glow.values[b]; });
+    for (const std::size_t i : order) {
+        swapped.temperatures.push_back(10 + 4e5 * glow.values[i]);
+        swapped.values.push_back(glow.temperatures[i]);
+        swapped.lines.push_back(static_cast<std::int64_t>(i) + 1);
+    }
+    FitSettings settings;
+    settings.heatingRate = 1;
+    try {
+        const FitResult result = FitCurve(swapped, settings);
+        EXPECT_FALSE(result.peaks.empty());
+    } catch (const EAnalysisError& e) {
+        SUCCEED() << e.Message();
+    }
+}
+
+// A fit that reaches its wall-clock ceiling fails saying so, from wherever it is: here the
+// automatic analysis of both kinetics, far longer than a millisecond.
+TEST(FitCurve, AFitPastItsTimeLimitFailsSayingSo) {
+    FitSettings settings;
+    settings.kinetics = Kinetics::GeneralOrder;
+    settings.automaticKinetics = true;
+    settings.timeLimit = 0.001;
+    try {
+        FitCurve(TwoPeakCurve(), settings);
+        ADD_FAILURE() << "the fit ended within a millisecond";
+    } catch (const EAnalysisError& e) {
+        EXPECT_EQ(e.Message(), "フィットが制限時間の 0.001 秒以内に終わりませんでした: "
+                               "フィットする範囲やピークの数を減らしてください");
+    }
 }
 
 TEST(FitCurve, FixedParametersAreHeldAndHaveNoStandardError) {
@@ -77,6 +120,81 @@ TEST(FitCurve, FixedParametersAreHeldAndHaveNoStandardError) {
     const FitResult result = FitCurve(TwoPeakCurve(), settings);
     EXPECT_NEAR(result.peaks[0].e, 1.0, 1e-7);
     EXPECT_NEAR(result.peaks[1].tm, 440, 1e-5);
+}
+
+// The result's covariance names the parameters as the result counts them: the peaks by Tm, each
+// peak's in the order of its block, the background's last; the held ones are not there. Its
+// diagonal gives the standard errors, and it is symmetric to the rounding of its inversion.
+TEST(FitCurve, TheCovarianceNamesTheParametersOfThePeaksShown) {
+    MeasuredCurve curve = TwoPeakCurve();
+    std::mt19937 generator(5);
+    testing::AddNoise(curve, 0.01, generator);
+    FitSettings settings = Peaks(2);
+    settings.background = Background::Linear;
+    settings.fixed = {{2, PeakQuantity::E, 1.2}};
+    const FitResult result = FitCurve(curve, settings);
+    ASSERT_TRUE(result.covariance);
+    const FitCovariance& c = *result.covariance;
+    const std::vector<FitParameter> expected = {
+        {1, PeakQuantity::Tm, 0}, {1, PeakQuantity::Im, 0}, {1, PeakQuantity::E, 0},
+        {2, PeakQuantity::Tm, 0}, {2, PeakQuantity::Im, 0}, {0, PeakQuantity::Tm, 0},
+        {0, PeakQuantity::Tm, 1},
+    };
+    EXPECT_EQ(c.parameters, expected);
+    ASSERT_EQ(c.matrix.size(), expected.size() * expected.size());
+    const auto sigmaOf = [&](std::size_t i) { return std::sqrt(c.At(i, i)); };
+    EXPECT_DOUBLE_EQ(sigmaOf(0), *result.peaks[0].tmSigma);
+    EXPECT_DOUBLE_EQ(sigmaOf(1), *result.peaks[0].imSigma);
+    EXPECT_DOUBLE_EQ(sigmaOf(2), *result.peaks[0].eSigma);
+    EXPECT_DOUBLE_EQ(sigmaOf(3), *result.peaks[1].tmSigma);
+    EXPECT_DOUBLE_EQ(sigmaOf(4), *result.peaks[1].imSigma);
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+        for (std::size_t col = 0; col < expected.size(); ++col) {
+            EXPECT_NEAR(c.At(r, col), c.At(col, r), 1e-12 * std::sqrt(c.At(r, r) * c.At(col, col)));
+        }
+        EXPECT_GT(c.At(r, r), 0);
+    }
+}
+
+// A range the true value lies in changes nothing; one that leaves it out ends the parameter on
+// the range's edge, the other parameters making up for it, also where the other peak's value lies
+// in the range and the two could meet it by changing places. A range of Im is in the curve's unit
+// whatever the solver's scale: the values are a thousandfold the model's, so that a range taken in
+// the scaled unit would bind nothing.
+TEST(FitCurve, BoundsKeepAParameterInTheirRange) {
+    constexpr double Infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        ParameterBound bound;
+        std::optional<double> expected; // the parameter's value in the result, where it is known
+    };
+    const Case cases[] = {
+        {"E around its value", {2, PeakQuantity::E, 1.15, 1.3}, 1.2},
+        {"E below its value", {1, PeakQuantity::E, 0.5, 0.95}, 0.95},
+        {"E below its value, the other peak's within", {2, PeakQuantity::E, 0.5, 1.15}, 1.15},
+        {"E above its value, no upper end", {2, PeakQuantity::E, 1.25, Infinity}, 1.25},
+        {"Tm below its value", {1, PeakQuantity::Tm, -Infinity, 398}, 398},
+        {"Im above its value", {1, PeakQuantity::Im, 1100, Infinity}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FitSettings settings = Peaks(2);
+        settings.bounds = {c.bound};
+        MeasuredCurve curve = TwoPeakCurve();
+        for (double& y : curve.values) {
+            y *= 1000;
+        }
+        const FitResult result = FitCurve(curve, settings);
+        const PeakResult& peak = result.peaks[static_cast<std::size_t>(c.bound.peak - 1)];
+        const double value = c.bound.quantity == PeakQuantity::E    ? peak.e
+                             : c.bound.quantity == PeakQuantity::Tm ? peak.tm
+                                                                    : peak.im;
+        if (c.expected) {
+            EXPECT_NEAR(value, *c.expected, 1e-6 * *c.expected);
+        }
+        EXPECT_GE(value, c.bound.lower);
+        EXPECT_LE(value, c.bound.upper);
+    }
 }
 
 // Spikes of a third of the peak's height on a noisy curve: least squares is pulled off, the
@@ -478,6 +596,50 @@ TEST(FitCurve, RefusesSettingsItCannotFit) {
              s.fixed = {{1, PeakQuantity::Alpha, 1.5}};
          },
          221, "ピーク 1 の alpha=1.5 は範囲 0.001–0.999 の外にあります"},
+        {"a range of E above the fit's",
+         [](FitSettings& s) {
+             s.bounds = {{1, PeakQuantity::E, 6, 7}};
+         },
+         221, "ピーク 1 の E の範囲 6–7 がフィットの範囲 0.1–5 の外にあります"},
+        {"a range of Tm beside the points fitted",
+         [](FitSettings& s) {
+             s.fitRange.upper = 480;
+             s.bounds = {{2, PeakQuantity::Tm, 490, INFINITY}};
+         },
+         221, "ピーク 2 の Tm の範囲 490–inf がフィットの範囲 300–480 の外にあります"},
+        {"an empty range",
+         [](FitSettings& s) {
+             s.bounds = {{1, PeakQuantity::E, 1.2, 1.2}};
+         },
+         221, "ピーク 1 の E の範囲 1.2–1.2 が空です: 下限を上限より小さくして下さい"},
+        {"a range upside down",
+         [](FitSettings& s) {
+             s.bounds = {{1, PeakQuantity::Im, 2, 1}};
+         },
+         221, "ピーク 1 の Im の範囲 2–1 が空です: 下限を上限より小さくして下さい"},
+        {"a range of a peak not fitted",
+         [](FitSettings& s) {
+             s.bounds = {{3, PeakQuantity::E, 1, 2}};
+         },
+         221, "範囲を指定したピーク 3 がありません: ピークは 2 個です"},
+        {"a range given twice",
+         [](FitSettings& s) {
+             s.bounds = {{1, PeakQuantity::E, 1, 2}, {1, PeakQuantity::E, 0.5, 1.5}};
+         },
+         221, "ピーク 1 の E の範囲が二度指定されています"},
+        {"a range of the order in first order",
+         [](FitSettings& s) {
+             s.bounds = {{1, PeakQuantity::Order, 1.2, 2}};
+         },
+         221,
+         "ピーク 1 の b に範囲を指定できません: ピークの反応速度論は first です (b は general "
+         "のパラメータです)"},
+        {"a held value outside its range",
+         [](FitSettings& s) {
+             s.fixed = {{1, PeakQuantity::E, 1.5}};
+             s.bounds = {{1, PeakQuantity::E, 0.8, 1.2}};
+         },
+         221, "ピーク 1 の E の固定値 1.5 が指定した範囲 0.8–1.2 の外にあります"},
         {"a start outside the data", [](FitSettings& s) { s.startTemperatures = {280}; }, 221,
          "ピーク温度の開始値 280 K がデータの温度範囲 300–520 K の外にあります"},
         {"more starts than peaks",
@@ -777,9 +939,11 @@ public:
         return starts.size() >= static_cast<std::size_t>(stopAfter_);
     }
     void StartBegun(const FitProgress& progress) override { starts.push_back(progress); }
+    void StageBegun(const StageProgress& progress) override { stages.push_back(progress); }
 
     int questions = 0;
     std::vector<FitProgress> starts;
+    std::vector<StageProgress> stages;
 
 private:
     int stopAfter_;
@@ -800,6 +964,40 @@ TEST(FitCurve, ReportsProgressAndStopsWhenAsked) {
     CountingObserver stopping(3);
     EXPECT_THROW(FitCurve(TwoPeakCurve(), settings, &stopping), EFitCancelled);
     EXPECT_EQ(stopping.starts.size(), 3u);
+}
+
+// Every stage after the counts tells itself: the choice of kinetics counts its trials, a round of
+// six kinetics for all peaks and one for each peak, and an analysis of counts by least squares
+// ends with its Poisson probe. The stages come in their order, each once for each objective.
+TEST(FitCurve, TellsEachStageAndTheChoiceOfKineticsItsSteps) {
+    MeasuredCurve curve = TwoPeakCurve();
+    std::mt19937 generator(4);
+    for (double& y : curve.values) {
+        y = std::poisson_distribution<int>(2000 * y + 20)(generator);
+    }
+    FitSettings settings = Peaks(2);
+    settings.automaticKinetics = true;
+    settings.kineticsGiven = true;
+    settings.unit = CurrentUnit::Counts;
+    CountingObserver following(std::numeric_limits<int>::max());
+    FitCurve(curve, settings, &following);
+    ASSERT_FALSE(following.stages.empty());
+    std::vector<FitStage> entered;
+    int kineticsSteps = 0;
+    for (const StageProgress& p : following.stages) {
+        if (entered.empty() || entered.back() != p.stage) {
+            entered.push_back(p.stage);
+        }
+        if (p.stage == FitStage::Kinetics && p.likelihood == Likelihood::LeastSquares) {
+            EXPECT_EQ(p.step, ++kineticsSteps);
+            EXPECT_EQ(p.steps, 3 * 6);
+        }
+    }
+    EXPECT_EQ(kineticsSteps, 3 * 6);
+    const std::vector<FitStage> leastSquares = {FitStage::Counts, FitStage::Kinetics,
+                                                FitStage::EnergyIntervals, FitStage::PoissonProbe};
+    ASSERT_GE(entered.size(), leastSquares.size());
+    EXPECT_EQ(std::vector<FitStage>(entered.begin(), entered.begin() + 4), leastSquares);
 }
 
 // A curve of a million points is stopped wherever the request comes: in the checks of its

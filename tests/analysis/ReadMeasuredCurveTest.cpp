@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <unistd.h>
+#include <utility>
 
 namespace vorn::analysis {
 namespace {
@@ -357,6 +359,45 @@ std::string MessageOf(const std::string& bytes, const ReadOptions& options = {})
         return e.Message();
     }
     return "";
+}
+
+// A column of temperatures that rises and falls over the curve (the values' column read as the
+// temperatures, or a heating followed by a long cooling) is refused with the columns to try; a
+// reader's jitter, however finely sampled, and a hold at the end are a heating, put in order.
+TEST(ReadMeasuredCurve, RefusesTemperaturesThatRiseAndFall) {
+    auto file = [](int points, auto temperature) {
+        std::string bytes = "T,I\n";
+        for (int i = 0; i < points; ++i) {
+            bytes += std::to_string(temperature(i)) + "," + std::to_string(100 + i) + "\n";
+        }
+        return bytes;
+    };
+    auto peak = [](int i) { return 10.0 + 1000.0 * std::exp(-0.5 * std::pow((i - 40) / 12.0, 2)); };
+    // A 1 K/min heating sampled ten times a second, a 0.05 K jitter about 0.0017 K steps.
+    auto jitter = [](int i) { return 300.0 + i / 600.0 + 0.05 * ((i * 7919) % 11 - 5) / 5.0; };
+    auto hold = [](int i) { return 300.0 + std::min(i, 60); };
+    auto coolingTail = [](int i) { return i < 70 ? 300.0 + i : 370.0 - 2.0 * (i - 70); };
+    const std::string refused =
+        "ファイル d.csv の温度 (1 列目) は上がっては下がり、加熱の記録になっていません: "
+        "温度と値の列の指定 (--columns 2,1 など) を確かめてください";
+    EXPECT_EQ(MessageOf(file(95, peak)), refused);
+    EXPECT_EQ(MessageOf(file(100, coolingTail)), refused);
+    ReadOptions swapped;
+    swapped.temperatureColumn = 2;
+    swapped.valueColumn = 1;
+    std::string values = "T,I\n";
+    for (int i = 0; i < 95; ++i) {
+        values += std::to_string(300 + i) + "," + std::to_string(peak(i)) + "\n";
+    }
+    EXPECT_EQ(MessageOf(values, swapped),
+              "ファイル d.csv の温度 (2 列目) は上がっては下がり、加熱の記録になっていません: "
+              "温度と値の列の指定 (--columns 1,2 など) を確かめてください");
+    for (const auto& [name, bytes] : {std::pair{"jitter", file(36000, jitter)},
+                                      std::pair{"a hold at the end", file(100, hold)}}) {
+        SCOPED_TRACE(name);
+        const MeasuredCurve curve = ReadMeasuredCurve(bytes, "d.csv");
+        EXPECT_TRUE(std::is_sorted(curve.temperatures.begin(), curve.temperatures.end()));
+    }
 }
 
 TEST(ReadMeasuredCurve, RefusesNamingTheFileAndTheLine) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace vorn::cli {
 namespace {
 
@@ -77,6 +79,27 @@ TEST(ParseFitOptions, HeldValuesGatheredOverSeveralOptions) {
     ASSERT_EQ(r.options->fit.fixed.size(), 4u);
     EXPECT_EQ(r.options->fit.fixed[1].peak, 2);
     EXPECT_EQ(r.options->fit.fixed[3].quantity, analysis::PeakQuantity::Im);
+}
+
+TEST(ParseFitOptions, Bounds) {
+    constexpr double Infinity = std::numeric_limits<double>::infinity();
+    const ScopedDecimalSeparator comma(',');
+    const FitParseResult r = ParseFitOptions(
+        {"a", "--bounds", "1:E=0,8..1,25,2:Tm=..420", "--bounds=3:b=1,5..", "--fix", "1:Tm=400"});
+    ASSERT_TRUE(r.options) << r.error;
+    const std::vector<analysis::ParameterBound>& bounds = r.options->fit.bounds;
+    ASSERT_EQ(bounds.size(), 3u);
+    EXPECT_EQ(bounds[0].peak, 1);
+    EXPECT_EQ(bounds[0].quantity, analysis::PeakQuantity::E);
+    EXPECT_EQ(bounds[0].lower, 0.8);
+    EXPECT_EQ(bounds[0].upper, 1.25);
+    EXPECT_EQ(bounds[1].quantity, analysis::PeakQuantity::Tm);
+    EXPECT_EQ(bounds[1].lower, -Infinity);
+    EXPECT_EQ(bounds[1].upper, 420);
+    EXPECT_EQ(bounds[2].quantity, analysis::PeakQuantity::Order);
+    EXPECT_EQ(bounds[2].lower, 1.5);
+    EXPECT_EQ(bounds[2].upper, Infinity);
+    EXPECT_EQ(r.options->fit.fixed.size(), 1u);
 }
 
 TEST(ParseFitOptions, StandardStreams) {
@@ -197,6 +220,17 @@ TEST(ParseFitOptions, UsageErrors) {
         {{"a", "--fix", "1:E=1,1:E=2"}, "option --fix names 1:E twice: 1:E=1,1:E=2"},
         {{"a", "--fix", "2:b=1.5", "--fix=1:Tm=400,2:b=1.2"},
          "option --fix names 2:b twice: 1:Tm=400,2:b=1.2"},
+        {{"a", "--bounds", "1:E=0.8"},
+         "option --bounds takes K:P=LO..HI,... with P one of Tm, Im, E, b, alpha, R, sigmaE (LO "
+         "or HI may be empty): 1:E=0.8"},
+        {{"a", "--bounds", "1:E=0.8..x"},
+         "option --bounds takes K:P=LO..HI,... with P one of Tm, Im, E, b, alpha, R, sigmaE (LO "
+         "or HI may be empty): 1:E=0.8..x"},
+        {{"a", "--bounds", "1:nu=1..2"},
+         "option --bounds takes K:P=LO..HI,... with P one of Tm, Im, E, b, alpha, R, sigmaE (LO "
+         "or HI may be empty): 1:nu=1..2"},
+        {{"a", "--bounds", "1:E=1..2", "--bounds", "1:E=0.5.."},
+         "option --bounds names 1:E twice: 1:E=0.5.."},
         {{"-", "--components", "-"}, "FILE - and --components - cannot be used together"},
         {{"a", "--background", "cubic"},
          "option --background takes auto, none, constant, linear or exponential: cubic"},

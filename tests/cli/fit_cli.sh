@@ -332,6 +332,17 @@ else
   check "exit 1: a folder that may not be read" $?
 fi
 chmod 700 "$work/walk/closed"
+# The columns the other way round: the counts read as temperatures rise and fall. Refused with the
+# columns to try (the search once looped for ever on such a curve), as when --columns swaps them.
+awk -F, 'NR > 1 && NR % 10 == 2 { print $2 "," $1 }' "$data/beo.csv" >"$work/swapped.csv"
+for case in "a file whose columns are swapped|$work/swapped.csv||1 列目|2,1" \
+  "--columns 2,1 on a curve|$data/beo.csv|--columns 2,1|2 列目|1,2"; do
+  IFS='|' read -r name file option column suggested <<<"$case"
+  # shellcheck disable=SC2086
+  run fit "$file" $option
+  [[ $status == 1 && -z $out && $err == "ファイル $file の温度 ($column) は上がっては下がり、加熱の記録になっていません: 温度と値の列の指定 (--columns $suggested など) を確かめてください" ]]
+  check "exit 1: $name" $?
+done
 # A heating-rate series made by the calculation: each curve's rate from its saved file's header.
 for rate in 1 3 10; do "$cli" --beta $rate --step 0.01 --tend 450 -o "$work/rate$rate.txt"; done
 run fit "$work/rate1.txt" "$work/rate3.txt" "$work/rate10.txt" --peaks 1 --method heating-rate --format json

@@ -325,9 +325,18 @@ private slots:
         QCOMPARE(PageControl1->currentWidget(), TabSheet1);
     }
 
-    void ResizingKeepsThePageControl() {
+    // The window can be made smaller than the form, which then scrolls, and larger: the pages
+    // take the room, the analysis page all of it, while the calculation's controls keep their
+    // places and sizes at the top left.
+    void ResizingGrowsThePagesNotTheFormsControls() {
         auto* scrollArea = form->findChild<QScrollArea*>();
         QVERIFY(scrollArea != nullptr);
+        QCOMPARE(PageControl1->size(), QSize(681, 529));
+        QList<QRect> designed;
+        const QList<QWidget*> controls = TabSheet1->findChildren<QWidget*>();
+        for (QWidget* control : controls) {
+            designed.append(control->geometry());
+        }
 
         form->resize(400, 300);
         QTRY_VERIFY(scrollArea->horizontalScrollBar()->isVisible());
@@ -338,8 +347,29 @@ private slots:
         form->resize(1200, 900);
         QTRY_VERIFY(!scrollArea->horizontalScrollBar()->isVisible());
         QVERIFY(!scrollArea->verticalScrollBar()->isVisible());
-        QCOMPARE(PageControl1->size(), QSize(681, 529));
+        QTRY_COMPARE(PageControl1->size(), QSize(1195, 895));
         QCOMPARE(PageControl1->mapTo(form.get(), QPoint(0, 0)), QPoint(0, 0));
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            QCOMPARE(controls[i]->geometry(), designed[i]);
+        }
+        auto* analysis = form->findChild<QWidget*>(u"AnalysisPage"_s);
+        auto* chart = analysis->findChild<QWidget*>(u"fitChart"_s);
+        PageControl1->setCurrentIndex(1);
+        QTRY_COMPARE(analysis->size(), PageControl1->currentWidget()->size());
+        const QSize grownChart = chart->size();
+
+        form->resize(686, 534);
+        QTRY_COMPARE(PageControl1->size(), QSize(681, 529));
+        QVERIFY(!scrollArea->horizontalScrollBar()->isVisible());
+        QVERIFY(!scrollArea->verticalScrollBar()->isVisible());
+        QTRY_COMPARE(analysis->size(), PageControl1->currentWidget()->size());
+        QVERIFY2(grownChart.width() >= chart->width() + 400 &&
+                     grownChart.height() >= chart->height() + 250,
+                 qPrintable(u"chart %1x%2 in the large window, %3x%4 in the designed one"_s
+                                .arg(grownChart.width())
+                                .arg(grownChart.height())
+                                .arg(chart->width())
+                                .arg(chart->height())));
     }
 
     void TabOrderRunsThroughTheCoveredMemo() {

@@ -5,12 +5,14 @@
 # measured curve on the analysis page and exports its peak table through the real dialogs, opens
 # two curves at once as a series and exports its report, ends cleanly on the window manager's
 # close in the middle of a fit, moves the analysis page into a
-# window of its own that grows to the screen and still ends on the main window's close, fails
+# window of its own that grows to the screen and still ends on the main window's close, gives the
+# analysis page the room of a main window grown to the screen, fails
 # loudly rather than crashing when there is no display, and keeps its settings in the test's own
 # folder, never in a configuration the home already holds.
 #
 # usage: smoke.sh PATH-TO-VORN [PATH-TO-vorn_send_window_close]
-# needs: xvfb-run (xvfb, xauth), xwininfo and xprop (x11-utils), xdotool, coreutils timeout;
+# needs: xvfb-run (xvfb, xauth), xwininfo and xprop (x11-utils), xdotool, coreutils timeout,
+# import and convert (imagemagick);
 # without the second argument the closes during a Run and a fit are not tried.
 set -u
 
@@ -315,6 +317,49 @@ check_analysis_window() {
   expect_clean_exit "the window manager's close on the main window with the analysis window up"
 }
 
+# The main window grown to the screen (no window manager here to maximise it, so the window is
+# sized as a maximise would) gives the analysis page the room: the chart, the opened curve drawn
+# in it, reaches into the part of the window right of the form's drawn width, which stays one
+# flat colour where the page control keeps the drawn size.
+check_window_grows() {
+  for tool in import convert; do
+    command -v "$tool" >/dev/null || { not_ok "$tool (imagemagick) is not installed"; return; }
+  done
+  start_vorn || return
+  open_on_analysis_page "$curve" || { kill -KILL "$pid"; wait "$pid" 2>/dev/null; return; }
+  local screen_width screen_height width height info spread
+  read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+  xdotool windowmove --sync "$id" 0 0
+  xdotool windowsize --sync "$id" "$screen_width" "$screen_height"
+  info=$(xwininfo -id "$id")
+  width=$(awk '/^ *Width:/ { print $2 }' <<<"$info")
+  height=$(awk '/^ *Height:/ { print $2 }' <<<"$info")
+  if [ "$width" -ne "$screen_width" ] || [ "$height" -ne "$screen_height" ]; then
+    not_ok "the main window is ${width}x${height} after sizing it to the screen ${screen_width}x${screen_height}"
+    kill -KILL "$pid"; wait "$pid" 2>/dev/null
+    return
+  fi
+  # The strip right of the form, from the tab bar down to half the screen: the chart's place.
+  local x=$((expected_width + 20)) y=40
+  local strip="$((screen_width - x - 20))x$((screen_height / 2 - y))+$x+$y"
+  local deadline=$((SECONDS + start_seconds))
+  spread=0
+  while [ $SECONDS -lt $deadline ]; do
+    import -window "$id" "$work/grown.png" 2>/dev/null &&
+      spread=$(convert "$work/grown.png" -crop "$strip" +repage -colorspace Gray \
+                 -format '%[fx:standard_deviation]' info:)
+    awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' && break
+    sleep 0.2
+  done
+  if awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }'; then
+    ok "the analysis page fills the main window grown to ${width}x${height} (spread $spread right of the form)"
+  else
+    not_ok "right of the form's width the main window grown to ${width}x${height} is one flat colour (spread $spread)"
+  fi
+  kill -TERM "$pid"
+  expect_clean_exit "SIGTERM with the main window grown"
+}
+
 check_no_display() {
   # Unsetting the platform too makes Qt pick its default (xcb on Linux), which then
   # has no server to talk to; WAYLAND_DISPLAY would let it pick Wayland instead.
@@ -351,6 +396,7 @@ check_analysis_page
 check_analysis_series
 check_close_during_fit
 check_analysis_window
+check_window_grows
 check_no_display
 check_settings_kept_apart
 

@@ -27,6 +27,9 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
+#include <initializer_list>
+#include <iterator>
+
 namespace vorn {
 
 namespace {
@@ -203,6 +206,38 @@ void AnalysisPage::ConnectControls() {
     connect(model_, &PeakTableModel::EditRefused, this, refused);
     connect(&ui_->seriesPanel->Curves(), &SeriesCurveModel::EditRefused, this, refused);
     connect(ui_->seriesPanel, &SeriesPanel::EditRefused, this, refused);
+
+    // Tab runs as the page reads: the settings' column from ファイルを開く down to its buttons,
+    // then the chart's box, the tabs under it and what they show. The tabs hide their bar while a
+    // single curve leaves one tab to show, and a tab widget hands its focus to its bar: were the
+    // widget a stop of its own, Tab would stop there, at a bar that cannot take the focus.
+    ui_->tableTabs->setFocusPolicy(Qt::NoFocus);
+    const std::initializer_list<QWidget*> tabOrder = {ui_->openButton,
+                                                      recentButton_,
+                                                      ui_->temperatureColumnBox,
+                                                      ui_->valueColumnBox,
+                                                      ui_->celsiusCheck,
+                                                      ui_->unitBox,
+                                                      ui_->signBox,
+                                                      ui_->peakCountBox,
+                                                      ui_->backgroundBox,
+                                                      ui_->kineticsBox,
+                                                      ui_->heatingRateEdit,
+                                                      ui_->areaEdit,
+                                                      ui_->robustCheck,
+                                                      ui_->rangeFromEdit,
+                                                      ui_->rangeToEdit,
+                                                      ui_->fitButton,
+                                                      ui_->calculationButton,
+                                                      ui_->exportButton,
+                                                      ui_->windowButton,
+                                                      ui_->fitChart->LogScaleBox(),
+                                                      ui_->tableTabs->tabBar(),
+                                                      ui_->peakTable,
+                                                      ui_->seriesPanel};
+    for (auto it = tabOrder.begin(); std::next(it) != tabOrder.end(); ++it) {
+        setTabOrder(*it, *std::next(it));
+    }
 }
 
 void AnalysisPage::ConnectSession() {
@@ -457,7 +492,9 @@ void AnalysisPage::ShowCurveAndFit(bool newCurve) {
         warnings.insert(warnings.end(), fit->warnings.begin(), fit->warnings.end());
         ShowWarnings(warnings);
         ui_->peakTable->resizeColumnsToContents();
-        SelectPeak(selected);
+        // A fit of one peak has nothing to choose between: its peak is the one chosen, for
+        // 計算ページへ and the chart's highlight.
+        SelectPeak(model_->rowCount() == 1 ? 0 : selected);
     } else {
         statisticsText_.clear();
         ui_->statisticsLabel->clear();

@@ -2,16 +2,20 @@
 
 #include "analysis/AnalysisError.h"
 #include "analysis/KineticParameters.h"
+#include "analysis/Messages.h"
 #include "analysis/ReadInstrumentFile.h"
+#include "analysis/SeriesList.h"
 #include "calc/DecimalSeparator.h"
 #include "calc/TextToNumber.h"
 #include "results/NumberText.h"
 #include "ui/analysis/AnalysisTask.h"
 #include "ui/analysis/PageSettings.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorn {
 
@@ -25,6 +29,11 @@ QString TextOf(double value) {
 
 std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
+}
+
+// The files of a record, as the session keeps it.
+QString KeyOf(const QStringList& paths) {
+    return paths.join(QLatin1Char('\n'));
 }
 
 bool SameRecords(const std::vector<AnalysisSession::OpenedCurve>& a,
@@ -47,11 +56,56 @@ bool SamePoints(const std::vector<AnalysisSession::OpenedCurve>& a,
                });
 }
 
+// What tells the curves' points apart, for a record kept while the file may change.
+QByteArray PointsDigest(const std::vector<AnalysisSession::OpenedCurve>& curves) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const AnalysisSession::OpenedCurve& c : curves) {
+        for (const std::vector<double>* column : {&c.curve.temperatures, &c.curve.values}) {
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(column->data()),
+                                        static_cast<qsizetype>(column->size() * sizeof(double))));
+        }
+        hash.addData(QByteArray::fromStdString(c.curve.record));
+    }
+    return hash.result();
+}
+
+// The text of a stage of a fit as the progress display names it.
+QString StageText(const analysis::StageProgress& stage) {
+    const QString steps =
+        stage.steps > 0 ? QStringLiteral(" (%1 / %2)").arg(stage.step).arg(stage.steps) : QString();
+    // The second analysis of counts, by the Poisson likelihood, goes through the stages again.
+    const QString objective = stage.likelihood == analysis::Likelihood::Poisson
+                                  ? QStringLiteral("ポアソン尤度: ")
+                                  : QString();
+    switch (stage.stage) {
+    case analysis::FitStage::Counts:
+        return QStringLiteral("解析中  ") + objective + QStringLiteral("ピーク数の探索");
+    case analysis::FitStage::Refit:
+        return QStringLiteral("解析中  ") + objective + QStringLiteral("各ピーク数の再フィット") +
+               steps;
+    case analysis::FitStage::Kinetics:
+        return QStringLiteral("解析中  ") + objective + QStringLiteral("反応速度論の選択") + steps;
+    case analysis::FitStage::EnergyIntervals:
+        return QStringLiteral("解析中  ") + objective + QStringLiteral("E の尤度プロファイル");
+    case analysis::FitStage::PoissonProbe:
+        return QStringLiteral("解析中  ポアソン尤度でのフィット (目的関数の選択)");
+    }
+    return QStringLiteral("解析中");
+}
+
 } // namespace
 
 AnalysisSession::AnalysisSession(QObject* parent)
     : QObject(parent), heatingRate_(TextOf(analysis::DefaultHeatingRate)),
-      area_(TextOf(analysis::DefaultArea)) {}
+      area_(TextOf(analysis::DefaultArea)) {
+    // The time since the fit started, every second, whether the fit tells anything or not.
+    clockTimer_.setInterval(1000);
+    connect(&clockTimer_, &QTimer::timeout, this, [this] {
+        if (task_ != nullptr) {
+            ShowProgress(progressText_, progress_.fraction);
+        }
+    });
+}
 
 AnalysisSession::~AnalysisSession() {
     // Every fit still running, the current one and those it replaced, is told to stop before
@@ -62,9 +116,44 @@ AnalysisSession::~AnalysisSession() {
 }
 
 void AnalysisSession::Open(const QStringList& paths) {
-    if (!paths.isEmpty()) {
-        Load(paths, reading_);
+    if (!paths.isEmpty() && (paths != paths_ || curves_.empty())) {
+        Load(paths, std::nullopt);
     }
+}
+
+void AnalysisSession::OpenSeriesList(const QString& listPath) {
+    QFile file(listPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw analysis::EAnalysisError(
+            analysis::messages::FillAll(analysis::messages::CannotReadFile, {LocalPath(listPath)}));
+    }
+    const QByteArray text = file.read(analysis::MaxSeriesListBytes + 1);
+    if (text.size() > static_cast<qsizetype>(analysis::MaxSeriesListBytes) || text.contains('\0')) {
+        throw analysis::EAnalysisError(
+            analysis::messages::FillAll(analysis::messages::ListNotText, {LocalPath(listPath)}));
+    }
+    const std::vector<analysis::SeriesListEntry> entries =
+        analysis::ReadSeriesList(text.toStdString(), LocalPath(listPath));
+    QStringList paths;
+    for (const analysis::SeriesListEntry& entry : entries) {
+        paths.append(QFile::decodeName(QByteArray::fromStdString(entry.file)));
+    }
+    if (paths.isEmpty()) {
+        throw analysis::EAnalysisError(analysis::messages::FillAll(
+            analysis::messages::ListWithoutCurves, {LocalPath(listPath)}));
+    }
+    Load(paths, std::nullopt);
+    // The curves come in the order of the list's lines, a sequence file's records together.
+    std::size_t curve = 0;
+    for (std::size_t line = 0; line < entries.size(); ++line) {
+        for (; curve < curves_.size() && curves_[curve].path == paths[static_cast<qsizetype>(line)];
+             ++curve) {
+            typedRates_[curve] = entries[line].heatingRate;
+            givenAreas_[curve] = entries[line].area;
+            windows_[curve] = entries[line].window;
+        }
+    }
+    emit SettingsChanged();
 }
 
 void AnalysisSession::SetReading(const analysis::ReadOptions& options) {
@@ -76,7 +165,27 @@ void AnalysisSession::SetReading(const analysis::ReadOptions& options) {
     Load(paths_, options);
 }
 
-void AnalysisSession::Load(const QStringList& paths, analysis::ReadOptions options) {
+void AnalysisSession::Load(const QStringList& paths, std::optional<analysis::ReadOptions> given,
+                           const CurveRecord* record) {
+    const bool sameFiles = !curves_.empty() && paths == paths_;
+    // The record the files are opened with: the one given, theirs while they are open, the one
+    // kept for them; files opened for the first time start from the defaults, and the first of
+    // all from what was chosen before it.
+    CurveRecord incoming;
+    if (record != nullptr) {
+        incoming = *record;
+    } else if (sameFiles) {
+        incoming = CurrentRecord();
+    } else if (const auto kept = records_.find(KeyOf(paths)); kept != records_.end()) {
+        incoming = kept->second;
+    } else if (curves_.empty()) {
+        incoming = CurrentRecord();
+        incoming.ForgetFit();
+        incoming.typedRates.clear();
+        incoming.givenAreas.clear();
+        incoming.windows.clear();
+    }
+    analysis::ReadOptions options = given.value_or(incoming.reading);
     if (options.temperatureColumn.has_value() != options.valueColumn.has_value()) {
         options.temperatureColumn.reset();
         options.valueColumn.reset();
@@ -94,27 +203,35 @@ void AnalysisSession::Load(const QStringList& paths, analysis::ReadOptions optio
     }
     // Options that give the same points (the automatic columns named as they are) keep the fit
     // and the table: nothing the user sees has changed.
-    if (paths == paths_ && SamePoints(curves, curves_)) {
+    if (sameFiles && record == nullptr && SamePoints(curves, curves_)) {
         reading_ = options;
         emit SettingsChanged();
         return;
     }
     DropTask();
-    if (!SameRecords(curves, curves_) || paths != paths_) {
-        typedRates_.assign(curves.size(), std::nullopt);
-        windows_.assign(curves.size(), {});
+    if (!sameFiles) {
+        RememberRecord();
     }
+    const QByteArray digest = PointsDigest(curves);
+    incoming.reading = options;
+    // A fit, and what was told of its peaks, belong to the points it was of.
+    if (incoming.points != digest) {
+        incoming.ForgetFit();
+    }
+    incoming.points = digest;
+    if (incoming.typedRates.size() != curves.size() ||
+        (sameFiles && !SameRecords(curves, curves_))) {
+        incoming.typedRates.assign(curves.size(), std::nullopt);
+        incoming.givenAreas.assign(curves.size(), std::nullopt);
+        incoming.windows.assign(curves.size(), {});
+    }
+    incoming.givenAreas.resize(curves.size());
+    incoming.windows.resize(curves.size());
     paths_ = paths;
     curves_ = std::move(curves);
-    reading_ = options;
     shown_ = 0;
     curve_ = curves_.front().curve;
-    result_.reset();
-    lines_ = {};
-    series_.reset();
-    seriesLines_.clear();
-    holds_.clear();
-    peakKinetics_.clear();
+    TakeRecord(std::move(incoming));
     // A results file saved by Vorn tells the heating rate and the area of its calculation. They
     // belong to that file: the next file without them gets back the user's own values, unless
     // the user has typed others since. A series' curves each have their own from their files, and
@@ -127,6 +244,68 @@ void AnalysisSession::Load(const QStringList& paths, analysis::ReadOptions optio
     // The views find their rows again before anything shows the settings.
     emit CurvesChanged();
     emit SettingsChanged();
+}
+
+CurveRecord AnalysisSession::CurrentRecord() const {
+    CurveRecord record;
+    record.reading = reading_;
+    record.reading.decimalSeparator = '.';
+    record.sign = sign_;
+    record.rangeFrom = rangeFrom_;
+    record.rangeTo = rangeTo_;
+    record.choices = choices_;
+    record.method = method_;
+    record.typedRates = typedRates_;
+    record.givenAreas = givenAreas_;
+    record.windows = windows_;
+    record.peaks = peaks_;
+    if (IsSeries()) {
+        record.series = series_;
+    } else {
+        record.result = result_;
+    }
+    record.points = pointsDigest_;
+    return record;
+}
+
+void AnalysisSession::TakeRecord(CurveRecord record) {
+    reading_ = record.reading;
+    sign_ = record.sign;
+    rangeFrom_ = record.rangeFrom;
+    rangeTo_ = record.rangeTo;
+    choices_ = record.choices;
+    method_ = record.method;
+    typedRates_ = std::move(record.typedRates);
+    givenAreas_ = std::move(record.givenAreas);
+    windows_ = std::move(record.windows);
+    pointsDigest_ = record.points;
+    // A fit kept for a curve alone, or for a series of as many curves, is shown again as it was.
+    result_.reset();
+    lines_ = {};
+    series_.reset();
+    seriesLines_.clear();
+    peaks_ = {};
+    if (IsSeries() && record.series && record.series->curves.size() == curves_.size()) {
+        series_ = std::move(record.series);
+        for (std::size_t i = 0; i < curves_.size(); ++i) {
+            seriesLines_.push_back(LinesOfFit(curves_[i].curve, series_->curves[i].fit));
+        }
+        ShowFitOfCurve();
+    } else if (!IsSeries() && record.result) {
+        result_ = std::move(record.result);
+        lines_ = LinesOfFit(*curve_, *result_);
+        peaks_ = std::move(record.peaks);
+    }
+}
+
+void AnalysisSession::RememberRecord() {
+    if (curves_.empty()) {
+        return;
+    }
+    const QString key = KeyOf(paths_);
+    records_[key] = CurrentRecord();
+    recordOrder_.removeAll(key);
+    recordOrder_.prepend(key);
 }
 
 void AnalysisSession::TakeFileValue(QString& text, std::optional<double> fromFile,
@@ -229,6 +408,18 @@ void AnalysisSession::SetRange(const QString& from, const QString& to) {
     }
 }
 
+analysis::FitRange AnalysisSession::FitRangeOfFields() const {
+    const double offset = reading_.celsius ? analysis::CelsiusZero : 0;
+    const auto end = [offset](const QString& typed) -> std::optional<double> {
+        const QString text = typed.trimmed();
+        if (text.isEmpty()) {
+            return std::nullopt;
+        }
+        return TextToNumber(text.toStdString()) + offset;
+    };
+    return {end(rangeFrom_), end(rangeTo_)};
+}
+
 std::optional<double> AnalysisSession::OwnHeatingRate(int curve) const {
     const auto at = static_cast<std::size_t>(curve);
     return typedRates_[at] ? typedRates_[at] : curves_[at].curve.heatingRate;
@@ -271,11 +462,12 @@ std::string AnalysisSession::ReportName(int curve) const {
 std::vector<analysis::SeriesCurve> AnalysisSession::SeriesCurves(double fieldRate) const {
     std::vector<analysis::SeriesCurve> series;
     for (int i = 0; i < static_cast<int>(curves_.size()); ++i) {
-        analysis::MeasuredCurve curve = curves_[static_cast<std::size_t>(i)].curve;
+        const auto at = static_cast<std::size_t>(i);
+        analysis::MeasuredCurve curve = curves_[at].curve;
         curve.unit = UnitOfCurve(curve);
-        const std::optional<double> area = curve.area;
+        const std::optional<double> area = givenAreas_[at] ? givenAreas_[at] : curve.area;
         series.push_back({std::move(curve), ReportName(i), OwnHeatingRate(i).value_or(fieldRate),
-                          area, CurveWindow(i)});
+                          area, windows_[at]});
     }
     return series;
 }
@@ -295,8 +487,8 @@ void AnalysisSession::SetPeakCount(std::optional<int> count) {
     FitChoices choices = choices_;
     choices.peakCount = count;
     SetChoices(choices);
-    if (!holds_.empty() && count != PeakCountShown()) {
-        holds_.clear();
+    if (!peaks_.Empty() && count != PeakCountShown()) {
+        peaks_ = {};
         emit HoldsChanged();
     }
 }
@@ -311,10 +503,10 @@ void AnalysisSession::SetKinetics(const KineticsSetting& kinetics) {
     FitChoices choices = choices_;
     choices.kinetics = kinetics;
     SetChoices(choices);
-    bool released = !peakKinetics_.empty();
-    peakKinetics_.clear();
+    bool released = !peaks_.kinetics.empty();
+    peaks_.kinetics.clear();
     if (kinetics.mode == KineticsSetting::Mode::Given) {
-        released = ReleaseHoldsNotOf(kinetics.kinetics, std::nullopt) || released;
+        released = ReleaseChoicesNotOf(kinetics.kinetics, std::nullopt) || released;
     }
     if (released) {
         emit HoldsChanged();
@@ -348,21 +540,14 @@ analysis::FitSettings AnalysisSession::SettingsOfFit() const {
     settings.robust = choices_.robust;
     settings.unit = unit_;
     settings.sign = sign_;
-    const double offset = reading_.celsius ? analysis::CelsiusZero : 0;
-    const auto end = [offset](const QString& typed) -> std::optional<double> {
-        const QString text = typed.trimmed();
-        if (text.isEmpty()) {
-            return std::nullopt;
-        }
-        return TextToNumber(text.toStdString()) + offset;
-    };
-    settings.fitRange = {end(rangeFrom_), end(rangeTo_)};
-    // Held values name the shown fit's peaks by their place, so the fit starts from its peaks,
-    // in their order.
-    if (HasHolds() || HasKineticsChoices()) {
+    settings.fitRange = FitRangeOfFields();
+    // What is told of the peaks names the shown fit's peaks by their place, so the fit starts
+    // from its peaks, in their order.
+    if (HasPeakChoices()) {
         settings.peakCount = PeakCountShown();
         settings.startTemperatures = StartTemperatures();
         settings.fixed = FixedParameters();
+        settings.bounds = ParameterBounds();
     }
     // A kinetics chosen for a peak: each peak's own, the others' as fitted.
     if (HasKineticsChoices()) {
@@ -375,20 +560,13 @@ analysis::FitSettings AnalysisSession::SettingsOfFit() const {
 }
 
 std::optional<double> AnalysisSession::Held(int peak, analysis::PeakQuantity quantity) const {
-    const auto held = holds_.find({peak, quantity});
-    return held != holds_.end() ? std::optional(held->second) : std::nullopt;
+    const auto held = peaks_.holds.find({peak, quantity});
+    return held != peaks_.holds.end() ? std::optional(held->second) : std::nullopt;
 }
 
-void AnalysisSession::Hold(int peak, analysis::PeakQuantity quantity, std::optional<double> value) {
-    if (!HoldsOffered() || peak < 0 || peak >= PeakCountShown()) {
-        return;
-    }
-    if (value) {
-        holds_[{peak, quantity}] = *value;
-    } else {
-        holds_.erase({peak, quantity});
-    }
-    if (HasHolds()) {
+// A fit told of its peaks has as many as the fit shown.
+void AnalysisSession::FollowPeakCount() {
+    if (HasPeakChoices()) {
         FitChoices choices = choices_;
         choices.peakCount = PeakCountShown();
         SetChoices(choices);
@@ -396,28 +574,88 @@ void AnalysisSession::Hold(int peak, analysis::PeakQuantity quantity, std::optio
     emit HoldsChanged();
 }
 
+void AnalysisSession::Hold(int peak, analysis::PeakQuantity quantity, std::optional<double> value) {
+    if (!HoldsOffered() || peak < 0 || peak >= PeakCountShown()) {
+        return;
+    }
+    if (value) {
+        peaks_.holds[{peak, quantity}] = *value;
+    } else {
+        peaks_.holds.erase({peak, quantity});
+    }
+    FollowPeakCount();
+}
+
+std::optional<ParameterRange> AnalysisSession::Bound(int peak,
+                                                     analysis::PeakQuantity quantity) const {
+    const auto bound = peaks_.bounds.find({peak, quantity});
+    return bound != peaks_.bounds.end() ? std::optional(bound->second) : std::nullopt;
+}
+
+void AnalysisSession::SetBound(int peak, analysis::PeakQuantity quantity,
+                               std::optional<ParameterRange> range) {
+    if (!HoldsOffered() || peak < 0 || peak >= PeakCountShown()) {
+        return;
+    }
+    if (range && (std::isfinite(range->lower) || std::isfinite(range->upper))) {
+        peaks_.bounds[{peak, quantity}] = *range;
+    } else {
+        peaks_.bounds.erase({peak, quantity});
+    }
+    FollowPeakCount();
+}
+
+std::optional<double> AnalysisSession::Start(int peak) const {
+    const auto start = peaks_.starts.find(peak);
+    return start != peaks_.starts.end() ? std::optional(start->second) : std::nullopt;
+}
+
+void AnalysisSession::SetStart(int peak, std::optional<double> temperature) {
+    if (!HoldsOffered() || peak < 0 || peak >= PeakCountShown()) {
+        return;
+    }
+    if (temperature) {
+        peaks_.starts[peak] = *temperature;
+    } else {
+        peaks_.starts.erase(peak);
+    }
+    FollowPeakCount();
+}
+
 std::vector<analysis::FixedParameter> AnalysisSession::FixedParameters() const {
     std::vector<analysis::FixedParameter> fixed;
-    for (const auto& [key, value] : holds_) {
+    for (const auto& [key, value] : peaks_.holds) {
         fixed.push_back({key.first + 1, key.second, value});
     }
     return fixed;
 }
 
+std::vector<analysis::ParameterBound> AnalysisSession::ParameterBounds() const {
+    std::vector<analysis::ParameterBound> bounds;
+    for (const auto& [key, range] : peaks_.bounds) {
+        bounds.push_back({key.first + 1, key.second, range.lower, range.upper});
+    }
+    return bounds;
+}
+
 std::vector<double> AnalysisSession::StartTemperatures() const {
     std::vector<double> temperatures;
     for (int peak = 0; peak < PeakCountShown(); ++peak) {
-        temperatures.push_back(Held(peak, analysis::PeakQuantity::Tm)
-                                   .value_or(result_->peaks[static_cast<std::size_t>(peak)].tm));
+        temperatures.push_back(
+            Start(peak).value_or(Held(peak, analysis::PeakQuantity::Tm)
+                                     .value_or(result_->peaks[static_cast<std::size_t>(peak)].tm)));
     }
     return temperatures;
 }
 
-bool AnalysisSession::ReleaseHoldsNotOf(analysis::Kinetics kinetics, std::optional<int> peak) {
-    return std::erase_if(holds_, [&](const auto& hold) {
-               return (!peak || hold.first.first == *peak) &&
-                      !analysis::HasParameter(kinetics, hold.first.second);
-           }) > 0;
+bool AnalysisSession::ReleaseChoicesNotOf(analysis::Kinetics kinetics, std::optional<int> peak) {
+    const auto other = [&](const auto& entry) {
+        return (!peak || entry.first.first == *peak) &&
+               !analysis::HasParameter(kinetics, entry.first.second);
+    };
+    const auto held = std::erase_if(peaks_.holds, other);
+    const auto bounded = std::erase_if(peaks_.bounds, other);
+    return held + bounded > 0;
 }
 
 void AnalysisSession::ChoosePeakKinetics(int peak, analysis::Kinetics kinetics) {
@@ -425,18 +663,19 @@ void AnalysisSession::ChoosePeakKinetics(int peak, analysis::Kinetics kinetics) 
         return;
     }
     if (kinetics == result_->peaks[static_cast<std::size_t>(peak)].kinetics) {
-        peakKinetics_.erase(peak);
+        peaks_.kinetics.erase(peak);
     } else {
-        peakKinetics_[peak] = kinetics;
+        peaks_.kinetics[peak] = kinetics;
     }
-    ReleaseHoldsNotOf(KineticsOfPeak(peak), peak);
+    ReleaseChoicesNotOf(KineticsOfPeak(peak), peak);
     emit HoldsChanged();
 }
 
 analysis::Kinetics AnalysisSession::KineticsOfPeak(int peak) const {
-    const auto chosen = peakKinetics_.find(peak);
-    return chosen != peakKinetics_.end() ? chosen->second
-                                         : result_->peaks[static_cast<std::size_t>(peak)].kinetics;
+    const auto chosen = peaks_.kinetics.find(peak);
+    return chosen != peaks_.kinetics.end()
+               ? chosen->second
+               : result_->peaks[static_cast<std::size_t>(peak)].kinetics;
 }
 
 const analysis::FitResult* AnalysisSession::FitOfCurve(int curve) const {
@@ -456,6 +695,9 @@ void AnalysisSession::Fit() {
     }
     analysis::FitSettings settings = SettingsOfFit();
     DropTask();
+    fitClock_.start();
+    stage_.reset();
+    countsFraction_ = 0;
     if (IsSeries()) {
         std::vector<analysis::SeriesCurve> curves =
             SeriesCurves(settings.heatingRate.value_or(analysis::DefaultHeatingRate));
@@ -463,11 +705,13 @@ void AnalysisSession::Fit() {
         settings.unit.reset();
         const int total = static_cast<int>(curves.size());
         curvesDone_ = 0;
-        progress_ = {QStringLiteral("解析中  曲線 0 / %1").arg(total), 0.0};
+        progressText_ = QStringLiteral("解析中  曲線 0 / %1").arg(total);
+        progress_ = {progressText_, 0.0};
         StartTask(
             new AnalysisTask(std::move(curves), std::move(settings), method_, relaxation_, this));
     } else {
-        progress_ = {QStringLiteral("解析中"), std::nullopt};
+        progressText_ = QStringLiteral("解析中");
+        progress_ = {progressText_, std::nullopt};
         StartTask(new AnalysisTask(*curve_, std::move(settings), this));
     }
 }
@@ -475,9 +719,11 @@ void AnalysisSession::Fit() {
 void AnalysisSession::StartTask(AnalysisTask* task) {
     task_ = task;
     connect(task, &AnalysisTask::Progressed, this, &AnalysisSession::ShowFitProgress);
+    connect(task, &AnalysisTask::StageReached, this, &AnalysisSession::ShowStage);
     connect(task, &AnalysisTask::CurvesDone, this, &AnalysisSession::ShowCurvesDone);
     connect(task, &AnalysisTask::Finished, this,
             [this, task](const AnalysisOutcome& outcome) { Finish(task, outcome); });
+    clockTimer_.start();
     emit BusyChanged(true);
     emit ProgressChanged();
 }
@@ -496,30 +742,62 @@ void AnalysisSession::DropTask() {
     disconnect(task_, nullptr, this, nullptr);
     connect(task_, &AnalysisTask::Finished, task_, &QObject::deleteLater);
     task_ = nullptr;
+    clockTimer_.stop();
     emit BusyChanged(false);
 }
 
+void AnalysisSession::ShowProgress(const QString& text, std::optional<double> fraction) {
+    progressText_ = text;
+    const qint64 seconds = fitClock_.isValid() ? fitClock_.elapsed() / 1000 : 0;
+    progress_.text = seconds > 0 ? text + QStringLiteral("  経過 %1 秒").arg(seconds) : text;
+    progress_.fraction = fraction;
+    emit ProgressChanged();
+}
+
 void AnalysisSession::ShowFitProgress(const analysis::FitProgress& progress) {
-    // A series' curves tell their starts too; a series counts its curves instead.
-    if (task_ == nullptr || task_->Method()) {
+    // A series' curves tell their starts too; a series counts its curves instead. A stage after
+    // the search of the counts may search again (general order, the count chosen): the stage
+    // goes on.
+    if (task_ == nullptr || task_->Method() ||
+        (stage_ && stage_->stage != analysis::FitStage::Counts)) {
         return;
     }
     if (progress.countTotal > 1) {
-        progress_.text = QStringLiteral("解析中  ピーク %1 個 (%2 / %3)  初期値 %4")
-                             .arg(progress.peakCount)
-                             .arg(progress.countIndex)
-                             .arg(progress.countTotal)
-                             .arg(progress.startIndex);
         // The perturbed starts of the chosen count come last, whichever count that is.
-        const double fraction = static_cast<double>(progress.countIndex - 1) / progress.countTotal;
-        progress_.fraction = std::max(progress_.fraction.value_or(0.0), fraction);
+        countsFraction_ = std::max(countsFraction_, static_cast<double>(progress.countIndex - 1) /
+                                                        progress.countTotal);
+        ShowProgress(QStringLiteral("解析中  ピーク %1 個 (%2 / %3)  初期値 %4")
+                         .arg(progress.peakCount)
+                         .arg(progress.countIndex)
+                         .arg(progress.countTotal)
+                         .arg(progress.startIndex),
+                     countsFraction_);
     } else {
-        progress_.text = QStringLiteral("解析中  ピーク %1 個  初期値 %2")
-                             .arg(progress.peakCount)
-                             .arg(progress.startIndex);
-        progress_.fraction.reset();
+        ShowProgress(QStringLiteral("解析中  ピーク %1 個  初期値 %2")
+                         .arg(progress.peakCount)
+                         .arg(progress.startIndex),
+                     std::nullopt);
     }
-    emit ProgressChanged();
+}
+
+void AnalysisSession::ShowStage(const analysis::StageProgress& stage) {
+    if (task_ == nullptr || task_->Method()) {
+        return;
+    }
+    const bool entered =
+        !stage_ || stage_->stage != stage.stage || stage_->likelihood != stage.likelihood;
+    stage_ = stage;
+    if (stage.stage == analysis::FitStage::Counts) {
+        countsFraction_ = 0;
+        if (!entered) {
+            return;
+        }
+    }
+    // The stages that count their steps move the bar; the others show it busy.
+    const std::optional<double> fraction =
+        stage.steps > 0 ? std::optional(static_cast<double>(stage.step - 1) / stage.steps)
+                        : std::nullopt;
+    ShowProgress(StageText(stage), fraction);
 }
 
 void AnalysisSession::ShowCurvesDone(int done, int total) {
@@ -530,24 +808,25 @@ void AnalysisSession::ShowCurvesDone(int done, int total) {
     curvesDone_ = std::max(curvesDone_, done);
     if (curvesDone_ == total && task_->Method() == analysis::SeriesMethod::Global) {
         // The joint fit after the curves' own tells no fraction.
-        progress_ = {QStringLiteral("解析中  同時フィット (曲線 %1 本)").arg(total), std::nullopt};
+        ShowProgress(QStringLiteral("解析中  同時フィット (曲線 %1 本)").arg(total), std::nullopt);
     } else {
-        progress_ = {QStringLiteral("解析中  曲線 %1 / %2").arg(curvesDone_).arg(total),
-                     static_cast<double>(curvesDone_) / total};
+        ShowProgress(QStringLiteral("解析中  曲線 %1 / %2").arg(curvesDone_).arg(total),
+                     static_cast<double>(curvesDone_) / total);
     }
-    emit ProgressChanged();
 }
 
 void AnalysisSession::Finish(AnalysisTask* task, const AnalysisOutcome& outcome) {
     task->deleteLater();
     task_ = nullptr;
+    clockTimer_.stop();
     if (outcome.fit) {
-        // The held values stay with their peaks while the count stays; the fit that follows a
-        // choice of kinetics has them.
+        // What was told of the peaks stays with them while the count stays, but for the starts,
+        // which the fit has used; the fit that follows a choice of kinetics has them.
         if (!result_ || result_->peaks.size() != outcome.fit->peaks.size()) {
-            holds_.clear();
+            peaks_ = {};
         }
-        peakKinetics_.clear();
+        peaks_.kinetics.clear();
+        peaks_.starts.clear();
         result_ = outcome.fit;
         lines_ = outcome.lines;
         emit ResultChanged();
@@ -561,6 +840,39 @@ void AnalysisSession::Finish(AnalysisTask* task, const AnalysisOutcome& outcome)
     emit FitEnded(outcome.error);
 }
 
+std::vector<KeptRecord> AnalysisSession::Records() const {
+    std::vector<KeptRecord> records;
+    const QString open = curves_.empty() ? QString() : KeyOf(paths_);
+    if (!curves_.empty()) {
+        records.push_back({paths_, CurrentRecord()});
+    }
+    for (const QString& key : recordOrder_) {
+        if (key != open) {
+            records.push_back({key.split(QLatin1Char('\n')), records_.at(key)});
+        }
+    }
+    return records;
+}
+
+void AnalysisSession::AddRecords(const std::vector<KeptRecord>& records) {
+    // The first is the most recent: taken last, it goes to the front.
+    for (auto kept = records.rbegin(); kept != records.rend(); ++kept) {
+        if (kept->paths.isEmpty()) {
+            continue;
+        }
+        const QString key = KeyOf(kept->paths);
+        records_[key] = kept->record;
+        recordOrder_.removeAll(key);
+        recordOrder_.prepend(key);
+    }
+}
+
+void AnalysisSession::OpenRecord(const KeptRecord& kept) {
+    if (!kept.paths.isEmpty()) {
+        Load(kept.paths, std::nullopt, &kept.record);
+    }
+}
+
 void AnalysisSession::Restore(const PageSettings& settings) {
     if (!settings.heatingRate.isEmpty()) {
         heatingRate_ = settings.heatingRate;
@@ -569,8 +881,7 @@ void AnalysisSession::Restore(const PageSettings& settings) {
         area_ = settings.area;
     }
     unit_ = settings.unit;
-    choices_ = settings.fit;
-    reading_.celsius = settings.celsius;
+    AddRecords(settings.records);
     emit SettingsChanged();
 }
 
@@ -582,8 +893,7 @@ void AnalysisSession::Keep(PageSettings& settings) const {
     settings.heatingRate = users(heatingRate_, heatingRateFromFile_);
     settings.area = users(area_, areaFromFile_);
     settings.unit = unitFromFile_ && unit_ == unitFromFile_->shown ? unitFromFile_->user : unit_;
-    settings.fit = choices_;
-    settings.celsius = reading_.celsius;
+    settings.records = Records();
 }
 
 } // namespace vorn

@@ -21,6 +21,10 @@ public:
             task_, [task = task_, progress] { emit task->Progressed(progress); },
             Qt::QueuedConnection);
     }
+    void StageBegun(const analysis::StageProgress& stage) override {
+        QMetaObject::invokeMethod(
+            task_, [task = task_, stage] { emit task->StageReached(stage); }, Qt::QueuedConnection);
+    }
     void CurveDone(std::size_t done, std::size_t total) override {
         QMetaObject::invokeMethod(
             task_,

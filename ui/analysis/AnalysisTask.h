@@ -33,9 +33,9 @@ struct AnalysisOutcome {
 
 // Runs one fit, of a curve or of a series (analysis::FitSeries, which fits its curves in
 // parallel), on a thread of Qt's pool, so that the window's event loop goes on meanwhile. Where a
-// curve's fit is arrives by Progressed, a series' curves done by CurvesDone, the outcome by
-// Finished, all on the thread that made the task. The task holds its own copies of the curves and
-// the settings.
+// curve's fit is arrives by Progressed and StageReached, a series' curves done by CurvesDone, the
+// outcome by Finished, all on the thread that made the task. The task holds its own copies of the
+// curves and the settings.
 class AnalysisTask final : public QObject {
     Q_OBJECT
 
@@ -66,6 +66,8 @@ public:
 
 signals:
     void Progressed(const analysis::FitProgress& progress);
+    // A curve's fit has entered a stage, or a step of it.
+    void StageReached(const analysis::StageProgress& stage);
     // `done` of `total` curves of a series are fitted each on its own; the global method's joint
     // fit follows the last.
     void CurvesDone(int done, int total);

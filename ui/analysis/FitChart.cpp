@@ -62,6 +62,10 @@ FitChart::FitChart(QWidget* parent)
 
 FitChart::~FitChart() = default;
 
+QWidget* FitChart::LogScaleBox() const {
+    return logScaleCheck_;
+}
+
 void FitChart::SetUnit(analysis::CurrentUnit unit) {
     plot_->SetUnit(unit);
 }

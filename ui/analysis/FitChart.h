@@ -37,6 +37,8 @@ public:
                  const analysis::FitResult& result);
     void HighlightPeak(int peak);
     int HighlightedPeak() const;
+    // 対数目盛, the chart's one control, for the page's order of Tab.
+    QWidget* LogScaleBox() const;
 
     // Runs `draw` (a picture of the chart for a file) with the chart as a figure shows it: no
     // peak highlighted, whatever the table's selection, and without the log-scale box.

@@ -1,9 +1,12 @@
 #include "ui/analysis/PageSettings.h"
 
 #include "analysis/SettingNames.h"
+#include "ui/analysis/RecordJson.h"
 
 #include <QSettings>
 
+#include <algorithm>
+#include <exception>
 #include <optional>
 #include <span>
 
@@ -11,34 +14,19 @@ namespace vorn {
 
 namespace {
 
-using analysis::Background;
 using analysis::CurrentUnit;
-using analysis::Kinetics;
-
-// The names of the page's own choices, which the command line spells the same way where it has
-// them.
-constexpr const char* Automatic = "auto";
-constexpr const char* Standard = "standard";
 
 // Until the choices were kept by name, they were kept by their place in the page's boxes, in
-// these orders. A configuration written then is read by them, and written back by name at the
-// next save.
+// this order. A configuration written then is read by it, and written back by name at the next
+// save.
 constexpr CurrentUnit UnitsByPlace[] = {CurrentUnit::Nanoampere, CurrentUnit::Picoampere,
                                         CurrentUnit::Microampere, CurrentUnit::Ampere,
                                         CurrentUnit::Counts};
-constexpr std::optional<Background> BackgroundsByPlace[] = {
-    std::nullopt, Background::None, Background::Constant, Background::Linear,
-    Background::Exponential};
-constexpr KineticsSetting KineticsByPlace[] = {
-    KineticsSetting{KineticsSetting::Mode::Given, Kinetics::FirstOrder},
-    KineticsSetting{KineticsSetting::Mode::Given, Kinetics::GeneralOrder},
-    KineticsSetting{KineticsSetting::Mode::Given, Kinetics::MixedOrder},
-    KineticsSetting{KineticsSetting::Mode::Given, Kinetics::OneTrapOneCentre},
-    KineticsSetting{KineticsSetting::Mode::Given, Kinetics::GaussianEnergies},
-    KineticsSetting{KineticsSetting::Mode::Given, Kinetics::ExponentialEnergies},
-    KineticsSetting{KineticsSetting::Mode::Automatic},
-    KineticsSetting{KineticsSetting::Mode::Standard},
-};
+
+// The fit's choices were the whole page's before they became each file's: a configuration of
+// then loses them at the next save, so that no file takes another's choices unseen.
+constexpr const char* PageWideChoices[] = {"peakCount", "background", "kinetics", "robust",
+                                           "celsius"};
 
 QSettings Store() {
     return QSettings(QStringLiteral("vorn"), QStringLiteral("vorn"));
@@ -75,61 +63,6 @@ std::optional<CurrentUnit> UnitStored(const Stored& stored) {
     return ByPlace<CurrentUnit>(UnitsByPlace, stored.place);
 }
 
-// The place of the peak-count box was the count itself, 0 for 自動: the number stored reads the
-// same either way.
-std::optional<std::optional<int>> PeakCountStored(const Stored& stored) {
-    if (stored.name == Automatic || stored.place == 0) {
-        return std::optional<int>();
-    }
-    if (stored.place && *stored.place >= 1 && *stored.place <= analysis::MaxPeakCount) {
-        return stored.place;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::optional<Background>> BackgroundStored(const Stored& stored) {
-    if (stored.name == Automatic) {
-        return std::optional<Background>();
-    }
-    if (const auto background = analysis::ValueNamed<Background>(stored.name)) {
-        return background;
-    }
-    return ByPlace<std::optional<Background>>(BackgroundsByPlace, stored.place);
-}
-
-std::optional<KineticsSetting> KineticsStored(const Stored& stored) {
-    if (stored.name == Automatic) {
-        return KineticsSetting::Automatic();
-    }
-    if (stored.name == Standard) {
-        return KineticsSetting::Standard();
-    }
-    if (const auto kinetics = analysis::ValueNamed<Kinetics>(stored.name)) {
-        return KineticsSetting::Given(*kinetics);
-    }
-    return ByPlace<KineticsSetting>(KineticsByPlace, stored.place);
-}
-
-QString PeakCountName(std::optional<int> count) {
-    return count ? QString::number(*count) : QString::fromLatin1(Automatic);
-}
-
-QString BackgroundName(std::optional<Background> background) {
-    return QString::fromLatin1(background ? analysis::NameOf(*background) : Automatic);
-}
-
-QString KineticsName(const KineticsSetting& kinetics) {
-    switch (kinetics.mode) {
-    case KineticsSetting::Mode::Automatic:
-        return QString::fromLatin1(Automatic);
-    case KineticsSetting::Mode::Standard:
-        return QString::fromLatin1(Standard);
-    case KineticsSetting::Mode::Given:
-        break;
-    }
-    return QString::fromLatin1(analysis::NameOf(kinetics.kinetics));
-}
-
 // Reads the choice stored under `key` into `value` by `read`; a choice not stored, or not
 // understood, leaves `value` as it is.
 template <typename Value, typename Read>
@@ -154,11 +87,22 @@ PageSettings LoadPageSettings() {
     s.heatingRate = store.value(QStringLiteral("heatingRate")).toString();
     s.area = store.value(QStringLiteral("area")).toString();
     ReadChoice(store, "unit", s.unit, UnitStored);
-    ReadChoice(store, "peakCount", s.fit.peakCount, PeakCountStored);
-    ReadChoice(store, "background", s.fit.background, BackgroundStored);
-    ReadChoice(store, "kinetics", s.fit.kinetics, KineticsStored);
-    s.fit.robust = store.value(QStringLiteral("robust")).toBool();
-    s.celsius = store.value(QStringLiteral("celsius")).toBool();
+    const int records = store.beginReadArray(QStringLiteral("curves"));
+    for (int i = 0; i < records; ++i) {
+        store.setArrayIndex(i);
+        KeptRecord kept;
+        kept.paths = store.value(QStringLiteral("paths")).toStringList();
+        const QByteArray json = store.value(QStringLiteral("record")).toByteArray();
+        try {
+            kept.record = RecordFromJson(nlohmann::json::parse(json.toStdString()));
+        } catch (const std::exception&) {
+            continue; // written by another version, or damaged: the defaults for its files
+        }
+        if (!kept.paths.isEmpty()) {
+            s.records.push_back(std::move(kept));
+        }
+    }
+    store.endArray();
     return s;
 }
 
@@ -171,11 +115,21 @@ void SavePageSettings(const PageSettings& s) {
     store.setValue(QStringLiteral("heatingRate"), s.heatingRate);
     store.setValue(QStringLiteral("area"), s.area);
     store.setValue(QStringLiteral("unit"), QString::fromLatin1(analysis::NameOf(s.unit)));
-    store.setValue(QStringLiteral("peakCount"), PeakCountName(s.fit.peakCount));
-    store.setValue(QStringLiteral("background"), BackgroundName(s.fit.background));
-    store.setValue(QStringLiteral("kinetics"), KineticsName(s.fit.kinetics));
-    store.setValue(QStringLiteral("robust"), s.fit.robust);
-    store.setValue(QStringLiteral("celsius"), s.celsius);
+    for (const char* key : PageWideChoices) {
+        store.remove(QString::fromLatin1(key));
+    }
+    store.remove(QStringLiteral("curves"));
+    store.beginWriteArray(QStringLiteral("curves"));
+    const int kept = std::min(static_cast<int>(s.records.size()), RecordsKept);
+    for (int i = 0; i < kept; ++i) {
+        const KeptRecord& record = s.records[static_cast<std::size_t>(i)];
+        store.setArrayIndex(i);
+        store.setValue(QStringLiteral("paths"), record.paths);
+        store.setValue(
+            QStringLiteral("record"),
+            QByteArray::fromStdString(RecordToJson(record.record, i < RecentFileCount).dump()));
+    }
+    store.endArray();
 }
 
 QStringList WithRecentFile(QStringList recent, const QString& path) {

@@ -1,21 +1,23 @@
 #pragma once
 
-#include "ui/analysis/FitChoices.h"
-
 #include "analysis/CurrentUnit.h"
 #include "analysis/FitSettings.h"
+#include "ui/analysis/CurveRecord.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace vorn {
 
 // What the analysis page keeps between starts of the program: where the user opens and exports
-// files, the files opened last, and the settings of the last session. Stored with QSettings under
-// the program's name (on Linux ~/.config/vorn/vorn.conf), group "analysis". Each choice is kept
-// by its name, that of analysis/SettingNames ("counts", "exponential"), "auto" for 自動 as the
-// command line spells it and "standard" for 標準: a new entry in one of the page's boxes moves no
-// one's choice.
+// files, the files opened last, the user's β, S and unit, and the record of each file opened
+// (CurveRecord: how it is read, its fit's choices, its last fit). Stored with QSettings under the
+// program's name (on Linux ~/.config/vorn/vorn.conf), group "analysis", the records as JSON
+// (RecordJson). Each choice is kept by its name, that of analysis/SettingNames ("counts",
+// "exponential"), "auto" for 自動 as the command line spells it and "standard" for 標準: a new
+// entry in one of the page's boxes moves no one's choice.
 struct PageSettings {
     QString openFolder;
     QString exportFolder;
@@ -26,11 +28,14 @@ struct PageSettings {
     QString area;
     // A choice not stored, or stored under a name this program does not know, keeps the form's.
     analysis::CurrentUnit unit = analysis::DefaultUnit;
-    FitChoices fit;
-    bool celsius = false;
+    // The most recent first; a record that cannot be read is left out.
+    std::vector<KeptRecord> records;
 };
 
 inline constexpr int RecentFileCount = 8;
+// The records kept: the settings of as many files, the fits of the most recent RecentFileCount
+// (a fit's record takes some ten kilobytes).
+inline constexpr int RecordsKept = 200;
 
 PageSettings LoadPageSettings();
 void SavePageSettings(const PageSettings& settings);

@@ -22,8 +22,10 @@
 #include "ui/common/ChartPicture.h"
 #include "ui/common/ErrorBox.h"
 
+#include <QAbstractAxis>
 #include <QApplication>
 #include <QBuffer>
+#include <QChart>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -338,7 +340,11 @@ private slots:
         QCOMPARE(Cell(0, Column{PeakField::E}), vorn::PageNumber(peak.e, 6));
         QVERIFY(statisticsLabel->text().startsWith(u"ピーク 1 個　FOM "_s));
 
-        // No peak chosen yet: nothing to send.
+        // The one peak of the fit is chosen with it, and ready to be sent; none chosen, nothing
+        // is.
+        QCOMPARE(page->SelectedPeak(), 0);
+        QVERIFY(calculationButton->isEnabled());
+        page->SelectPeak(-1);
         QVERIFY(!calculationButton->isEnabled());
         page->SelectPeak(0);
         QVERIFY(calculationButton->isEnabled());
@@ -598,8 +604,9 @@ private slots:
         QVERIFY(axisTitle().contains(u"pA"_s));
     }
 
-    // The next start finds the folder, the files and the settings of the last session; a
-    // recent file opens again from its menu.
+    // The next start finds the folder, the files, the user's β and unit, and each file's own
+    // settings when it is opened again; before a file, and for a file not opened before, the
+    // fit's choices are the defaults. A recent file opens again from its menu.
     void SettingsAndRecentFilesOutliveTheWindow() {
         QTemporaryDir dir;
         const QString first = dir.filePath(u"first.csv"_s);
@@ -619,9 +626,10 @@ private slots:
         form = std::make_unique<TForm1>(*dialogs);
         Find(page, "AnalysisPage");
         recent = form->findChild<QToolButton*>(u"recentButton"_s);
+        auto* kinetics = form->findChild<QComboBox*>(u"kineticsBox"_s);
         QCOMPARE(form->findChild<QLineEdit*>(u"heatingRateEdit"_s)->text(), u"7.5"_s);
         QCOMPARE(form->findChild<QComboBox*>(u"unitBox"_s)->currentText(), u"pA"_s);
-        QCOMPARE(form->findChild<QComboBox*>(u"kineticsBox"_s)->currentIndex(), 1);
+        QCOMPARE(kinetics->currentText(), u"標準"_s);
         QVERIFY(recent->isEnabled());
         const QList<QAction*> actions = recent->menu()->actions();
         QCOMPARE(actions.size(), 2);
@@ -633,7 +641,34 @@ private slots:
         actions[1]->trigger();
         QVERIFY(page->Curve().has_value());
         QCOMPARE(recent->menu()->actions().front()->text(), u"first.csv"_s);
+        QCOMPARE(kinetics->currentText(), u"標準"_s);
+        recent->menu()->actions()[1]->trigger();
+        QCOMPARE(page->CurvePath(), second);
+        QCOMPARE(kinetics->currentIndex(), 1);
         // The fixture's pointers belong to the window made in init(); this test's window goes.
+        form.reset();
+        form = std::make_unique<TForm1>(*dialogs);
+    }
+
+    // The chart's value axis names the unit chosen while no file is open, and a window made
+    // afresh names the unit it kept.
+    void TheEmptyChartNamesTheChosenUnit() {
+        const auto axisTitle = [this] {
+            const QList<QAbstractAxis*> axes =
+                page->findChild<vorn::FitPlot*>(u"fitPlot"_s)->chart()->axes(Qt::Vertical);
+            return axes.isEmpty() ? QString() : axes.front()->titleText();
+        };
+        QVERIFY(axisTitle().contains(u"nA"_s));
+        Choose(unitBox, unitBox->findText(u"カウント"_s));
+        QVERIFY2(axisTitle().contains(u"カウント"_s), qPrintable(axisTitle()));
+        Choose(unitBox, unitBox->findText(u"pA"_s));
+        QVERIFY2(axisTitle().contains(u"pA"_s), qPrintable(axisTitle()));
+        Choose(unitBox, unitBox->findText(u"カウント"_s));
+        form.reset();
+        form = std::make_unique<TForm1>(*dialogs);
+        Find(page, "AnalysisPage");
+        QCOMPARE(form->findChild<QComboBox*>(u"unitBox"_s)->currentText(), u"カウント"_s);
+        QVERIFY2(axisTitle().contains(u"カウント"_s), qPrintable(axisTitle()));
         form.reset();
         form = std::make_unique<TForm1>(*dialogs);
     }
@@ -1146,6 +1181,42 @@ private slots:
 
     // Tab leaves the peak table as it leaves every other control, and Shift+Tab goes back to the
     // control before it; the arrow keys move between the cells.
+    // Tab goes through the page as it reads, the settings' column top to bottom, then the chart
+    // and the table right of it, and on out of the page; Shift+Tab goes back the same way.
+    void TabRunsThroughThePageAsItReads() {
+        OpenAndFit(u"lbo.csv"_s, 2);
+        // Counts give no Nt to hand over; a chosen peak of currents would enable the button.
+        calculationButton->setEnabled(true);
+        const QStringList expected = {
+            u"openButton"_s,     u"recentButton"_s,      u"temperatureColumnBox"_s,
+            u"valueColumnBox"_s, u"celsiusCheck"_s,      u"unitBox"_s,
+            u"signBox"_s,        u"peakCountBox"_s,      u"backgroundBox"_s,
+            u"kineticsBox"_s,    u"heatingRateEdit"_s,   u"areaEdit"_s,
+            u"robustCheck"_s,    u"rangeFromEdit"_s,     u"rangeToEdit"_s,
+            u"fitButton"_s,      u"calculationButton"_s, u"exportButton"_s,
+            u"windowButton"_s,   u"logScaleCheck"_s,     u"peakTable"_s};
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            const bool forward = key == Qt::Key_Tab;
+            QWidget* first =
+                page->findChild<QWidget*>(forward ? expected.front() : expected.back());
+            first->setFocus(Qt::OtherFocusReason);
+            QStringList visited;
+            for (qsizetype i = 0; i < expected.size() + 5; ++i) {
+                QWidget* focused = QApplication::focusWidget();
+                if (focused == nullptr || !page->isAncestorOf(focused)) {
+                    break;
+                }
+                visited << focused->objectName();
+                QTest::keyClick(focused, key, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            }
+            QStringList order = expected;
+            if (!forward) {
+                std::reverse(order.begin(), order.end());
+            }
+            QCOMPARE(visited, order);
+        }
+    }
+
     void TabLeavesThePeakTable() {
         OpenAndFit(u"lbo.csv"_s, 2);
         peakTable->setFocus();
@@ -1158,7 +1229,7 @@ private slots:
         QCOMPARE(peakTable->currentIndex(), Model()->index(0, 1));
         peakTable->setFocus();
         QTest::keyClick(peakTable, Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget(), windowButton);
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"logScaleCheck"_s);
     }
 
     // The fit runs on its own thread and its progress display leaves the window free: the tabs
@@ -1235,8 +1306,12 @@ private slots:
         QVERIFY(dialogs->fitProgressTexts.size() > 1);
         QCOMPARE(dialogs->fitProgressTexts.front(), u"解析中"_s);
         QCOMPARE(dialogs->fitProgressTexts.back(), page->Session().CurrentProgress().text);
-        QVERIFY2(dialogs->fitProgressTexts.back().contains(u"初期値"_s),
-                 qPrintable(dialogs->fitProgressTexts.back()));
+        // Through the search of the counts and the stages after it.
+        QVERIFY(std::any_of(dialogs->fitProgressTexts.begin(), dialogs->fitProgressTexts.end(),
+                            [](const QString& text) { return text.contains(u"初期値"_s); }));
+        QVERIFY(std::any_of(
+            dialogs->fitProgressTexts.begin(), dialogs->fitProgressTexts.end(),
+            [](const QString& text) { return text.contains(u"E の尤度プロファイル"_s); }));
         QVERIFY(statisticsLabel->text().contains(u"(自動)"_s));
         // The objective and why come first, then the counts tried, each with its background and
         // kinetics and its FOM in per cent: one sign, not a format's doubled one.

@@ -424,6 +424,175 @@ private slots:
         QVERIFY(!session->OwnHeatingRate(2));
     }
 
+    // Each file's settings are its own: another file starts from the defaults, whatever the one
+    // before was set to, and a file opened again has its settings, its fit and what was told of
+    // its peaks back, without a fit. The user's β comes with every file.
+    void EachFileKeepsItsOwnSettings() {
+        OpenAndFit(u"beo-2.csv"_s, 2);
+        session->SetSign(ValueSign::Keep);
+        session->SetRange(u"320"_s, u""_s);
+        session->SetKinetics(KineticsSetting::Given(Kinetics::FirstOrder));
+        session->SetRobust(true);
+        session->Hold(1, PeakQuantity::E, 1.2);
+        const vorn::analysis::FitResult fitted = *session->Result();
+
+        QSignalSpy busy(session.get(), &AnalysisSession::BusyChanged);
+        Open(DataFile(u"lbo.csv"_s));
+        QCOMPARE(session->Sign(), ValueSign::Automatic);
+        QCOMPARE(session->RangeFromText(), QString());
+        QVERIFY(session->Choices() == vorn::FitChoices());
+        QVERIFY(!session->Result());
+        QVERIFY(!session->HasPeakChoices());
+        QCOMPARE(session->HeatingRateText(), u"60"_s);
+        session->SetPeakCount(3);
+
+        Open(DataFile(u"beo-2.csv"_s));
+        QCOMPARE(session->Sign(), ValueSign::Keep);
+        QCOMPARE(session->RangeFromText(), u"320"_s);
+        QCOMPARE(session->Choices().peakCount, std::optional(2));
+        QCOMPARE(session->Choices().background, std::optional(Background::None));
+        QVERIFY(session->Choices().kinetics == KineticsSetting::Given(Kinetics::FirstOrder));
+        QVERIFY(session->Choices().robust);
+        QVERIFY(session->Result().has_value());
+        QCOMPARE(session->Result()->peaks[1].tm, fitted.peaks[1].tm);
+        QCOMPARE(session->ResultLines().residuals.size(), session->Curve()->values.size());
+        QCOMPARE(session->Held(1, PeakQuantity::E), std::optional(1.2));
+        QCOMPARE(busy.count(), 0);
+        Open(DataFile(u"lbo.csv"_s));
+        QCOMPARE(session->Choices().peakCount, std::optional(3));
+    }
+
+    // The records outlive the session: the next start opens a file with its settings, its fit
+    // and its holds; a file whose points have changed since keeps its settings, not its fit.
+    void RecordsOutliveTheSession() {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(u"copy.csv"_s);
+        QVERIFY(QFile::copy(DataFile(u"beo-2.csv"_s), copy));
+        Open(copy);
+        session->ChooseUnit(CurrentUnit::Counts);
+        session->SetHeatingRateText(u"60"_s);
+        session->SetBackground(Background::None);
+        session->SetPeakCount(2);
+        Fit();
+        session->Hold(0, PeakQuantity::Tm, session->Result()->peaks[0].tm);
+        vorn::PageSettings kept;
+        session->Keep(kept);
+
+        session = std::make_unique<AnalysisSession>();
+        session->Restore(kept);
+        Open(copy);
+        QCOMPARE(session->Choices().peakCount, std::optional(2));
+        QVERIFY(session->Result().has_value());
+        QVERIFY(session->Held(0, PeakQuantity::Tm).has_value());
+
+        // Another measurement saved under the same name.
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(DataFile(u"lbo.csv"_s), copy));
+        session = std::make_unique<AnalysisSession>();
+        session->Restore(kept);
+        Open(copy);
+        QCOMPARE(session->Choices().peakCount, std::optional(2));
+        QVERIFY(!session->Result());
+        QVERIFY(!session->HasPeakChoices());
+    }
+
+    // A list file of vorn-cli fit --series opens its curves as a series, each with the list's β
+    // (and area) as typed for it; the series' method and β come back with its files.
+    void AListFileOpensItsSeries() {
+        QTemporaryDir dir;
+        QByteArray list = "file,beta_K_min,area_mm2\n";
+        QStringList files;
+        for (int i = 0; i < 3; ++i) {
+            files.append(dir.filePath(u"rate-%1.csv"_s.arg(i)));
+            WriteFile(files.back(), vorn::testing::CurveAt(vorn::testing::RatesPerSecond[i]));
+            list += "rate-" + QByteArray::number(i) + ".csv," +
+                    QByteArray::number(vorn::testing::RatesPerSecond[i] * 60) +
+                    (i == 1 ? ",3\n" : "\n");
+        }
+        const QString listPath = dir.filePath(u"series.txt"_s);
+        WriteFile(listPath, list);
+        const QString thrown = Thrown([&] { session->OpenSeriesList(listPath); });
+        QVERIFY2(thrown.isEmpty(), qPrintable(thrown));
+        QCOMPARE(session->Paths(), files);
+        QVERIFY(session->IsSeries());
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(session->HeatingRateTyped(i));
+            QCOMPARE(session->OwnHeatingRate(i),
+                     std::optional(vorn::testing::RatesPerSecond[i] * 60));
+        }
+        QCOMPARE(session->SeriesCurves(2)[1].area, std::optional(3.0));
+        QVERIFY(!session->SeriesCurves(2)[0].area);
+        session->SetMethod(SeriesMethod::HeatingRate);
+        session->SetCurveHeatingRate(2, 40);
+
+        Open(DataFile(u"lbo.csv"_s));
+        QCOMPARE(session->Method(), SeriesMethod::EachCurve);
+        Open(files);
+        QCOMPARE(session->Method(), SeriesMethod::HeatingRate);
+        QCOMPARE(session->OwnHeatingRate(0), std::optional(vorn::testing::RatesPerSecond[0] * 60));
+        QCOMPARE(session->OwnHeatingRate(2), std::optional(40.0));
+
+        // A list with a line that is none, one that names no curve, and one of other bytes than
+        // text are refused with their names, and change nothing.
+        WriteFile(listPath, "rate-0.csv,1\nrate-1.csv\n");
+        QCOMPARE(
+            Thrown([&] { session->OpenSeriesList(listPath); }),
+            u"ファイル %1 の 2 行目: 'rate-1.csv' はファイル名と温度上昇率 (K/min) の行ではあり"
+            u"ません"_s.arg(listPath));
+        WriteFile(listPath, "file,beta_K_min\n");
+        QCOMPARE(Thrown([&] { session->OpenSeriesList(listPath); }),
+                 u"ファイル %1 には曲線のファイル名と温度上昇率の行がありません"_s.arg(listPath));
+        WriteFile(listPath, QByteArray("a\0b", 3));
+        QVERIFY(Thrown([&] { session->OpenSeriesList(listPath); }).contains(listPath));
+        QCOMPARE(session->Paths(), files);
+
+        // A list of thermal windows gives each curve its Tp, Td and field, in its own order of
+        // columns, an empty field none.
+        WriteFile(listPath, "tp_K,file,beta_K_min,td_K,field_V_m\n300,rate-0.csv,6,295,1e6\n"
+                            "310,rate-1.csv,6,305,\n");
+        const QString windows = Thrown([&] { session->OpenSeriesList(listPath); });
+        QVERIFY2(windows.isEmpty(), qPrintable(windows));
+        const std::vector<vorn::analysis::SeriesCurve> curves = session->SeriesCurves(2);
+        QCOMPARE(curves[0].window.polingTemperature, std::optional(300.0));
+        QCOMPARE(curves[0].window.field, std::optional(1e6));
+        QCOMPARE(curves[1].window.fieldOffTemperature, std::optional(305.0));
+        QVERIFY(!curves[1].window.field);
+    }
+
+    // A range given for a peak's parameter and a start typed for a peak go into the next fit as
+    // --bounds and --start would give them, a fit of the shown fit's count; the range binds, the
+    // start is used once, and a kinetics without the parameter lets its range go.
+    void RangesAndStartsGoIntoTheNextFit() {
+        OpenAndFit(u"beo-2.csv"_s, 2);
+        const vorn::analysis::FitResult fitted = *session->Result();
+        session->SetPeakCount(std::nullopt);
+        const double upper = fitted.peaks[0].e - 0.05;
+        session->SetBound(0, PeakQuantity::E, vorn::ParameterRange{0.5, upper});
+        session->SetStart(1, fitted.peaks[1].tm + 2);
+        QCOMPARE(session->Choices().peakCount, std::optional(2));
+        const vorn::analysis::FitSettings settings = session->SettingsOfFit();
+        QCOMPARE(settings.peakCount, std::optional(2));
+        QCOMPARE(settings.bounds.size(), std::size_t{1});
+        QCOMPARE(settings.bounds[0].peak, 1);
+        QCOMPARE(settings.bounds[0].upper, upper);
+        QCOMPARE(settings.startTemperatures,
+                 (std::vector<double>{fitted.peaks[0].tm, fitted.peaks[1].tm + 2}));
+        Fit();
+        QVERIFY(session->Result()->peaks[0].e <= upper);
+        QVERIFY(!session->Start(1));
+        QVERIFY(session->Bound(0, PeakQuantity::E).has_value());
+
+        session->SetKinetics(KineticsSetting::Given(Kinetics::GeneralOrder));
+        session->SetBound(1, PeakQuantity::Order, vorn::ParameterRange{1.2, INFINITY});
+        QVERIFY(session->Bound(1, PeakQuantity::Order).has_value());
+        session->SetKinetics(KineticsSetting::Given(Kinetics::FirstOrder));
+        QVERIFY(!session->Bound(1, PeakQuantity::Order));
+        QVERIFY(session->Bound(0, PeakQuantity::E).has_value());
+        // A range with no end given is none.
+        session->SetBound(0, PeakQuantity::E, vorn::ParameterRange{});
+        QVERIFY(!session->HasPeakChoices());
+    }
+
     // β and S are read as the form reads its fields, β before S: the same conversion, messages
     // and decimal separator; a value the fit cannot take gives the analysis' message.
     void FieldsAreReadAsTheFormReadsThem_data() {
@@ -754,19 +923,47 @@ private slots:
     }
 
     // What a fit says of itself: an automatic count the count it fits, of how many, and the
-    // start; a series the curves done, which never fall back though told out of order, and the
-    // joint fit after them.
+    // start, then each stage after the search, the choice of kinetics counting its trials with
+    // the bar moving on; a series the curves done, which never fall back though told out of
+    // order, and the joint fit after them.
     void ProgressTellsWhereTheFitIs() {
         OpenMeasured(u"lbo.csv"_s, 0);
         session->SetPeakCount(std::nullopt);
         QStringList texts;
-        connect(session.get(), &AnalysisSession::ProgressChanged, this,
-                [&] { texts.append(session->CurrentProgress().text); });
+        std::vector<std::optional<double>> fractions;
+        connect(session.get(), &AnalysisSession::ProgressChanged, this, [&] {
+            texts.append(session->CurrentProgress().text);
+            fractions.push_back(session->CurrentProgress().fraction);
+        });
         Fit();
         QCOMPARE(texts.front(), u"解析中"_s);
         const QRegularExpression count(
-            u"^解析中  ピーク \\d+ 個 \\(\\d+ / \\d+\\)  初期値 \\d+$"_s);
-        QVERIFY2(count.match(texts.back()).hasMatch(), qPrintable(texts.back()));
+            u"^解析中  ピーク \\d+ 個 \\(\\d+ / \\d+\\)  初期値 \\d+(  経過 \\d+ 秒)?$"_s);
+        QVERIFY(std::any_of(texts.begin(), texts.end(),
+                            [&](const QString& text) { return count.match(text).hasMatch(); }));
+        QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QString& text) {
+            return text.startsWith(u"解析中  E の尤度プロファイル"_s);
+        }));
+
+        OpenMeasured(u"beo-2.csv"_s, 2);
+        session->SetKinetics(KineticsSetting::Automatic());
+        texts.clear();
+        fractions.clear();
+        Fit();
+        const QRegularExpression trial(u"^解析中  反応速度論の選択 \\((\\d+) / 18\\)"_s);
+        int trials = 0;
+        double lastFraction = -1;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QRegularExpressionMatch match = trial.match(texts[i]);
+            if (match.hasMatch() && match.captured(1).toInt() > trials) {
+                QCOMPARE(match.captured(1).toInt(), trials + 1);
+                trials = match.captured(1).toInt();
+                QVERIFY(fractions[static_cast<std::size_t>(i)].has_value());
+                QVERIFY(*fractions[static_cast<std::size_t>(i)] > lastFraction);
+                lastFraction = *fractions[static_cast<std::size_t>(i)];
+            }
+        }
+        QCOMPARE(trials, 18);
 
         for (const SeriesMethod method : {SeriesMethod::HeatingRate, SeriesMethod::Global}) {
             QTemporaryDir dir;

@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisError.h"
 #include "analysis/Messages.h"
+#include "analysis/read/TextDecoding.h"
 
 #include <charconv>
 #include <filesystem>
@@ -67,9 +68,9 @@ std::vector<SeriesListEntry> ReadSeriesList(const std::string& text, const std::
         }
         data = true;
         const auto fail = [&](const char* message, const std::string& value) {
-            throw EAnalysisError(
-                messages::FillAll(messages::FileLine, {listPath, std::to_string(number),
-                                                       messages::FillAll(message, {value})}));
+            throw EAnalysisError(messages::FillAll(
+                messages::FileLine, {listPath, std::to_string(number),
+                                     messages::FillAll(message, {PrintableExcerpt(value)})}));
         };
         if (fields.size() < 2 || Trimmed(fields[0]).empty()) {
             fail(messages::ListLineUnreadable, Trimmed(line));

@@ -44,6 +44,9 @@ TEST(ReadSeriesList, ALineThatIsNoneNamesItself) {
         {"a.csv,1\nb.csv,-2\n",
          "ファイル l.txt の 2 行目: 温度上昇率 '-2' は正の数値ではありません"},
         {"# c\na.csv,1,0\n", "ファイル l.txt の 2 行目: 断面積 '0' は正の数値ではありません"},
+        // Bytes that are no UTF-8 are quoted as '?', so that the message can be shown.
+        {"a.csv,1\nb.csv,3,\xff\xff\n", "ファイル l.txt の 2 行目: 断面積 '?"
+                                        "?' は正の数値ではありません"},
     };
     for (const Case& c : cases) {
         try {

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the number fuzzer, the reader fuzzer, the instrument fuzzer and the series list fuzzer and
-# runs each for RUNS inputs (default 1000000), keeping their corpora in fuzz-corpus/number,
-# fuzz-corpus/reader, fuzz-corpus/instrument and fuzz-corpus/series-list. Further arguments go to libFuzzer, e.g. -max_total_time=600.
+# Builds the number fuzzer, the reader fuzzer, the instrument fuzzer, the series list fuzzer and
+# the folder fuzzer and runs each for RUNS inputs (default 1000000; the folder fuzzer, which
+# builds a folder on disk for each, a tenth of them), keeping their corpora in fuzz-corpus/number,
+# fuzz-corpus/reader, fuzz-corpus/instrument, fuzz-corpus/series-list and fuzz-corpus/folder. Further arguments go to libFuzzer, e.g. -max_total_time=600.
 #   fuzz/run.sh 10000000
 set -eu
 
@@ -11,6 +12,7 @@ corpus=$root/fuzz-corpus/number
 readerCorpus=$root/fuzz-corpus/reader
 instrumentCorpus=$root/fuzz-corpus/instrument
 listCorpus=$root/fuzz-corpus/series-list
+folderCorpus=$root/fuzz-corpus/folder
 runs=${1:-1000000}
 [ $# -gt 0 ] && shift
 
@@ -19,7 +21,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
         -DVORN_FUZZ=ON -DVORN_BUILD_UI=OFF
 fi
 cmake --build "$build" -j2 --target vorn_number_fuzz vorn_reader_fuzz vorn_instrument_fuzz \
-    vorn_series_list_fuzz
+    vorn_series_list_fuzz vorn_folder_fuzz
 
 # A starting corpus of field texts from the input grammar, written once.
 mkdir -p "$corpus"
@@ -74,5 +76,8 @@ cd "$root/fuzz-corpus"
     "$readerCorpus"
 "$build/fuzz/vorn_instrument_fuzz" -runs="$runs" -max_len=65536 -print_final_stats=1 "$@" \
     "$instrumentCorpus"
-exec "$build/fuzz/vorn_series_list_fuzz" -runs="$runs" -max_len=4096 -print_final_stats=1 "$@" \
+"$build/fuzz/vorn_series_list_fuzz" -runs="$runs" -max_len=4096 -print_final_stats=1 "$@" \
     "$listCorpus"
+mkdir -p "$folderCorpus"
+exec "$build/fuzz/vorn_folder_fuzz" -runs=$((runs / 10)) -max_len=64 -print_final_stats=1 "$@" \
+    "$folderCorpus"

@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisError.h"
 #include "analysis/Messages.h"
+#include "analysis/read/TextDecoding.h"
 
 #include <charconv>
 #include <filesystem>
@@ -128,8 +129,9 @@ private:
         throw EAnalysisError(
             messages::FillAll(messages::FileLine, {list_, std::to_string(number_), what}));
     }
+    // A field's bytes, perhaps no UTF-8, quoted as printable text.
     [[noreturn]] void Fail(const char* message, const std::string& value) const {
-        Fail(messages::FillAll(message, {value}));
+        Fail(messages::FillAll(message, {PrintableExcerpt(value)}));
     }
 
     void ReadHeader(const std::vector<std::string>& fields) {

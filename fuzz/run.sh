@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the number fuzzer, the reader fuzzer and the instrument fuzzer and runs each for RUNS
-# inputs (default 1000000), keeping their corpora in fuzz-corpus/number, fuzz-corpus/reader and
-# fuzz-corpus/instrument. Further arguments go to libFuzzer, e.g. -max_total_time=600.
+# Builds the number fuzzer, the reader fuzzer, the instrument fuzzer, the series list fuzzer and
+# the folder fuzzer and runs each for RUNS inputs (default 1000000; the folder fuzzer, which
+# builds a folder on disk for each, a tenth of them), keeping their corpora in fuzz-corpus/number,
+# fuzz-corpus/reader, fuzz-corpus/instrument, fuzz-corpus/series-list and fuzz-corpus/folder. Further arguments go to libFuzzer, e.g. -max_total_time=600.
 #   fuzz/run.sh 10000000
 set -eu
 
@@ -10,6 +11,8 @@ build=${VORN_FUZZ_BUILD:-$root/build-fuzz}
 corpus=$root/fuzz-corpus/number
 readerCorpus=$root/fuzz-corpus/reader
 instrumentCorpus=$root/fuzz-corpus/instrument
+listCorpus=$root/fuzz-corpus/series-list
+folderCorpus=$root/fuzz-corpus/folder
 runs=${1:-1000000}
 [ $# -gt 0 ] && shift
 
@@ -17,7 +20,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
         -DVORN_FUZZ=ON -DVORN_BUILD_UI=OFF
 fi
-cmake --build "$build" -j2 --target vorn_number_fuzz vorn_reader_fuzz vorn_instrument_fuzz
+cmake --build "$build" -j2 --target vorn_number_fuzz vorn_reader_fuzz vorn_instrument_fuzz \
+    vorn_series_list_fuzz vorn_folder_fuzz
 
 # A starting corpus of field texts from the input grammar, written once.
 mkdir -p "$corpus"
@@ -56,10 +60,24 @@ if [ -z "$(ls -A "$instrumentCorpus")" ]; then
     done
 fi
 
+# The list reader's starting corpus: lists with and without a header, quoted names, areas,
+# comments, other separators.
+mkdir -p "$listCorpus"
+if [ -z "$(ls -A "$listCorpus")" ]; then
+    printf 'file,beta_K_min\nrate1.txt,1\nrate3.txt,3\n' >"$listCorpus/start-header"
+    printf '# three rates\n"a b.csv";0.5;2\n\nc.csv\t10\t1.5\n' >"$listCorpus/start-separators"
+    printf 'x.csv,2,\r\n/abs/y.csv,4,0.25\r\n' >"$listCorpus/start-areas"
+fi
+
 # Crash inputs land in fuzz-corpus/ as crash-<sha1>.
 cd "$root/fuzz-corpus"
 "$build/fuzz/vorn_number_fuzz" -runs="$runs" -max_len=128 -print_final_stats=1 "$@" "$corpus"
 "$build/fuzz/vorn_reader_fuzz" -runs="$runs" -max_len=2048 -print_final_stats=1 "$@" \
     "$readerCorpus"
-exec "$build/fuzz/vorn_instrument_fuzz" -runs="$runs" -max_len=65536 -print_final_stats=1 "$@" \
+"$build/fuzz/vorn_instrument_fuzz" -runs="$runs" -max_len=65536 -print_final_stats=1 "$@" \
     "$instrumentCorpus"
+"$build/fuzz/vorn_series_list_fuzz" -runs="$runs" -max_len=4096 -print_final_stats=1 "$@" \
+    "$listCorpus"
+mkdir -p "$folderCorpus"
+exec "$build/fuzz/vorn_folder_fuzz" -runs=$((runs / 10)) -max_len=64 -print_final_stats=1 "$@" \
+    "$folderCorpus"

@@ -81,6 +81,9 @@ TEST(ReadSeriesList, ALineThatIsNoneNamesItself) {
          "ファイル l.txt の 2 行目: 分極電界 '-1' は正の数値ではありません"},
         {"file,beta_K_min\n,2\n",
          "ファイル l.txt の 2 行目: ',2' はファイル名と温度上昇率 (K/min) の行ではありません"},
+        // Bytes that are no UTF-8 are quoted as '?', so that the message can be shown.
+        {"a.csv,1\nb.csv,3,\xff\xff\n", "ファイル l.txt の 2 行目: 断面積 '?"
+                                        "?' は正の数値ではありません"},
     };
     for (const Case& c : cases) {
         try {

@@ -5,6 +5,7 @@
 #include "analysis/read/TextDecoding.h"
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -25,7 +26,8 @@ std::optional<double> PositiveNumber(const std::string& text) {
     const std::string field = Trimmed(text);
     double value = 0;
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (error != std::errc() || end != field.data() + field.size() || !(value > 0)) {
+    if (error != std::errc() || end != field.data() + field.size() || !(value > 0) ||
+        !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;

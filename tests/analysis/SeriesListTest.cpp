@@ -77,6 +77,8 @@ TEST(ReadSeriesList, ALineThatIsNoneNamesItself) {
         {"file,beta_K_min,tp_K,td_K\na.csv,2,300,300\n",
          "ファイル l.txt の 2 行目: 電界を除く温度 Td 300 K が分極温度 Tp 300 K "
          "より低くありません"},
+        {"file,beta_K_min,tp_K\na.csv,2,inf\n",
+         "ファイル l.txt の 2 行目: 分極温度 Tp 'inf' は正の数値ではありません"},
         {"file,beta_K_min,field_V_m\na.csv,2,-1\n",
          "ファイル l.txt の 2 行目: 分極電界 '-1' は正の数値ではありません"},
         {"file,beta_K_min\n,2\n",

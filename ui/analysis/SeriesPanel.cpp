@@ -57,6 +57,7 @@ void SeriesPanel::SetSession(AnalysisSession& session) {
             &SeriesPanel::TakeLossTemperatures);
     connect(&session, &AnalysisSession::SettingsChanged, this, &SeriesPanel::ShowMethod);
     connect(&session, &AnalysisSession::CurvesChanged, this, [this] {
+        ShowWindowColumns();
         ShowResult();
         ShowCurve(session_->ShownCurve());
     });
@@ -75,12 +76,31 @@ void SeriesPanel::ShowMethod() {
                       session_->Method() == analysis::SeriesMethod::Bucci;
     ui_->lossTemperaturesLabel->setVisible(loss);
     ui_->lossTemperaturesEdit->setVisible(loss);
+    ShowWindowColumns();
     if (!ui_->lossTemperaturesEdit->hasFocus()) {
         QStringList texts;
         for (const double t : session_->Relaxation().lossTemperatures) {
             texts.append(QString::fromStdString(NumberText(t)));
         }
         ui_->lossTemperaturesEdit->setText(texts.join(QStringLiteral(", ")));
+    }
+}
+
+// A thermal window's Tp, Td and field are columns of the relaxation methods, and of a series
+// whose list gave them: a heating-rate series does without three empty columns.
+void SeriesPanel::ShowWindowColumns() {
+    const analysis::SeriesMethod method = session_->Method();
+    bool shown = method == analysis::SeriesMethod::Windowing ||
+                 method == analysis::SeriesMethod::Bucci ||
+                 method == analysis::SeriesMethod::Distribution;
+    for (int curve = 0; curve < curves_->rowCount() && !shown; ++curve) {
+        const analysis::WindowConditions& window = session_->CurveWindow(curve);
+        shown = window.polingTemperature || window.fieldOffTemperature || window.field;
+    }
+    for (const int column :
+         {SeriesCurveModel::PolingTemperatureColumn, SeriesCurveModel::FieldOffTemperatureColumn,
+          SeriesCurveModel::FieldColumn}) {
+        ui_->curveTable->setColumnHidden(column, !shown);
     }
 }
 

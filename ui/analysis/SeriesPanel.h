@@ -45,6 +45,7 @@ signals:
 
 private:
     void ShowMethod();
+    void ShowWindowColumns();
     void TakeLossTemperatures();
     void ShowResult();
     void ShowCurve(int curve);

@@ -423,6 +423,12 @@ private slots:
         QFETCH(double, tolerance);
         OpenTheFiveCurves(method);
         QCOMPARE(methodBox->currentText(), vorn::MethodText(method));
+        // No thermal windows: their three columns are not shown.
+        for (const int column :
+             {SeriesCurveModel::PolingTemperatureColumn,
+              SeriesCurveModel::FieldOffTemperatureColumn, SeriesCurveModel::FieldColumn}) {
+            QVERIFY(curveTable->isColumnHidden(column));
+        }
         Fit();
         QVERIFY(dialogs->TakeBoxes().isEmpty());
         const std::optional<vorn::analysis::SeriesResult>& result = page->SeriesFitResult();
@@ -707,6 +713,7 @@ private slots:
         Choose(unitBox, unitBox->findText(u"nA"_s));
         Choose(kineticsBox, kineticsBox->findText(u"一次"_s));
         Choose(methodBox, methodBox->findText(u"熱窓法"_s));
+        QVERIFY(!curveTable->isColumnHidden(SeriesCurveModel::PolingTemperatureColumn));
         // The loss at two temperatures typed, after one that is no temperature.
         auto* lossEdit = form->findChild<QLineEdit*>(u"lossTemperaturesEdit"_s);
         QVERIFY(lossEdit->isVisible());

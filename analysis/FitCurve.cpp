@@ -23,8 +23,10 @@
 #include "analysis/fit/PeakWarnings.h"
 #include "analysis/fit/PrepareFit.h"
 #include "analysis/fit/SharedObserver.h"
+#include "text/ShortestNumber.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <exception>
@@ -372,9 +374,8 @@ Analysis Analyse(const std::vector<FitProblem>& series, Likelihood likelihood,
 
 // The fit: the checks, the points, the curve's noise, the objective the data choose and its
 // analysis, and the warnings of the whole curve.
-FitResult Fit(const MeasuredCurve& curve, const FitSettings& given, FitObserver* observer) {
+FitResult FitWithin(const MeasuredCurve& curve, const FitSettings& given, SharedObserver& shared) {
     // This thread's look at the stop request outside the solver; the searches have their own.
-    SharedObserver shared(observer);
     StopPoll stop(&shared);
     std::vector<FitProblem> series = {BuildFitProblem(curve, given, &stop)};
     if (SearchesGeneralOrder(series.front().settings)) {
@@ -474,7 +475,35 @@ FitResult Fit(const MeasuredCurve& curve, const FitSettings& given, FitObserver*
     return result;
 }
 
+// The fit within its time limit: past it, the stop the searches see ends it from wherever it is,
+// and the fit fails saying so.
+FitResult Fit(const MeasuredCurve& curve, const FitSettings& settings, FitObserver* observer) {
+    SharedObserver shared(observer);
+    const double limit = settings.timeLimit ? *settings.timeLimit
+                                            : FitTimeLimit(curve.temperatures.size(), settings);
+    shared.SetDeadline(std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(std::min(limit, 1e9))));
+    try {
+        return FitWithin(curve, settings, shared);
+    } catch (const EFitCancelled&) {
+        if (shared.OverTime()) {
+            throw EAnalysisError(
+                messages::FillAll(messages::FitOverTimeLimit, {text::ShortestText(limit)}));
+        }
+        throw;
+    }
+}
+
 } // namespace
+
+// Generous: some sixty times what the automatic analysis of a measured curve takes on two cores,
+// so that only a fit that would not end reaches it, on a slow or a busy machine alike.
+double FitTimeLimit(std::size_t points, const FitSettings& settings) {
+    const double counts = settings.peakCount ? 1.0 : static_cast<double>(settings.maxPeaks);
+    const double fitted = std::min(static_cast<double>(points), double{LargestFittedPoints});
+    return std::ceil(300 + 0.002 * fitted * counts + 1e-6 * static_cast<double>(points));
+}
 
 CurrentUnit UnitOfFit(const MeasuredCurve& curve, const FitSettings& settings) {
     return ResolvedUnit(curve, settings);

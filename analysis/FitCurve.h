@@ -32,4 +32,8 @@ FitResult FitCurve(const MeasuredCurve& curve, const FitSettings& settings,
 // (MeasuredCurve::unit), else DefaultUnit.
 CurrentUnit UnitOfFit(const MeasuredCurve& curve, const FitSettings& settings);
 
+// The default wall-clock ceiling of a fit of a curve of `points` points, in seconds
+// (FitSettings::timeLimit).
+double FitTimeLimit(std::size_t points, const FitSettings& settings);
+
 } // namespace vorn::analysis

@@ -110,6 +110,9 @@ struct FitSettings {
     ValueSign sign = ValueSign::Automatic;
     // Only the points within it are fitted: a thermal rise at the high end can be left out.
     FitRange fitRange;
+    // The wall-clock ceiling of the fit in seconds; when not given, FitTimeLimit's, which grows
+    // with the points and the peak counts searched. A fit that reaches it fails, saying so.
+    std::optional<double> timeLimit;
 };
 
 // The kinetics of peak `peak` (from 0, in the order of temperature) before an automatic choice.

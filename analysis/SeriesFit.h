@@ -4,6 +4,7 @@
 #include "analysis/FitResult.h"
 #include "analysis/FitSettings.h"
 #include "analysis/MeasuredCurve.h"
+#include "analysis/RelaxationResult.h"
 
 #include <optional>
 #include <string>
@@ -16,12 +17,13 @@ namespace vorn::analysis {
 //
 // One curve of a series: the curve, the name it is reported under (its file, and the record of
 // an instrument file) and its heating rate and area, which, where given, replace those of the
-// settings and of a saved file's header.
+// settings and of a saved file's header; for a thermal window, how it was polarised.
 struct SeriesCurve {
     MeasuredCurve curve;
     std::string name;
     std::optional<double> heatingRate; // K/min
     std::optional<double> area;        // mm^2
+    WindowConditions window;
 };
 
 // How a series is analysed:
@@ -35,7 +37,9 @@ struct SeriesCurve {
 // - Global: all curves fitted at once, each peak's E, nu and kinetic parameter shared by every
 //   curve and each curve's heights (and background) its own; standard errors from the joint
 //   covariance.
-enum class SeriesMethod { EachCurve, HeatingRate, Global };
+// - Windowing, Bucci, Distribution: the relaxation analysis of thermally stimulated discharge
+//   currents, each curve fitted on its own first (analysis/RelaxationSeries.h, AnalyseSeries).
+enum class SeriesMethod { EachCurve, HeatingRate, Global, Windowing, Bucci, Distribution };
 
 // One curve's point of a peak's heating-rate line.
 struct HeatingRatePoint {
@@ -78,6 +82,8 @@ struct SeriesResult {
     // About the series as a whole (a line that is not straight, a curve the shared levels do not
     // fit); each curve's own warnings are in its fit.
     std::vector<FitWarning> warnings;
+    // The relaxation methods' windows, relaxation map, compensation, loss and distributions.
+    RelaxationResult relaxation;
 };
 
 // Told after each curve of a series is fitted, under the observer's contract: one call at a time,
@@ -97,7 +103,8 @@ public:
 //
 // Throws what FitCurve throws for a curve, its message naming the curve; ESettingsError for
 // HeatingRate with fewer than three different heating rates, Global with fewer than two curves,
-// and curves of different peak counts.
+// and curves of different peak counts. The relaxation methods are analysed by AnalyseSeries with
+// its default settings.
 SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings& settings,
                        SeriesMethod method, SeriesObserver* observer = nullptr);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/RelaxationResult.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -8,11 +10,13 @@
 namespace vorn::analysis {
 
 // One curve of a series' list file: its file (relative to the list's folder where the list names
-// it so) and the heating rate and electrode area its line gives.
+// it so) and the heating rate and electrode area its line gives, and for a thermal window how it
+// was polarised.
 struct SeriesListEntry {
     std::string file;
     double heatingRate = 0;     // K/min
     std::optional<double> area; // mm^2
+    WindowConditions window;
 };
 
 // A list names its curves in a line each: a megabyte holds ten thousand lines of long paths. A
@@ -22,9 +26,14 @@ inline constexpr std::size_t MaxSeriesListBytes = std::size_t{1} << 20;
 
 // The curves of a list's text, one per line, file,beta_K_min[,area_mm2] separated by commas,
 // semicolons or tabs, each field perhaps quoted; blank lines and lines starting with '#' are
-// passed over, and a first line whose heating rate is no number is taken for a header. The
-// numbers are read with a decimal point whatever the locale, as the list's own separators may be
-// commas. Throws EAnalysisError naming the list and the line that cannot be read.
+// passed over. A first line that names columns (any of its fields file, beta_K_min, area_mm2,
+// tp_K, td_K or field_V_m) gives the columns of the lines below in its order: file and
+// beta_K_min needed, the others optional, an empty field a value not given; another first line
+// whose heating rate is no number is taken for a header of the old kind. The numbers are read
+// with a decimal point whatever the locale, as the list's own separators may be commas. Throws
+// EAnalysisError naming the list and the line that cannot be read: a name that is no column's, a
+// column named twice, file or beta_K_min missing, a value that is not a positive number, Td not
+// below Tp.
 std::vector<SeriesListEntry> ReadSeriesList(const std::string& text, const std::string& listPath);
 
 } // namespace vorn::analysis

@@ -53,7 +53,11 @@ std::string ListText(const std::string& list, SeriesInput& input) {
 void AddList(const std::string& list, const FitOptions& options, SeriesInput& input) {
     for (const analysis::SeriesListEntry& entry :
          analysis::ReadSeriesList(ListText(list, input), list)) {
+        const std::size_t before = input.curves.size();
         AddFile(entry.file, options, entry.heatingRate, entry.area, input);
+        for (std::size_t i = before; i < input.curves.size(); ++i) {
+            input.curves[i].window = entry.window;
+        }
     }
 }
 

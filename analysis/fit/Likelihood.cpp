@@ -19,6 +19,13 @@ double H(double delta, double mean, double count) {
     return 2 * (delta - logRatio) / (delta * delta);
 }
 
+// A count this far below its mean adds y (ln(y / mu) - 1), under 1e-18 of mu, to the deviance's
+// 2 mu: it rounds to zero, and is taken as zero, where delta = mu / y would overflow its square
+// (a tail of 1e-250 counts).
+bool RoundsToZero(double count, double mean) {
+    return count <= 1e-20 * mean;
+}
+
 } // namespace
 
 FlooredMean FloorMean(double mean, double floor) {
@@ -31,7 +38,7 @@ FlooredMean FloorMean(double mean, double floor) {
 
 PoissonResidual DevianceResidual(double count, double mean, double floor) {
     const FlooredMean mu = FloorMean(mean, floor);
-    if (count <= 0) {
+    if (count <= 0 || RoundsToZero(count, mu.value)) {
         // d = 2 mu: r = sqrt(2 mu), dr/dmu = 1 / sqrt(2 mu).
         const double r = std::sqrt(2 * mu.value);
         return {r, mu.slope / r};
@@ -42,7 +49,7 @@ PoissonResidual DevianceResidual(double count, double mean, double floor) {
 
 double DevianceTerm(double count, double mean, double floor) {
     const double mu = FloorMean(mean, floor).value;
-    if (count <= 0) {
+    if (count <= 0 || RoundsToZero(count, mu)) {
         return 2 * mu;
     }
     const double delta = (mu - count) / count;

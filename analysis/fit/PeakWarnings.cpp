@@ -169,7 +169,17 @@ std::vector<FitWarning> AssessPeaks(FitResult& result, const std::vector<double>
                 result.peaks[k].degenerate = true;
             }
         }
-        if (!Held(p, PeakQuantity::Tm) && AtEither(p.tm, t0, t1)) {
+        const double tolerance = AtBoundTolerance * (t1 - t0);
+        if (!Held(p, PeakQuantity::Tm) && (p.tm < t0 - tolerance || p.tm > t1 + tolerance)) {
+            // Where Tm is not a parameter but follows from shared ones (a joint fit of curves at
+            // several rates) it may lie far beyond the data: said so, with the data's range.
+            warnings.push_back(
+                {static_cast<int>(k) + 1, WarningCode::OutsideData,
+                 messages::FillAll(messages::BeyondDataWarning,
+                                   {std::to_string(k + 1), Number(p.tm), Number(t0), Number(t1)})});
+            result.peaks[k].degenerate =
+                result.peaks[k].degenerate || Disqualifies(WarningCode::OutsideData);
+        } else if (!Held(p, PeakQuantity::Tm) && AtEither(p.tm, t0, t1)) {
             sink.Add(k, WarningCode::OutsideData, messages::OutsideDataWarning, Number(p.tm));
         } else if (!p.fwhm || !p.symmetryFactor || p.tm + *p.symmetryFactor * *p.fwhm > t1 ||
                    p.tm - (1 - *p.symmetryFactor) * *p.fwhm < t0) {

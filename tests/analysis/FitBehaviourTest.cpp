@@ -60,6 +60,22 @@ TEST(FitCurve, ACurveOfFarTooWideARangeEnds) {
     }
 }
 
+// A fit that reaches its wall-clock ceiling fails saying so, from wherever it is: here the
+// automatic analysis of both kinetics, far longer than a millisecond.
+TEST(FitCurve, AFitPastItsTimeLimitFailsSayingSo) {
+    FitSettings settings;
+    settings.kinetics = Kinetics::GeneralOrder;
+    settings.automaticKinetics = true;
+    settings.timeLimit = 0.001;
+    try {
+        FitCurve(TwoPeakCurve(), settings);
+        ADD_FAILURE() << "the fit ended within a millisecond";
+    } catch (const EAnalysisError& e) {
+        EXPECT_EQ(e.Message(), "フィットが制限時間の 0.001 秒以内に終わりませんでした: "
+                               "フィットする範囲やピークの数を減らしてください");
+    }
+}
+
 TEST(FitCurve, FixedParametersAreHeldAndHaveNoStandardError) {
     struct Case {
         const char* name;

@@ -128,9 +128,10 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
     exportMenu->addActions({ui_->exportSeriesTextAction, ui_->exportSeriesJsonAction,
                             ui_->exportSeriesCsvAction, ui_->exportHeatingRatePngAction,
                             ui_->exportHeatingRateSvgAction});
-    // What reproduces the analysis: its command line, and the session as a file.
+    BuildRelaxationPlots(*exportMenu);
+    // What reproduces the analysis: its command line.
     exportMenu->addSeparator();
-    copyCommandAction_ = exportMenu->addAction(QStringLiteral("コマンドをコピー(&K)"));
+    copyCommandAction_ = exportMenu->addAction(QStringLiteral("コマンドをコピー(&X)"));
     copyCommandAction_->setObjectName(QStringLiteral("copyCommandAction"));
     copyCommandAction_->setToolTip(QStringLiteral(
         "表示している解析結果を再現する vorn-cli のコマンドをクリップボードに入れます"));
@@ -244,6 +245,7 @@ void AnalysisPage::ConnectControls() {
     connect(model_, &PeakTableModel::EditRefused, this, refused);
     connect(parameters_, &ParameterTableModel::EditRefused, this, refused);
     connect(&ui_->seriesPanel->Curves(), &SeriesCurveModel::EditRefused, this, refused);
+    connect(ui_->seriesPanel, &SeriesPanel::EditRefused, this, refused);
 
     // Tab runs as the page reads: the settings' column from ファイルを開く down to its buttons,
     // then the chart's boxes, and what the tabs under it show (Ctrl+Tab goes from tab to tab). A
@@ -639,6 +641,7 @@ void AnalysisPage::UpdateCommands() {
     for (QAction* action : {ui_->exportHeatingRatePngAction, ui_->exportHeatingRateSvgAction}) {
         action->setEnabled(seriesFitted && !SeriesFitResult()->peaks.empty());
     }
+    UpdateRelaxationExports();
 
     const int peak = SelectedPeak();
     QString reason;

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+class QAction;
+class QMenu;
+class QTabWidget;
 class QToolButton;
 
 namespace Ui {
@@ -28,6 +31,7 @@ class AnalysisPage;
 namespace vorn {
 
 class Dialogs;
+class RelaxationPlot;
 struct PageSettings;
 class ParameterTableModel;
 class PeakTableModel;
@@ -103,6 +107,20 @@ public:
         SeriesCsv,
         HeatingRatePng,
         HeatingRateSvg,
+        // The relaxation methods' plots (AnalysisPageRelaxation.cpp), each as its picture and as
+        // the table vorn-cli fit --table writes of it.
+        RelaxationMapPng,
+        RelaxationMapSvg,
+        RelaxationMapCsv,
+        CompensationPng,
+        CompensationSvg,
+        CompensationCsv,
+        LossPng,
+        LossSvg,
+        LossCsv,
+        DistributionPng,
+        DistributionSvg,
+        DistributionCsv,
         Session
     };
 
@@ -224,6 +242,16 @@ private:
     void ShowOtherCurves();
     // The heating-rate plot of the series' fit beside the chart, or none.
     void ShowHeatingRatePlot();
+    // The relaxation methods' plots in tabs beside the chart (the relaxation map, the
+    // compensation, the loss and the distribution of energies, each where the result has it),
+    // and their exports
+    // (AnalysisPageRelaxation.cpp): made once, shown for a result of a relaxation method.
+    void BuildRelaxationPlots(QMenu& exportMenu);
+    void ShowRelaxationPlots();
+    void UpdateRelaxationExports();
+    std::string RelaxationExportBytes(ExportKind kind, const FigureOptions& figure);
+    // The relaxation plot a picture's export draws, or null for another export.
+    QWidget* RelaxationPlotOf(ExportKind kind) const;
     // What the statistics line says first of a series' curve: its name, the method, its β.
     QString SeriesCurvePrefix(const analysis::FitResult& fit) const;
     QString ShownCurveName() const;
@@ -258,6 +286,9 @@ private:
     QTimer progressTimer_;
     std::unique_ptr<TaskProgress> progress_;
     QString statisticsText_;
+    QTabWidget* relaxationTabs_ = nullptr;
+    std::array<RelaxationPlot*, 4> relaxationPlots_{};
+    std::vector<std::pair<QAction*, ExportKind>> relaxationExports_;
 };
 
 } // namespace vorn

@@ -59,6 +59,30 @@ ExportFormat FormatOf(AnalysisPage::ExportKind kind) {
         return {"-heating-rate", "温度上昇率プロット PNG (*.png)", ".png"};
     case AnalysisPage::ExportKind::HeatingRateSvg:
         return {"-heating-rate", "温度上昇率プロット SVG (*.svg)", ".svg"};
+    case AnalysisPage::ExportKind::RelaxationMapPng:
+        return {"-relaxation-map", "緩和マップ PNG (*.png)", ".png"};
+    case AnalysisPage::ExportKind::RelaxationMapSvg:
+        return {"-relaxation-map", "緩和マップ SVG (*.svg)", ".svg"};
+    case AnalysisPage::ExportKind::RelaxationMapCsv:
+        return {"-relaxation-map", "緩和マップ CSV (*.csv)", ".csv"};
+    case AnalysisPage::ExportKind::CompensationPng:
+        return {"-compensation", "補償プロット PNG (*.png)", ".png"};
+    case AnalysisPage::ExportKind::CompensationSvg:
+        return {"-compensation", "補償プロット SVG (*.svg)", ".svg"};
+    case AnalysisPage::ExportKind::CompensationCsv:
+        return {"-compensation", "補償プロット CSV (*.csv)", ".csv"};
+    case AnalysisPage::ExportKind::LossPng:
+        return {"-loss", "誘電損失 PNG (*.png)", ".png"};
+    case AnalysisPage::ExportKind::LossSvg:
+        return {"-loss", "誘電損失 SVG (*.svg)", ".svg"};
+    case AnalysisPage::ExportKind::LossCsv:
+        return {"-loss", "誘電損失 CSV (*.csv)", ".csv"};
+    case AnalysisPage::ExportKind::DistributionPng:
+        return {"-distribution", "エネルギー分布 PNG (*.png)", ".png"};
+    case AnalysisPage::ExportKind::DistributionSvg:
+        return {"-distribution", "エネルギー分布 SVG (*.svg)", ".svg"};
+    case AnalysisPage::ExportKind::DistributionCsv:
+        return {"-distribution", "エネルギー分布 CSV (*.csv)", ".csv"};
     case AnalysisPage::ExportKind::Session:
         return {"", "Vorn セッション (*.vorn)", SessionFileSuffix};
     }
@@ -75,22 +99,31 @@ bool IsPicture(AnalysisPage::ExportKind kind) {
     case AnalysisPage::ExportKind::ChartSvg:
     case AnalysisPage::ExportKind::HeatingRatePng:
     case AnalysisPage::ExportKind::HeatingRateSvg:
+    case AnalysisPage::ExportKind::RelaxationMapPng:
+    case AnalysisPage::ExportKind::RelaxationMapSvg:
+    case AnalysisPage::ExportKind::CompensationPng:
+    case AnalysisPage::ExportKind::CompensationSvg:
+    case AnalysisPage::ExportKind::LossPng:
+    case AnalysisPage::ExportKind::LossSvg:
+    case AnalysisPage::ExportKind::DistributionPng:
+    case AnalysisPage::ExportKind::DistributionSvg:
         return true;
     default:
         return false;
     }
 }
 
+// The curve shown's exports; every other is the series'.
 bool IsSeriesExport(AnalysisPage::ExportKind kind) {
     switch (kind) {
-    case AnalysisPage::ExportKind::SeriesText:
-    case AnalysisPage::ExportKind::SeriesJson:
-    case AnalysisPage::ExportKind::SeriesCsv:
-    case AnalysisPage::ExportKind::HeatingRatePng:
-    case AnalysisPage::ExportKind::HeatingRateSvg:
-        return true;
-    default:
+    case AnalysisPage::ExportKind::PeakTableCsv:
+    case AnalysisPage::ExportKind::PeakTableJson:
+    case AnalysisPage::ExportKind::ComponentsCsv:
+    case AnalysisPage::ExportKind::ChartPng:
+    case AnalysisPage::ExportKind::ChartSvg:
         return false;
+    default:
+        return true;
     }
 }
 
@@ -131,8 +164,10 @@ void AnalysisPage::Export(ExportKind kind) {
         // A picture's size, texts and lines first, from those chosen last.
         FigureOptions figure;
         if (IsPicture(kind)) {
-            QWidget& drawn = ofSeries ? static_cast<QWidget&>(*ui_->heatingRatePlot)
-                                      : static_cast<QWidget&>(*ui_->fitChart);
+            QWidget* relaxation = RelaxationPlotOf(kind);
+            QWidget& drawn = relaxation != nullptr ? *relaxation
+                             : ofSeries            ? static_cast<QWidget&>(*ui_->heatingRatePlot)
+                                                   : static_cast<QWidget&>(*ui_->fitChart);
             const std::optional<FigureOptions> chosen =
                 dialogs_.Figure(this, figure_.value_or(ScreenFigure(drawn.size())));
             if (!chosen) {
@@ -179,15 +214,11 @@ void AnalysisPage::Export(ExportKind kind) {
                         .toStdString();
             break;
         }
-        case ExportKind::SeriesText:
-        case ExportKind::SeriesJson:
-        case ExportKind::SeriesCsv:
-        case ExportKind::HeatingRatePng:
-        case ExportKind::HeatingRateSvg:
-            bytes = SeriesExportBytes(kind, figure);
-            break;
         case ExportKind::Session:
             bytes = SessionFileBytes(session_);
+            break;
+        default:
+            bytes = SeriesExportBytes(kind, figure);
             break;
         }
         // Written beside the target and renamed over it, as the calculation's Save does.
@@ -237,7 +268,7 @@ std::string AnalysisPage::SeriesExportBytes(ExportKind kind, const FigureOptions
     case ExportKind::HeatingRateSvg:
         return picture([&plot] { return SvgPicture(plot, QStringLiteral("温度上昇率プロット")); });
     default:
-        return {};
+        return RelaxationExportBytes(kind, figure);
     }
 }
 

@@ -153,9 +153,8 @@ std::unique_ptr<SweepProgress> QtDialogs::Progress(QWidget* owner, std::uint64_t
 std::optional<QStringList> QtDialogs::OpenFileNames(QWidget* owner, const QString& folder) {
     const QStringList paths = QFileDialog::getOpenFileNames(
         owner, QStringLiteral("測定データを開く"), folder,
-        QStringLiteral(
-            "測定データ (*.csv *.txt *.dat *.tsv *.bin *.binx *.xsyg);;Vorn セッション (*.vorn);;"
-            "すべてのファイル (*)"));
+        QStringLiteral("測定データ (*.csv *.txt *.dat *.tsv *.bin *.binx *.xsyg *.xlum);;"
+                       "Vorn セッション (*.vorn);;すべてのファイル (*)"));
     if (paths.isEmpty()) {
         return std::nullopt;
     }

@@ -32,6 +32,9 @@ TEST(DevianceResidual, SquaresToTheDevianceWithTheDeviancesSlope) {
         {"within a part in a million (the series)", 1e6, 1e6 + 3},
         {"a large count far off", 5e7, 4e7},
         {"a single count", 1, 0.2},
+        // A tail written as 1e-250 counts: delta = mu / y would overflow its square.
+        {"a count that rounds to zero against its mean", 1e-250, 100},
+        {"a count of 1e-200", 1e-200, 5},
     };
     const double floor = 1e-9;
     for (const Case& c : cases) {

@@ -99,6 +99,11 @@ TEST(AssessPeaks, EachKindOfDegeneratePeakIsMarkedAndSaid) {
          WarningCode::OutsideData,
          2,
          {false, true}},
+        {"Tm far beyond the data, as a joint fit's shared E and nu may put it",
+         [](FitResult& r) { r.peaks[1].tm = 8.1e7; },
+         WarningCode::OutsideData,
+         2,
+         {false, true}},
         {"sigma(Tm) over half the FWHM",
          [](FitResult& r) { r.peaks[0].tmSigma = 20; },
          WarningCode::Unresolved,
@@ -200,6 +205,17 @@ TEST(AssessPeaks, EachKindOfDegeneratePeakIsMarkedAndSaid) {
             EXPECT_EQ(result.peaks[k].degenerate, c.degenerate[k]) << "peak " << k + 1;
         }
     }
+}
+
+// A Tm beyond the data is said to lie outside it, with the data's range, not at its end.
+TEST(AssessPeaks, ATmBeyondTheDataIsNotAtItsEnd) {
+    FitResult result = TwoSoundPeaks();
+    result.peaks[1].tm = 8.1e7;
+    const std::vector<FitWarning> warnings = AssessPeaks(result, Temperatures(), LeastSquaresNoise);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.front().message,
+              "ピーク 2: 極大 8.1e+07 K がデータの温度範囲 300–600 K の外にあります: "
+              "極大は測られていません");
 }
 
 // What the user holds is the user's: a held E at a bound, a held parameter without a standard

@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLegend>
@@ -351,20 +352,31 @@ private slots:
     // The legend tells which colour is which curve, by its heating rate: the curve shown and
     // the others, and the peaks of the curve shown.
     void TheLegendTellsTheCurvesApart() {
-        OpenTheFiveCurves(SeriesMethod::EachCurve);
-        Fit();
-        page->ShowCurveOfSeries(2);
         // The legend lays its markers out, and shows them, when the event loop runs.
         std::map<QString, QColor> named;
         const auto collect = [&] {
             named.clear();
             for (const QLegendMarker* marker : fitChart->Plot()->chart()->legend()->markers()) {
-                if (marker->isVisible() && marker->label().startsWith(u"β "_s)) {
-                    named[marker->label()] = marker->brush().color();
+                const QString label = marker->label();
+                if (marker->isVisible() &&
+                    (label.startsWith(u"β "_s) || label.startsWith(u"rate-"_s))) {
+                    named[label] = marker->brush().color();
                 }
             }
             return static_cast<int>(named.size());
         };
+        // All of one β, as the field gives it: each curve by its file's name.
+        OpenFiles(curveFiles);
+        QTRY_COMPARE(collect(), CurveCount);
+        for (int curve = 0; curve < CurveCount; ++curve) {
+            const QString label = QFileInfo(curveFiles[curve]).fileName();
+            QVERIFY2(named.contains(label), qPrintable(label));
+            QCOMPARE(named[label].rgb(), vorn::CurveColor(curve).rgb());
+        }
+        // Each of its own β: by the β.
+        OpenTheFiveCurves(SeriesMethod::EachCurve);
+        Fit();
+        page->ShowCurveOfSeries(2);
         QTRY_COMPARE(collect(), CurveCount);
         for (int curve = 0; curve < CurveCount; ++curve) {
             const QString label =

@@ -416,6 +416,7 @@ void AnalysisPage::ApplySettings(const PageSettings& settings) {
     openFolder_ = settings.openFolder;
     exportFolder_ = settings.exportFolder;
     recentFiles_ = settings.recentFiles;
+    figure_ = settings.figure;
     session_.Restore(settings);
     ShowRecentFiles();
 }
@@ -425,6 +426,7 @@ PageSettings AnalysisPage::CurrentSettings() const {
     settings.openFolder = openFolder_;
     settings.exportFolder = exportFolder_;
     settings.recentFiles = recentFiles_;
+    settings.figure = figure_;
     session_.Keep(settings);
     return settings;
 }

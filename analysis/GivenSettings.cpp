@@ -6,6 +6,7 @@
 #include "calc/TextToNumber.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <map>
 
@@ -119,6 +120,19 @@ std::string ReadRange(const std::string& value, GivenSettings& g) {
         (i == 0 ? range.lower : range.upper) = *t;
     }
     g.fit.fitRange = range;
+    return "";
+}
+
+// Storage temperatures in kelvin whatever the file's unit (the option names them T_K).
+std::string ReadLifetimeTemperatures(const std::string& value, GivenSettings& g) {
+    g.fit.lifetimeTemperatures.clear();
+    for (const std::string& part : SplitAtCommas(value)) {
+        const auto t = Number(part);
+        if (!t || !(*t > 0) || !std::isfinite(*t)) {
+            return "takes positive temperatures in K, T1,T2,...";
+        }
+        g.fit.lifetimeTemperatures.push_back(*t);
+    }
     return "";
 }
 
@@ -334,6 +348,7 @@ const std::map<std::string, Reader, std::less<>>& Readers() {
         {"weights", ReadWeights},
         {"sign", ReadSign},
         {"method", ReadMethod},
+        {"lifetime-at", ReadLifetimeTemperatures},
     };
     return readers;
 }

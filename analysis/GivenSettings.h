@@ -21,7 +21,7 @@ struct GivenSettings {
 
 // Whether `name` is a setting that takes a value, by the command line's option without its
 // dashes: peaks, max-peaks, beta, area, unit, columns, background, kinetics (order is the same),
-// weights, sign, range, start, fix, bounds, method.
+// weights, sign, range, start, fix, bounds, method, lifetime-at.
 bool IsSettingName(std::string_view name);
 
 // Reads `value` into the setting `name` (one that IsSettingName knows). Numbers are read as in

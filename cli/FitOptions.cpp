@@ -13,8 +13,8 @@ const char* const FitSynopsisText =
     "                [--background auto|none|constant|linear|exponential] [--kinetics K|auto]\n"
     "                [--robust] [--weights none|poisson] [--sign auto|keep|flip]\n"
     "                [--range T1,T2] [--start T1,T2,...] [--fix K:P=V,...]\n"
-    "                [--bounds K:P=LO..HI,...] [--format text|json|csv] [--components FILE] "
-    "[--strict] [-h]\n";
+    "                [--bounds K:P=LO..HI,...] [--lifetime-at T1,T2,...]\n"
+    "                [--format text|json|csv] [--components FILE] [--strict] [-h]\n";
 
 const char* const FitHelpText =
     "Reads a measured TSDC or TL curve (two columns: temperature, current or counts) and\n"
@@ -67,6 +67,10 @@ const char* const FitHelpText =
     "  --bounds K:P=LO..HI,...\n"
     "                      keep parameter P of peak K between LO and HI (either may be left\n"
     "                      empty), within the fit's own bounds, e.g. 1:E=0.8..1.2,2:Tm=..420\n"
+    "  --lifetime-at T1,T2,...\n"
+    "                      each peak's trap lifetime at these storage temperatures, K: the\n"
+    "                      time its charge takes to fall to 1/e at constant T, with the\n"
+    "                      standard error of ln tau from the fit's covariance\n"
     "  --format F          text (default), json or csv (the peak table)\n"
     "  --components FILE   write temperature_K,measured,fit,peak1,...[,background] to FILE;\n"
     "                      with FILE -, to standard output instead of the report\n"

@@ -321,10 +321,11 @@ std::string ReadMethod(const std::string& value, GivenSettings& g) {
         {"each", SeriesMethod::EachCurve},
         {"heating-rate", SeriesMethod::HeatingRate},
         {"global", SeriesMethod::Global},
+        {"tm-tstop", SeriesMethod::TmTstop},
     };
     const auto method = methods.find(value);
     if (method == methods.end()) {
-        return "takes each, heating-rate or global";
+        return "takes each, heating-rate, global or tm-tstop";
     }
     g.method = method->second;
     return "";

@@ -230,6 +230,10 @@ inline constexpr const char* CurveOfSeries = "曲線 %s: %s";
 inline constexpr const char* SeriesWithoutCurves = "曲線がありません";
 inline constexpr const char* TooFewHeatingRates =
     "温度上昇率法には 3 つ以上の異なる温度上昇率が必要です: 温度上昇率は %s 通りです";
+inline constexpr const char* TooFewCurvesForTmTstop =
+    "Tm-Tstop 法には 3 本以上の曲線が必要です (%s 本)";
+inline constexpr const char* CurveWithoutTstop =
+    "曲線 %s には予備加熱温度がありません: Tm-Tstop 法にはリストの tstop_K 列が必要です";
 inline constexpr const char* TooFewCurvesForGlobal =
     "複数の温度上昇率の同時フィットには 2 本以上の曲線が必要です: 曲線は %s 本です";
 inline constexpr const char* HeldTmInGlobalFit =
@@ -251,6 +255,7 @@ inline constexpr const char* ListLineUnreadable =
     "'%s' はファイル名と温度上昇率 (K/min) の行ではありません";
 inline constexpr const char* ListHeatingRateUnreadable = "温度上昇率 '%s' は正の数値ではありません";
 inline constexpr const char* ListAreaUnreadable = "断面積 '%s' は正の数値ではありません";
+inline constexpr const char* ListTstopUnreadable = "予備加熱温度 '%s' は正の数値ではありません";
 inline constexpr const char* ComponentsOfOneCurve = "--components は曲線が一つのときだけ使えます";
 // Warnings of a series.
 inline constexpr const char* LineNotStraightWarning =

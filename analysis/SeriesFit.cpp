@@ -11,6 +11,7 @@
 #include "analysis/fit/GlobalFit.h"
 #include "analysis/fit/HeatingRateLine.h"
 #include "analysis/fit/PrepareFit.h"
+#include "analysis/fit/TstopLevels.h"
 #include "analysis/model/PhysicalConstants.h"
 
 #include <algorithm>
@@ -222,6 +223,17 @@ SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings
                 messages::FillAll(messages::HeldInHeatingRateMethod, {peak, HeldName(f.quantity)}));
         }
     }
+    if (method == SeriesMethod::TmTstop) {
+        if (static_cast<int>(curves.size()) < LeastStretchPoints) {
+            throw ESettingsError(messages::FillAll(messages::TooFewCurvesForTmTstop,
+                                                   {std::to_string(curves.size())}));
+        }
+        for (const SeriesCurve& curve : curves) {
+            if (!curve.tstop) {
+                throw ESettingsError(messages::FillAll(messages::CurveWithoutTstop, {curve.name}));
+            }
+        }
+    }
     SeriesResult result;
     result.method = method;
     const std::vector<FitResult> fits = FitEach(curves, settings, observer);
@@ -229,6 +241,17 @@ SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings
         result.curves.push_back({curves[i].name, fits[i]});
     }
     if (method == SeriesMethod::EachCurve) {
+        return result;
+    }
+    if (method == SeriesMethod::TmTstop) {
+        for (std::size_t i = 0; i < curves.size(); ++i) {
+            result.tstop.push_back(
+                FirstMaximum(curves[i].name, *curves[i].tstop, fits[i], curves[i].curve));
+        }
+        std::stable_sort(
+            result.tstop.begin(), result.tstop.end(),
+            [](const TstopPoint& a, const TstopPoint& b) { return a.tstop < b.tstop; });
+        result.plateaus = FindTstopLevels(result.tstop);
         return result;
     }
     RequireEqualCounts(curves, fits);

@@ -22,6 +22,7 @@ struct SeriesCurve {
     std::string name;
     std::optional<double> heatingRate; // K/min
     std::optional<double> area;        // mm^2
+    std::optional<double> tstop;       // K: the preheat before it was measured (TmTstop)
 };
 
 // How a series is analysed:
@@ -35,7 +36,13 @@ struct SeriesCurve {
 // - Global: all curves fitted at once, each peak's E, nu and kinetic parameter shared by every
 //   curve and each curve's heights (and background) its own; standard errors from the joint
 //   covariance.
-enum class SeriesMethod { EachCurve, HeatingRate, Global };
+// - TmTstop: McKeever's partial heating. Each curve was measured after a preheat to its own Tstop
+//   (SeriesCurve::tstop), which empties the shallower traps; each is fitted on its own, and its
+//   first maximum's Tm and initial-rise E, against Tstop, count the levels under the glow curve:
+//   a discrete level holds Tm still over a range of Tstop (a plateau; in first order exactly,
+//   since Tm does not depend on the fill), a continuous distribution of levels moves it steadily
+//   up as the preheat eats into it.
+enum class SeriesMethod { EachCurve, HeatingRate, Global, TmTstop };
 
 // One curve's point of a peak's heating-rate line.
 struct HeatingRatePoint {
@@ -64,6 +71,33 @@ struct SharedPeak {
     std::optional<double> lineChi2Reduced;
 };
 
+// One curve of a Tm-Tstop series: its first maximum (the lowest fitted peak of at least
+// FirstMaximumShare of the curve's highest, not degenerate) and the initial rise on its low side.
+struct TstopPoint {
+    std::string curve;
+    double tstop = 0; // K
+    double tm = 0;    // K
+    std::optional<double> tmSigma;
+    std::optional<double> eInitialRise; // eV
+    std::optional<double> eInitialRiseSigma;
+};
+
+inline constexpr double FirstMaximumShare = 0.05;
+
+// A stretch of Tstop over which Tm stays (a level: continuous false) or rises steadily (a
+// continuous distribution of levels: continuous true; tm and e at its low end, tmTo and eTo at
+// its high end).
+struct TstopLevel {
+    double tm = 0;           // K: a level's mean Tm
+    std::optional<double> e; // eV: the mean initial-rise E over the stretch
+    double tstopFrom = 0;    // K
+    double tstopTo = 0;      // K
+    bool continuous = false;
+    double tmTo = 0;
+    std::optional<double> eTo;
+    int curves = 0;
+};
+
 // One curve's part: its fit (on its own for EachCurve and HeatingRate; with the shared levels for
 // Global, its peaks' E, nu and parameter those of SharedPeak).
 struct SeriesCurveResult {
@@ -75,6 +109,9 @@ struct SeriesResult {
     SeriesMethod method = SeriesMethod::EachCurve;
     std::vector<SharedPeak> peaks; // none for EachCurve
     std::vector<SeriesCurveResult> curves;
+    // TmTstop: each curve's point in the order of Tstop, and the stretches found in them.
+    std::vector<TstopPoint> tstop;
+    std::vector<TstopLevel> plateaus;
     // About the series as a whole (a line that is not straight, a curve the shared levels do not
     // fit); each curve's own warnings are in its fit.
     std::vector<FitWarning> warnings;
@@ -97,7 +134,8 @@ public:
 //
 // Throws what FitCurve throws for a curve, its message naming the curve; ESettingsError for
 // HeatingRate with fewer than three different heating rates, Global with fewer than two curves,
-// and curves of different peak counts.
+// curves of different peak counts, and TmTstop with a curve without its Tstop or fewer than three
+// curves.
 SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings& settings,
                        SeriesMethod method, SeriesObserver* observer = nullptr);
 

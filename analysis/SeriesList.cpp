@@ -54,6 +54,9 @@ std::vector<SeriesListEntry> ReadSeriesList(const std::string& text, const std::
     std::string line;
     int number = 0;
     bool data = false;
+    // A header may name a column tstop_K: the temperature each curve was preheated to before it
+    // was measured. The third column is then the area only where the header leaves it so.
+    std::optional<std::size_t> tstopColumn;
     while (std::getline(in, line)) {
         ++number;
         if (Trimmed(line).empty() || Trimmed(line).starts_with("#")) {
@@ -64,6 +67,11 @@ std::vector<SeriesListEntry> ReadSeriesList(const std::string& text, const std::
             fields.size() >= 2 ? PositiveNumber(fields[1]) : std::nullopt;
         if (!data && !rate) {
             data = true; // the header
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                if (Trimmed(fields[i]) == "tstop_K") {
+                    tstopColumn = i;
+                }
+            }
             continue;
         }
         data = true;
@@ -80,10 +88,18 @@ std::vector<SeriesListEntry> ReadSeriesList(const std::string& text, const std::
         }
         SeriesListEntry entry;
         entry.heatingRate = *rate;
-        if (fields.size() >= 3 && !Trimmed(fields[2]).empty()) {
+        if (fields.size() >= 3 && !Trimmed(fields[2]).empty() && tstopColumn != 2u) {
             entry.area = PositiveNumber(fields[2]);
             if (!entry.area) {
                 fail(messages::ListAreaUnreadable, Trimmed(fields[2]));
+            }
+        }
+        if (tstopColumn) {
+            const std::string tstop =
+                *tstopColumn < fields.size() ? Trimmed(fields[*tstopColumn]) : std::string();
+            entry.tstop = PositiveNumber(tstop);
+            if (!entry.tstop) {
+                fail(messages::ListTstopUnreadable, tstop);
             }
         }
         const fs::path file = Trimmed(fields[0]);

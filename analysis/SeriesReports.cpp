@@ -20,8 +20,67 @@ const char* MethodName(SeriesMethod method) {
         return "heating_rate";
     case SeriesMethod::Global:
         return "global";
+    case SeriesMethod::TmTstop:
+        return "tm_tstop";
     }
     return "";
+}
+
+Json TstopJson(const SeriesResult& result) {
+    Json points = Json::array();
+    for (const TstopPoint& p : result.tstop) {
+        points.push_back({{"file", p.curve},
+                          {"tstop_K", p.tstop},
+                          {"tm_K", p.tm},
+                          {"tm_sigma_K", JsonNumber(p.tmSigma)},
+                          {"e_initial_rise_eV", JsonNumber(p.eInitialRise)},
+                          {"e_initial_rise_sigma_eV", JsonNumber(p.eInitialRiseSigma)}});
+    }
+    return points;
+}
+
+// A level's tm_K and e_eV; a continuous stretch's at its low end, tm_to_K and e_to_eV at its
+// high end.
+Json PlateausJson(const SeriesResult& result) {
+    Json levels = Json::array();
+    for (const TstopLevel& l : result.plateaus) {
+        levels.push_back({{"tm_K", l.tm},
+                          {"e_eV", JsonNumber(l.e)},
+                          {"tstop_from_K", l.tstopFrom},
+                          {"tstop_to_K", l.tstopTo},
+                          {"continuous", l.continuous},
+                          {"tm_to_K", l.tmTo},
+                          {"e_to_eV", JsonNumber(l.eTo)},
+                          {"curves", l.curves}});
+    }
+    return levels;
+}
+
+std::string TstopText(const SeriesResult& result) {
+    std::string out =
+        "\nTm and the initial-rise E of each curve's first maximum against its preheat:\n" +
+        Padded("Tstop (K)", 12) + Padded("Tm (K)", 22) + "E initial rise (eV)\n";
+    for (const TstopPoint& p : result.tstop) {
+        out += Padded(TextNumber(p.tstop), 12) + Padded(WithSigma(p.tm, p.tmSigma), 22) +
+               (p.eInitialRise ? WithSigma(*p.eInitialRise, p.eInitialRiseSigma) : "-") + "\n";
+    }
+    out += "\n";
+    if (result.plateaus.empty()) {
+        out += "no plateau of Tm and no steady rise found\n";
+    }
+    for (const TstopLevel& l : result.plateaus) {
+        const std::string range =
+            "Tstop " + TextNumber(l.tstopFrom) + "–" + TextNumber(l.tstopTo) + " K";
+        if (l.continuous) {
+            out += "continuous distribution: Tm rises " + TextNumber(l.tm, "%.4g") + "–" +
+                   TextNumber(l.tmTo, "%.4g") + " K, E " + TextNumber(l.e, "%.3g") + "–" +
+                   TextNumber(l.eTo, "%.3g") + " eV over " + range + "\n";
+        } else {
+            out += "level: Tm " + TextNumber(l.tm, "%.4g") + " K, E " + TextNumber(l.e, "%.3g") +
+                   " eV over " + range + " (" + std::to_string(l.curves) + " curves)\n";
+        }
+    }
+    return out;
 }
 
 // A shared peak as a fitted peak, so that the kinetics' parameters come from the one table of
@@ -91,6 +150,10 @@ std::string SeriesJsonReport(const SeriesResult& result) {
         curves.push_back(c);
     }
     j["curves"] = curves;
+    if (result.method == SeriesMethod::TmTstop) {
+        j["tstop"] = TstopJson(result);
+        j["plateaus"] = PlateausJson(result);
+    }
     j["warnings"] = JsonWarnings(result.warnings);
     return j.dump(2) + "\n";
 }
@@ -121,6 +184,8 @@ std::string SeriesTextReport(const SeriesResult& result) {
     const char* method = result.method == SeriesMethod::HeatingRate ? "the heating-rate method"
                          : result.method == SeriesMethod::Global
                              ? "one fit of all curves, E and nu shared"
+                         : result.method == SeriesMethod::TmTstop
+                             ? "Tm-Tstop, each curve on its own after its preheat"
                              : "each curve on its own";
     out += "Series of " + std::to_string(result.curves.size()) + " curves: " + method + "\n";
     if (!result.peaks.empty()) {
@@ -156,6 +221,9 @@ std::string SeriesTextReport(const SeriesResult& result) {
                 }
             }
         }
+    }
+    if (result.method == SeriesMethod::TmTstop) {
+        out += TstopText(result);
     }
     // The names as wide as the longest, two blanks clear of the heating rates.
     std::size_t nameWidth = 26;

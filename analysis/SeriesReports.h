@@ -9,13 +9,15 @@ namespace vorn::analysis {
 // The reports of a series, the same for `vorn-cli fit` with several curves and the window's
 // Export; numbers written with '.', LF line ends, as the reports of one fit.
 
-// One JSON object: method (each, heating_rate or global); peaks, for heating_rate and global:
-// per matched peak its number, kinetics, the shared e_eV, e_sigma_eV, nu_Hz, nu_sigma_Hz and the
-// kinetics' parameters (order_b, alpha, r_ratio, e_width_eV, each with its sigma, null where the
-// kinetics has none), and for heating_rate the line's r2, line_chi2_reduced and points (file,
-// beta_K_min, tm_K, tm_sigma_K, inverse_tm_per_K, ln_tm2_over_beta); curves: per curve file,
+// One JSON object: method (each, heating_rate, global or tm_tstop); peaks, for heating_rate and
+// global: per matched peak its number, kinetics, the shared e_eV, e_sigma_eV, nu_Hz, nu_sigma_Hz
+// and the kinetics' parameters (order_b, alpha, r_ratio, e_width_eV, each with its sigma, null
+// where the kinetics has none), and for heating_rate the line's r2, line_chi2_reduced and points
+// (file, beta_K_min, tm_K, tm_sigma_K, inverse_tm_per_K, ln_tm2_over_beta); curves: per curve file,
 // beta_K_min, fom_percent, warnings and its own peaks as the report of one fit has them (for
-// global, its Tm and heights with the shared levels); warnings of the series.
+// global, its Tm and heights with the shared levels); for tm_tstop, tstop (per curve file,
+// tstop_K, tm_K, tm_sigma_K, e_initial_rise_eV, e_initial_rise_sigma_eV) and plateaus (tm_K,
+// e_eV, tstop_from_K, tstop_to_K, continuous, tm_to_K, e_to_eV, curves); warnings of the series.
 std::string SeriesJsonReport(const SeriesResult& result);
 
 // One table: a header line and a line per curve and peak, the curve's file and heating rate

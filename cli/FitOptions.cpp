@@ -7,7 +7,8 @@
 namespace vorn::cli {
 
 const char* const FitSynopsisText =
-    "usage: vorn-cli fit FILE... [--series LIST] [--method each|heating-rate|global]\n"
+    "usage: vorn-cli fit FILE... [--series LIST]\n"
+    "                [--method each|heating-rate|global|tm-tstop]\n"
     "                [--peaks N|auto] [--max-peaks N] [--beta T] [--area T]\n"
     "                [--unit nA|pA|uA|A|counts] [--celsius] [--columns I,J]\n"
     "                [--background auto|none|constant|linear|exponential] [--kinetics K|auto]\n"
@@ -23,11 +24,15 @@ const char* const FitHelpText =
     "version 3-8, and .xsyg: a curve per TL record) are fitted as one series.\n"
     "\n"
     "  --series LIST       the curves of a list file, one per line: file,beta_K_min[,area_mm2]\n"
-    "                      (a file relative to the list's folder)\n"
+    "                      (a file relative to the list's folder); under a header naming\n"
+    "                      the column tstop_K, file,beta_K_min,tstop_K\n"
     "  --method M          each (default): every curve on its own, in parallel; heating-rate:\n"
     "                      E and nu of each peak from ln(Tm^2/beta) against 1/Tm over 3 or more\n"
     "                      heating rates; global: all curves fitted at once, E, nu and the\n"
-    "                      kinetics' parameter of each peak shared\n"
+    "                      kinetics' parameter of each peak shared; tm-tstop: each curve\n"
+    "                      measured after a preheat to its list's tstop_K, the Tm and\n"
+    "                      initial-rise E of its first maximum against Tstop, their plateaus\n"
+    "                      reported as levels and a steady rise as a continuous distribution\n"
     "  --peaks N|auto      number of peaks, 1-13, or auto: fit 1..max-peaks, keep the best BIC\n"
     "                      (default auto)\n"
     "  --max-peaks N       largest count tried by --peaks auto (default 8)\n"

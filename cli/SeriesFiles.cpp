@@ -17,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 void AddFile(const fs::path& path, const FitOptions& options, std::optional<double> heatingRate,
-             std::optional<double> area, SeriesInput& input) {
+             std::optional<double> area, SeriesInput& input,
+             std::optional<double> tstop = std::nullopt) {
     analysis::ReadOptions read = options.read;
     read.decimalSeparator = DecimalSeparator();
     const InputFile file(path.string());
@@ -29,6 +30,7 @@ void AddFile(const fs::path& path, const FitOptions& options, std::optional<doub
         c.curve = std::move(curve);
         c.heatingRate = heatingRate;
         c.area = area;
+        c.tstop = tstop;
         input.curves.push_back(std::move(c));
     }
 }
@@ -53,7 +55,7 @@ std::string ListText(const std::string& list, SeriesInput& input) {
 void AddList(const std::string& list, const FitOptions& options, SeriesInput& input) {
     for (const analysis::SeriesListEntry& entry :
          analysis::ReadSeriesList(ListText(list, input), list)) {
-        AddFile(entry.file, options, entry.heatingRate, entry.area, input);
+        AddFile(entry.file, options, entry.heatingRate, entry.area, input, entry.tstop);
     }
 }
 

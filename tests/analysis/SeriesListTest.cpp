@@ -29,6 +29,21 @@ TEST(ReadSeriesList, EachLineACurveWithItsHeatingRate) {
     EXPECT_EQ(ReadSeriesList("a.csv,1\n", "list.txt").front().file, "a.csv");
 }
 
+// A header naming tstop_K gives each curve its preheat; the third column is then not the area.
+TEST(ReadSeriesList, APreheatColumnNamedByTheHeader) {
+    const std::vector<SeriesListEntry> entries =
+        ReadSeriesList("file,beta_K_min,tstop_K\na.csv,60,320\nb.csv;60;335.5\n", "l.txt");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].tstop, 320);
+    EXPECT_FALSE(entries[0].area);
+    EXPECT_EQ(entries[1].tstop, 335.5);
+    const std::vector<SeriesListEntry> withArea =
+        ReadSeriesList("file,beta_K_min,area_mm2,tstop_K\na.csv,60,2,320\n", "l.txt");
+    EXPECT_EQ(withArea.front().area, 2);
+    EXPECT_EQ(withArea.front().tstop, 320);
+    EXPECT_FALSE(ReadSeriesList("file,beta_K_min,area_mm2\na.csv,60,2\n", "l.txt").front().tstop);
+}
+
 TEST(ReadSeriesList, ALineThatIsNoneNamesItself) {
     struct Case {
         const char* text;
@@ -44,6 +59,10 @@ TEST(ReadSeriesList, ALineThatIsNoneNamesItself) {
         {"a.csv,1\nb.csv,-2\n",
          "ファイル l.txt の 2 行目: 温度上昇率 '-2' は正の数値ではありません"},
         {"# c\na.csv,1,0\n", "ファイル l.txt の 2 行目: 断面積 '0' は正の数値ではありません"},
+        {"file,beta_K_min,tstop_K\na.csv,1,300\nb.csv,1\n",
+         "ファイル l.txt の 3 行目: 予備加熱温度 '' は正の数値ではありません"},
+        {"file,beta_K_min,tstop_K\na.csv,1,hot\n",
+         "ファイル l.txt の 2 行目: 予備加熱温度 'hot' は正の数値ではありません"},
         // Bytes that are no UTF-8 are quoted as '?', so that the message can be shown.
         {"a.csv,1\nb.csv,3,\xff\xff\n", "ファイル l.txt の 2 行目: 断面積 '?"
                                         "?' は正の数値ではありません"},

@@ -358,6 +358,18 @@ check "global fit: the curves of a list file" $?
 run fit --series "$work/list.csv" --peaks 1 --method heating-rate --format json
 [[ $status == 0 && $(grep -c '"beta_K_min": 3' "$work/out") -ge 1 ]]
 check "a list file's heating rates" $?
+# Tm-Tstop from a list whose header names the preheat column; without it the method is refused.
+printf 'file,beta_K_min,tstop_K\nrate1.txt,1,300\nrate1.txt,1,310\nrate1.txt,1,320\n' >"$work/tstop.csv"
+run fit --series "$work/tstop.csv" --peaks 1 --method tm-tstop --format json
+[[ $status == 0 ]] && grep -q '"method": "tm_tstop"' "$work/out" &&
+  [[ $(grep -c '"tstop_K": 3[012]0' "$work/out") == 3 ]] && grep -q '"continuous": false' "$work/out"
+check "tm-tstop: the preheats of the list, one level" $?
+run fit --series "$work/list.csv" --peaks 1 --method tm-tstop
+[[ $status == 2 && $err == *"tstop_K"* ]]
+check "exit 2: tm-tstop without the preheats" $?
+run fit "$work/rate1.txt" --peaks 1 --lifetime-at 293.15 --format csv
+[[ $status == 0 && $(head -1 "$work/out") == *",lifetime_293.15K_s,lifetime_293.15K_sigma_s" ]]
+check "the lifetime's columns at a storage temperature" $?
 printf 'file,beta_K_min\nrate1.txt,fast\n' >"$work/badlist.csv"
 run fit --series "$work/badlist.csv" --peaks 1
 [[ $status == 1 && $err == *"$work/badlist.csv の 2 行目: 温度上昇率 'fast' は正の数値ではありません"* ]]

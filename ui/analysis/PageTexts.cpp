@@ -156,6 +156,8 @@ QString MethodText(analysis::SeriesMethod method) {
         return QStringLiteral("温度上昇率法");
     case analysis::SeriesMethod::Global:
         return QStringLiteral("同時フィット");
+    case analysis::SeriesMethod::TmTstop:
+        return QStringLiteral("Tm-Tstop 法");
     }
     return {};
 }

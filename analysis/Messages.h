@@ -234,6 +234,16 @@ inline constexpr const char* TooFewCurvesForTmTstop =
     "Tm-Tstop 法には 3 本以上の曲線が必要です (%s 本)";
 inline constexpr const char* CurveWithoutTstop =
     "曲線 %s には予備加熱温度がありません: Tm-Tstop 法にはリストの tstop_K 列が必要です";
+inline constexpr const char* IsothermalKinetics =
+    "等温曲線のフィットは一次・一般次数・混合次数の反応速度論だけに対応しています";
+inline constexpr const char* IsothermalTooFewPoints = "等温曲線には 5 点以上が必要です";
+inline constexpr const char* IsothermalTooFewTemperatures =
+    "等温曲線から E と s を求めるには 2 つ以上の温度が必要です: 温度は %s 通りです";
+inline constexpr const char* IsothermalNotFitted = "等温曲線のフィットが収束しませんでした";
+inline constexpr const char* IsothermalNeedsGlobal =
+    "等温曲線 (リストの iso_K 列) は --method global で E と s を共有してフィットします";
+inline constexpr const char* IsothermalMixedWithGlowCurves =
+    "等温曲線と昇温曲線を一つの同時フィットにまとめることはまだできません";
 inline constexpr const char* TooFewCurvesForGlobal =
     "複数の温度上昇率の同時フィットには 2 本以上の曲線が必要です: 曲線は %s 本です";
 inline constexpr const char* HeldTmInGlobalFit =
@@ -256,6 +266,7 @@ inline constexpr const char* ListLineUnreadable =
 inline constexpr const char* ListHeatingRateUnreadable = "温度上昇率 '%s' は正の数値ではありません";
 inline constexpr const char* ListAreaUnreadable = "断面積 '%s' は正の数値ではありません";
 inline constexpr const char* ListTstopUnreadable = "予備加熱温度 '%s' は正の数値ではありません";
+inline constexpr const char* ListIsoUnreadable = "等温測定の温度 '%s' は正の数値ではありません";
 inline constexpr const char* ComponentsOfOneCurve = "--components は曲線が一つのときだけ使えます";
 // Warnings of a series.
 inline constexpr const char* LineNotStraightWarning =

@@ -23,6 +23,9 @@ struct SeriesCurve {
     std::optional<double> heatingRate; // K/min
     std::optional<double> area;        // mm^2
     std::optional<double> tstop;       // K: the preheat before it was measured (TmTstop)
+    // K: an isothermal curve, its first column the time in s at this constant temperature
+    // (analysis/fit/IsothermalFit.h), fitted with Global only.
+    std::optional<double> isoTemperature;
 };
 
 // How a series is analysed:
@@ -35,7 +38,8 @@ struct SeriesCurve {
 //   Exact for first order; for other kinetics the line still gives E closely.
 // - Global: all curves fitted at once, each peak's E, nu and kinetic parameter shared by every
 //   curve and each curve's heights (and background) its own; standard errors from the joint
-//   covariance.
+//   covariance. Isothermal curves (SeriesCurve::isoTemperature) share one level's E, s and
+//   kinetic parameter, each its own n0 (analysis/fit/IsothermalFit.h).
 // - TmTstop: McKeever's partial heating. Each curve was measured after a preheat to its own Tstop
 //   (SeriesCurve::tstop), which empties the shallower traps; each is fitted on its own, and its
 //   first maximum's Tm and initial-rise E, against Tstop, count the levels under the glow curve:
@@ -98,6 +102,16 @@ struct TstopLevel {
     int curves = 0;
 };
 
+// One isothermal curve's part of a Global fit: its own n0 beside the shared level.
+struct IsothermalCurveResult {
+    std::string name;
+    double temperature = 0; // K
+    double n0 = 0;          // counts, or the curve's unit times s
+    std::optional<double> n0Sigma;
+    double objective = 0; // its deviance (counts) or sum of squares
+    int points = 0;
+};
+
 // One curve's part: its fit (on its own for EachCurve and HeatingRate; with the shared levels for
 // Global, its peaks' E, nu and parameter those of SharedPeak).
 struct SeriesCurveResult {
@@ -112,6 +126,11 @@ struct SeriesResult {
     // TmTstop: each curve's point in the order of Tstop, and the stretches found in them.
     std::vector<TstopPoint> tstop;
     std::vector<TstopLevel> plateaus;
+    // Global over isothermal curves: each curve's part (the shared level is peaks' only one, and
+    // curves is empty), the whole deviance or sum of squares, and for counts its dispersion.
+    std::vector<IsothermalCurveResult> isothermal;
+    std::optional<double> isothermalObjective;
+    std::optional<double> isothermalDispersion;
     // About the series as a whole (a line that is not straight, a curve the shared levels do not
     // fit); each curve's own warnings are in its fit.
     std::vector<FitWarning> warnings;

@@ -54,9 +54,11 @@ std::vector<SeriesListEntry> ReadSeriesList(const std::string& text, const std::
     std::string line;
     int number = 0;
     bool data = false;
-    // A header may name a column tstop_K: the temperature each curve was preheated to before it
-    // was measured. The third column is then the area only where the header leaves it so.
-    std::optional<std::size_t> tstopColumn;
+    // A header may name a column tstop_K, the temperature each curve was preheated to before it
+    // was measured, and iso_K, the constant temperature of an isothermal curve (whose line needs
+    // no heating rate: file,iso_K has none). The third column is the area only where the header
+    // names neither there.
+    std::optional<std::size_t> tstopColumn, isoColumn;
     while (std::getline(in, line)) {
         ++number;
         if (Trimmed(line).empty() || Trimmed(line).starts_with("#")) {
@@ -68,8 +70,11 @@ std::vector<SeriesListEntry> ReadSeriesList(const std::string& text, const std::
         if (!data && !rate) {
             data = true; // the header
             for (std::size_t i = 0; i < fields.size(); ++i) {
-                if (Trimmed(fields[i]) == "tstop_K") {
+                const std::string name = Trimmed(fields[i]);
+                if (name == "tstop_K") {
                     tstopColumn = i;
+                } else if (name == "iso_K") {
+                    isoColumn = i;
                 }
             }
             continue;
@@ -80,26 +85,36 @@ std::vector<SeriesListEntry> ReadSeriesList(const std::string& text, const std::
                 messages::FileLine, {listPath, std::to_string(number),
                                      messages::FillAll(message, {PrintableExcerpt(value)})}));
         };
+        const auto field = [&](std::optional<std::size_t> column) {
+            return column && *column < fields.size() ? Trimmed(fields[*column]) : std::string();
+        };
         if (fields.size() < 2 || Trimmed(fields[0]).empty()) {
             fail(messages::ListLineUnreadable, Trimmed(line));
         }
-        if (!rate) {
-            fail(messages::ListHeatingRateUnreadable, Trimmed(fields[1]));
-        }
         SeriesListEntry entry;
-        entry.heatingRate = *rate;
-        if (fields.size() >= 3 && !Trimmed(fields[2]).empty() && tstopColumn != 2u) {
+        if (!field(isoColumn).empty()) {
+            entry.isoTemperature = PositiveNumber(field(isoColumn));
+            if (!entry.isoTemperature) {
+                fail(messages::ListIsoUnreadable, field(isoColumn));
+            }
+        }
+        if (isoColumn != 1u && (!entry.isoTemperature || !Trimmed(fields[1]).empty())) {
+            if (!rate) {
+                fail(messages::ListHeatingRateUnreadable, Trimmed(fields[1]));
+            }
+            entry.heatingRate = *rate;
+        }
+        if (fields.size() >= 3 && !Trimmed(fields[2]).empty() && tstopColumn != 2u &&
+            isoColumn != 2u) {
             entry.area = PositiveNumber(fields[2]);
             if (!entry.area) {
                 fail(messages::ListAreaUnreadable, Trimmed(fields[2]));
             }
         }
         if (tstopColumn) {
-            const std::string tstop =
-                *tstopColumn < fields.size() ? Trimmed(fields[*tstopColumn]) : std::string();
-            entry.tstop = PositiveNumber(tstop);
+            entry.tstop = PositiveNumber(field(tstopColumn));
             if (!entry.tstop) {
-                fail(messages::ListTstopUnreadable, tstop);
+                fail(messages::ListTstopUnreadable, field(tstopColumn));
             }
         }
         const fs::path file = Trimmed(fields[0]);

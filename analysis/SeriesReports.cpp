@@ -150,6 +150,20 @@ std::string SeriesJsonReport(const SeriesResult& result) {
         curves.push_back(c);
     }
     j["curves"] = curves;
+    if (!result.isothermal.empty()) {
+        Json isothermal = Json::array();
+        for (const IsothermalCurveResult& c : result.isothermal) {
+            isothermal.push_back({{"file", c.name},
+                                  {"iso_K", c.temperature},
+                                  {"n0", c.n0},
+                                  {"n0_sigma", JsonNumber(c.n0Sigma)},
+                                  {"objective_value", c.objective},
+                                  {"points", c.points}});
+        }
+        j["isothermal"] = isothermal;
+        j["objective_value"] = JsonNumber(result.isothermalObjective);
+        j["dispersion"] = JsonNumber(result.isothermalDispersion);
+    }
     if (result.method == SeriesMethod::TmTstop) {
         j["tstop"] = TstopJson(result);
         j["plateaus"] = PlateausJson(result);
@@ -187,7 +201,8 @@ std::string SeriesTextReport(const SeriesResult& result) {
                          : result.method == SeriesMethod::TmTstop
                              ? "Tm-Tstop, each curve on its own after its preheat"
                              : "each curve on its own";
-    out += "Series of " + std::to_string(result.curves.size()) + " curves: " + method + "\n";
+    out += "Series of " + std::to_string(result.curves.size() + result.isothermal.size()) +
+           " curves: " + method + (result.isothermal.empty() ? "" : " (isothermal)") + "\n";
     if (!result.peaks.empty()) {
         out += "\npeak  kinetics     E (eV)                nu (Hz)                 parameter";
         if (result.method == SeriesMethod::HeatingRate) {
@@ -225,21 +240,36 @@ std::string SeriesTextReport(const SeriesResult& result) {
     if (result.method == SeriesMethod::TmTstop) {
         out += TstopText(result);
     }
+    if (!result.isothermal.empty()) {
+        out +=
+            "\nisothermal curves (the level's E and s shared, each curve's n0 its own; objective " +
+            TextNumber(result.isothermalObjective, "%.8g") +
+            (result.isothermalDispersion
+                 ? ", dispersion " + TextNumber(result.isothermalDispersion, "%.4g")
+                 : "") +
+            "):\n";
+        for (const IsothermalCurveResult& c : result.isothermal) {
+            out += "  " + Padded(c.name, 26) + Padded(TextNumber(c.temperature) + " K", 12) +
+                   "n0 " + WithSigma(c.n0, c.n0Sigma) + "\n";
+        }
+    }
     // The names as wide as the longest, two blanks clear of the heating rates.
     std::size_t nameWidth = 26;
     for (const SeriesCurveResult& c : result.curves) {
         nameWidth = std::max(nameWidth, c.name.size() + 2);
     }
-    out += '\n';
-    out += Padded("curve", nameWidth);
-    out += "beta (K/min)  FOM (%)   Tm of each peak (K)\n";
-    for (const SeriesCurveResult& c : result.curves) {
-        out += Padded(c.name, nameWidth) + Padded(TextNumber(c.fit.heatingRate), 14) +
-               Padded(TextNumber(c.fit.statistics.fomPercent, "%.3f"), 10);
-        for (const PeakResult& p : c.fit.peaks) {
-            out += WithSigma(p.tm, p.tmSigma) + "  ";
+    if (!result.curves.empty()) {
+        out += '\n';
+        out += Padded("curve", nameWidth);
+        out += "beta (K/min)  FOM (%)   Tm of each peak (K)\n";
+        for (const SeriesCurveResult& c : result.curves) {
+            out += Padded(c.name, nameWidth) + Padded(TextNumber(c.fit.heatingRate), 14) +
+                   Padded(TextNumber(c.fit.statistics.fomPercent, "%.3f"), 10);
+            for (const PeakResult& p : c.fit.peaks) {
+                out += WithSigma(p.tm, p.tmSigma) + "  ";
+            }
+            out += "\n";
         }
-        out += "\n";
     }
     for (const FitWarning& w : result.warnings) {
         out += messages::FillAll(messages::WarningLine, {w.message}) + "\n";

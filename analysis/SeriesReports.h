@@ -17,7 +17,9 @@ namespace vorn::analysis {
 // beta_K_min, fom_percent, warnings and its own peaks as the report of one fit has them (for
 // global, its Tm and heights with the shared levels); for tm_tstop, tstop (per curve file,
 // tstop_K, tm_K, tm_sigma_K, e_initial_rise_eV, e_initial_rise_sigma_eV) and plateaus (tm_K,
-// e_eV, tstop_from_K, tstop_to_K, continuous, tm_to_K, e_to_eV, curves); warnings of the series.
+// e_eV, tstop_from_K, tstop_to_K, continuous, tm_to_K, e_to_eV, curves); for a global fit of
+// isothermal curves, isothermal (per curve file, iso_K, n0, n0_sigma, objective_value, points),
+// objective_value and dispersion; warnings of the series.
 std::string SeriesJsonReport(const SeriesResult& result);
 
 // One table: a header line and a line per curve and peak, the curve's file and heating rate

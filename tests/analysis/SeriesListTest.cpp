@@ -44,6 +44,23 @@ TEST(ReadSeriesList, APreheatColumnNamedByTheHeader) {
     EXPECT_FALSE(ReadSeriesList("file,beta_K_min,area_mm2\na.csv,60,2\n", "l.txt").front().tstop);
 }
 
+// A header naming iso_K marks isothermal curves, whose lines need no heating rate.
+TEST(ReadSeriesList, IsothermalCurvesNamedByTheHeader) {
+    const std::vector<SeriesListEntry> iso =
+        ReadSeriesList("file,iso_K\na.csv,420\nb.csv,435.5\n", "l.txt");
+    ASSERT_EQ(iso.size(), 2u);
+    EXPECT_EQ(iso[0].isoTemperature, 420);
+    EXPECT_EQ(iso[0].heatingRate, 0);
+    EXPECT_EQ(iso[1].isoTemperature, 435.5);
+    const std::vector<SeriesListEntry> mixed =
+        ReadSeriesList("file,beta_K_min,iso_K\ntl.csv,60,\niso.csv,,440\n", "l.txt");
+    ASSERT_EQ(mixed.size(), 2u);
+    EXPECT_EQ(mixed[0].heatingRate, 60);
+    EXPECT_FALSE(mixed[0].isoTemperature);
+    EXPECT_FALSE(mixed[0].area);
+    EXPECT_EQ(mixed[1].isoTemperature, 440);
+}
+
 TEST(ReadSeriesList, ALineThatIsNoneNamesItself) {
     struct Case {
         const char* text;
@@ -61,6 +78,10 @@ TEST(ReadSeriesList, ALineThatIsNoneNamesItself) {
         {"# c\na.csv,1,0\n", "ファイル l.txt の 2 行目: 断面積 '0' は正の数値ではありません"},
         {"file,beta_K_min,tstop_K\na.csv,1,300\nb.csv,1\n",
          "ファイル l.txt の 3 行目: 予備加熱温度 '' は正の数値ではありません"},
+        {"file,iso_K\na.csv,warm\n",
+         "ファイル l.txt の 2 行目: 等温測定の温度 'warm' は正の数値ではありません"},
+        {"file,beta_K_min,iso_K\na.csv,,\n",
+         "ファイル l.txt の 2 行目: 温度上昇率 '' は正の数値ではありません"},
         {"file,beta_K_min,tstop_K\na.csv,1,hot\n",
          "ファイル l.txt の 2 行目: 予備加熱温度 'hot' は正の数値ではありません"},
         // Bytes that are no UTF-8 are quoted as '?', so that the message can be shown.

@@ -367,6 +367,23 @@ check "tm-tstop: the preheats of the list, one level" $?
 run fit --series "$work/list.csv" --peaks 1 --method tm-tstop
 [[ $status == 2 && $err == *"tstop_K"* ]]
 check "exit 2: tm-tstop without the preheats" $?
+# Isothermal curves of a list that names iso_K: the mean counts of a first-order level of
+# E = 1.2 eV, s = 1e12 /s in 2 s channels, fitted together with --method global.
+printf 'file,iso_K\n' >"$work/iso-list.csv"
+for t in 410 425 440 455; do
+  awk -v t=$t 'BEGIN { k = 1e12 * exp(-1.2 / (8.617333262e-5 * t)); print "time_s,counts"
+    for (i = 0; i < 300; i++) printf "%d,%.0f\n", 2 * i + 1, 2e5 * (exp(-k * 2 * i) - exp(-k * (2 * i + 2))) }' \
+    >"$work/iso$t.csv"
+  printf 'iso%s.csv,%s\n' $t $t >>"$work/iso-list.csv"
+done
+run fit --series "$work/iso-list.csv" --method global --unit counts --format json
+energy=$(grep -m1 '"e_eV"' "$work/out" | sed 's/.*: *//; s/,$//')
+[[ $status == 0 && $(grep -c '"iso_K"' "$work/out") == 4 ]] &&
+  awk -v e="$energy" 'BEGIN { exit !(e > 1.19 && e < 1.21) }'
+check "isothermal curves of a list: one level, E = 1.2 eV (got $energy)" $?
+run fit --series "$work/iso-list.csv" --unit counts
+[[ $status == 2 && $err == *"--method global"* ]]
+check "exit 2: isothermal curves fitted each on its own" $?
 run fit "$work/rate1.txt" --peaks 1 --lifetime-at 293.15 --format csv
 [[ $status == 0 && $(head -1 "$work/out") == *",lifetime_293.15K_s,lifetime_293.15K_sigma_s" ]]
 check "the lifetime's columns at a storage temperature" $?

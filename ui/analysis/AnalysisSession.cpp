@@ -444,7 +444,7 @@ std::vector<analysis::SeriesCurve> AnalysisSession::SeriesCurves(double fieldRat
         curve.unit = UnitOfCurve(curve);
         const std::optional<double> area = givenAreas_[at] ? givenAreas_[at] : curve.area;
         series.push_back(
-            {std::move(curve), ReportName(i), OwnHeatingRate(i).value_or(fieldRate), area, {}});
+            {std::move(curve), ReportName(i), OwnHeatingRate(i).value_or(fieldRate), area, {}, {}});
     }
     return series;
 }

@@ -56,6 +56,10 @@ struct PeakResult {
     std::optional<Interval> eInterval;
     double nu = 0; // Hz: the frequency factor of the peak's kinetics (PeakModel::LogNuOverBeta)
     std::optional<double> nuSigma;
+    // eV: the covariance of E and ln nu. Within one peak they are almost perfectly correlated
+    // (a higher E with a higher nu puts the maximum at the same Tm), which a comparison of the
+    // (E, ln nu) of several peaks must take into account.
+    std::optional<double> eLogNuCovariance;
     // The uncertainty of the model beside the standard error given it (analysis/fit/
     // ModelUncertainty.h): the spread of the value over the rival fits the automatic analysis
     // tried (other counts, backgrounds, kinetics), weighted by how well each describes the curve,

@@ -267,7 +267,31 @@ inline constexpr const char* ListHeatingRateUnreadable = "温度上昇率 '%s' �
 inline constexpr const char* ListAreaUnreadable = "断面積 '%s' は正の数値ではありません";
 inline constexpr const char* ListTstopUnreadable = "予備加熱温度 '%s' は正の数値ではありません";
 inline constexpr const char* ListIsoUnreadable = "等温測定の温度 '%s' は正の数値ではありません";
+// A list's first line may name its columns (file, beta_K_min, area_mm2, tp_K, td_K, field_V_m,
+// tstop_K, iso_K).
+inline constexpr const char* ListUnknownColumn =
+    "列名 '%s' は使えません: 使える列名は file, beta_K_min, area_mm2, tp_K, td_K, field_V_m, "
+    "tstop_K, iso_K です";
+inline constexpr const char* ListColumnTwice = "列名 '%s' が二度あります";
+inline constexpr const char* ListColumnMissing = "列 %s がありません";
+inline constexpr const char* ListPolingTemperatureUnreadable =
+    "分極温度 Tp '%s' は正の数値ではありません";
+inline constexpr const char* ListFieldOffTemperatureUnreadable =
+    "電界を除く温度 Td '%s' は正の数値ではありません";
+inline constexpr const char* ListFieldUnreadable = "分極電界 '%s' は正の数値ではありません";
+inline constexpr const char* ListWindowInverted =
+    "電界を除く温度 Td %s K が分極温度 Tp %s K より低くありません";
 inline constexpr const char* ComponentsOfOneCurve = "--components は曲線が一つのときだけ使えます";
+// The relaxation analysis of thermally stimulated discharge currents (analysis/RelaxationSeries.h).
+inline constexpr const char* RelaxationNeedsFirstOrder =
+    "熱窓法と Bucci 法の緩和は一次反応 (Debye 緩和) です: 反応速度論は一次にして下さい";
+// The page's temperatures of the Debye loss.
+inline constexpr const char* LossTemperatureNotPositive =
+    "誘電損失の温度 '%s' は正の数値ではありません";
+// The frequency law (a held nu, or Tc and tau_c) and the data's temperatures.
+inline constexpr const char* DistributionOutsideData =
+    "分布を求められません: %s では 0.1–5 eV のどの準位も極大がデータの温度範囲 %s–%s K "
+    "にありません";
 // Warnings of a series.
 inline constexpr const char* LineNotStraightWarning =
     "ピーク %s: ln(Tm²/β) と 1/Tm の点が直線に乗りません (換算カイ二乗 %s): E と ν は直線の当てはめ"

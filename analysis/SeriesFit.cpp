@@ -5,6 +5,7 @@
 #include "analysis/HeatingRate.h"
 #include "analysis/Messages.h"
 #include "analysis/PeakFields.h"
+#include "analysis/RelaxationSeries.h"
 #include "analysis/ReportParts.h"
 #include "analysis/fit/FitProblem.h"
 #include "analysis/fit/ForEachOnThreads.h"
@@ -243,6 +244,9 @@ SeriesResult FitIsothermalSeries(const std::vector<SeriesCurve>& curves,
 
 SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings& settings,
                        SeriesMethod method, SeriesObserver* observer) {
+    if (IsRelaxationMethod(method)) {
+        return AnalyseSeries(curves, settings, method, {}, observer);
+    }
     if (curves.empty()) {
         throw ESettingsError(messages::SeriesWithoutCurves);
     }

@@ -4,6 +4,7 @@
 #include "analysis/FitResult.h"
 #include "analysis/FitSettings.h"
 #include "analysis/MeasuredCurve.h"
+#include "analysis/RelaxationResult.h"
 
 #include <optional>
 #include <string>
@@ -16,13 +17,14 @@ namespace vorn::analysis {
 //
 // One curve of a series: the curve, the name it is reported under (its file, and the record of
 // an instrument file) and its heating rate and area, which, where given, replace those of the
-// settings and of a saved file's header.
+// settings and of a saved file's header; for a thermal window, how it was polarised.
 struct SeriesCurve {
     MeasuredCurve curve;
     std::string name;
     std::optional<double> heatingRate; // K/min
     std::optional<double> area;        // mm^2
-    std::optional<double> tstop;       // K: the preheat before it was measured (TmTstop)
+    WindowConditions window;
+    std::optional<double> tstop; // K: the preheat before it was measured (TmTstop)
     // K: an isothermal curve, its first column the time in s at this constant temperature
     // (analysis/fit/IsothermalFit.h), fitted with Global only.
     std::optional<double> isoTemperature;
@@ -46,7 +48,9 @@ struct SeriesCurve {
 //   a discrete level holds Tm still over a range of Tstop (a plateau; in first order exactly,
 //   since Tm does not depend on the fill), a continuous distribution of levels moves it steadily
 //   up as the preheat eats into it.
-enum class SeriesMethod { EachCurve, HeatingRate, Global, TmTstop };
+// - Windowing, Bucci, Distribution: the relaxation analysis of thermally stimulated discharge
+//   currents, each curve fitted on its own first (analysis/RelaxationSeries.h, AnalyseSeries).
+enum class SeriesMethod { EachCurve, HeatingRate, Global, Windowing, Bucci, Distribution, TmTstop };
 
 // One curve's point of a peak's heating-rate line.
 struct HeatingRatePoint {
@@ -134,6 +138,8 @@ struct SeriesResult {
     // About the series as a whole (a line that is not straight, a curve the shared levels do not
     // fit); each curve's own warnings are in its fit.
     std::vector<FitWarning> warnings;
+    // The relaxation methods' windows, relaxation map, compensation, loss and distributions.
+    RelaxationResult relaxation;
 };
 
 // Told after each curve of a series is fitted, under the observer's contract: one call at a time,
@@ -154,7 +160,7 @@ public:
 // Throws what FitCurve throws for a curve, its message naming the curve; ESettingsError for
 // HeatingRate with fewer than three different heating rates, Global with fewer than two curves,
 // curves of different peak counts, and TmTstop with a curve without its Tstop or fewer than three
-// curves.
+// curves. The relaxation methods are analysed by AnalyseSeries with its default settings.
 SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings& settings,
                        SeriesMethod method, SeriesObserver* observer = nullptr);
 

@@ -2,6 +2,8 @@
 
 #include "analysis/Messages.h"
 #include "analysis/PeakFields.h"
+#include "analysis/RelaxationReports.h"
+#include "analysis/RelaxationSeries.h"
 #include "analysis/ReportParts.h"
 #include "analysis/Reports.h"
 #include "analysis/SettingNames.h"
@@ -20,6 +22,12 @@ const char* MethodName(SeriesMethod method) {
         return "heating_rate";
     case SeriesMethod::Global:
         return "global";
+    case SeriesMethod::Windowing:
+        return "windowing";
+    case SeriesMethod::Bucci:
+        return "bucci";
+    case SeriesMethod::Distribution:
+        return "distribution";
     case SeriesMethod::TmTstop:
         return "tm_tstop";
     }
@@ -135,6 +143,9 @@ std::string SeriesJsonReport(const SeriesResult& result) {
         peaks.push_back(p);
     }
     j["peaks"] = peaks;
+    if (IsRelaxationMethod(result.method)) {
+        AddRelaxationJson(j, result);
+    }
     Json curves = Json::array();
     for (const SeriesCurveResult& curve : result.curves) {
         const Json own = Json::parse(JsonReport(curve.fit));
@@ -172,7 +183,38 @@ std::string SeriesJsonReport(const SeriesResult& result) {
     return j.dump(2) + "\n";
 }
 
+SeriesTable DefaultTable(SeriesMethod method) {
+    switch (method) {
+    case SeriesMethod::Windowing:
+        return SeriesTable::Windows;
+    case SeriesMethod::Bucci:
+        return SeriesTable::RelaxationMap;
+    case SeriesMethod::Distribution:
+        return SeriesTable::Distribution;
+    default:
+        return SeriesTable::Curves;
+    }
+}
+
 std::string SeriesCsv(const SeriesResult& result) {
+    return SeriesCsv(result, DefaultTable(result.method));
+}
+
+std::string SeriesCsv(const SeriesResult& result, SeriesTable table) {
+    switch (table) {
+    case SeriesTable::Windows:
+        return WindowsCsv(result);
+    case SeriesTable::Compensation:
+        return CompensationCsv(result);
+    case SeriesTable::RelaxationMap:
+        return RelaxationMapCsv(result);
+    case SeriesTable::Loss:
+        return LossCsv(result);
+    case SeriesTable::Distribution:
+        return DistributionCsv(result);
+    case SeriesTable::Curves:
+        break;
+    }
     std::string out;
     for (std::size_t c = 0; c < result.curves.size(); ++c) {
         const SeriesCurveResult& curve = result.curves[c];
@@ -195,12 +237,15 @@ std::string SeriesCsv(const SeriesResult& result) {
 
 std::string SeriesTextReport(const SeriesResult& result) {
     std::string out;
-    const char* method = result.method == SeriesMethod::HeatingRate ? "the heating-rate method"
-                         : result.method == SeriesMethod::Global
-                             ? "one fit of all curves, E and nu shared"
-                         : result.method == SeriesMethod::TmTstop
-                             ? "Tm-Tstop, each curve on its own after its preheat"
-                             : "each curve on its own";
+    const char* method =
+        result.method == SeriesMethod::HeatingRate ? "the heating-rate method"
+        : result.method == SeriesMethod::Global    ? "one fit of all curves, E and nu shared"
+        : result.method == SeriesMethod::Windowing ? "thermal windowing, each window one relaxation"
+        : result.method == SeriesMethod::Bucci ? "the relaxation map of Bucci, Fieschi and Guidi"
+        : result.method == SeriesMethod::Distribution ? "a distribution of activation energies"
+        : result.method == SeriesMethod::TmTstop
+            ? "Tm-Tstop, each curve on its own after its preheat"
+            : "each curve on its own";
     out += "Series of " + std::to_string(result.curves.size() + result.isothermal.size()) +
            " curves: " + method + (result.isothermal.empty() ? "" : " (isothermal)") + "\n";
     if (!result.peaks.empty()) {
@@ -270,6 +315,9 @@ std::string SeriesTextReport(const SeriesResult& result) {
             }
             out += "\n";
         }
+    }
+    if (IsRelaxationMethod(result.method)) {
+        out += RelaxationText(result);
     }
     for (const FitWarning& w : result.warnings) {
         out += messages::FillAll(messages::WarningLine, {w.message}) + "\n";

@@ -56,9 +56,13 @@ std::string ListText(const std::string& list, SeriesInput& input) {
 void AddList(const std::string& list, const FitOptions& options, SeriesInput& input) {
     for (const analysis::SeriesListEntry& entry :
          analysis::ReadSeriesList(ListText(list, input), list)) {
+        const std::size_t before = input.curves.size();
         const std::optional<double> rate =
             entry.heatingRate > 0 ? std::optional(entry.heatingRate) : std::nullopt;
         AddFile(entry.file, options, rate, entry.area, input, entry);
+        for (std::size_t i = before; i < input.curves.size(); ++i) {
+            input.curves[i].window = entry.window;
+        }
     }
 }
 

@@ -40,6 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (entry.area && !Positive(*entry.area)) {
                 Fail("an area that is not a finite positive number");
             }
+            const vorn::analysis::WindowConditions& w = entry.window;
+            for (const std::optional<double>& value :
+                 {w.polingTemperature, w.fieldOffTemperature, w.field}) {
+                if (value && !Positive(*value)) {
+                    Fail("a window's value that is not a finite positive number");
+                }
+            }
+            if (w.polingTemperature && w.fieldOffTemperature &&
+                !(*w.fieldOffTemperature < *w.polingTemperature)) {
+                Fail("a window whose Td is not below its Tp");
+            }
         }
     } catch (const vorn::analysis::EAnalysisError& e) {
         if (!vorn::text::IsUtf8(e.Message())) {

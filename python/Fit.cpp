@@ -2,6 +2,7 @@
 
 #include "analysis/EvaluateFit.h"
 #include "analysis/FitCurve.h"
+#include "analysis/RelaxationSeries.h"
 #include "analysis/Reports.h"
 #include "analysis/SeriesFit.h"
 #include "analysis/SeriesReports.h"
@@ -73,14 +74,15 @@ py::object FitSeries(const py::iterable& curves, const py::kwargs& keywords) {
         }
         const Curve& c = item.cast<const Curve&>();
         // A curve of arrays without a name is called by its place in the series.
-        series.push_back({c.curve, c.name.empty() ? "#" + place : c.name, {}, {}, {}, {}});
+        series.push_back({c.curve, c.name.empty() ? "#" + place : c.name, {}, {}, {}, {}, {}});
     }
     const analysis::FitSettings settings = read.given.fit;
     const analysis::SeriesMethod method = read.given.method;
+    const analysis::RelaxationSettings relaxation = read.given.relaxation;
     SeriesFitted fitted = RunReleased(
         [&](analysis::SeriesObserver* observer) {
             SeriesFitted out;
-            out.result = analysis::FitSeries(series, settings, method, observer);
+            out.result = analysis::AnalyseSeries(series, settings, method, relaxation, observer);
             out.json = analysis::SeriesJsonReport(out.result);
             for (const analysis::SeriesCurveResult& curve : out.result.curves) {
                 out.curveJson.push_back(analysis::JsonReport(curve.fit));

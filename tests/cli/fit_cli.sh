@@ -391,6 +391,37 @@ printf 'file,beta_K_min\nrate1.txt,fast\n' >"$work/badlist.csv"
 run fit --series "$work/badlist.csv" --peaks 1
 [[ $status == 1 && $err == *"$work/badlist.csv の 2 行目: 温度上昇率 'fast' は正の数値ではありません"* ]]
 check "a list line that cannot be read is named" $?
+# A thermal-windowing series: a list whose header names its columns in its own order, each
+# curve made by the calculation on one compensation law (Tc = 450 K, tau_c = 1e-7 s).
+for e in 1.6 2.0 2.5; do
+  nu=$(awk -v e=$e 'BEGIN { printf "%.6g", exp(e * 11604.518 / 450) / 1e-7 }')
+  "$cli" --et $e --nu "$nu" --t0 250 --tend 420 --step 0.05 -o "$work/window$e.txt"
+done
+printf 'tp_K,file,td_K,beta_K_min,field_V_m,area_mm2\n300,window1.6.txt,295,2,1e6,1\n310,window2.0.txt,305,2,1e6,1\n320,window2.5.txt,315,2,,1\n' >"$work/windows.csv"
+run fit --series "$work/windows.csv" --method windowing --format json
+tc=$(grep -m1 '"tc_K"' "$work/out" | sed 's/.*: *//; s/,$//')
+[[ $status == 0 ]] && grep -q '"method": "windowing"' "$work/out" &&
+  [[ $(grep -c '"tp_K": 3[0-9]0' "$work/out") == 3 ]] && grep -q '"significant": true' "$work/out" &&
+  grep -q '"dielectric": null' "$work/out" &&
+  awk -v t="$tc" 'BEGIN { exit !(t > 445 && t < 455) }'
+check "windowing: the list's named columns, the compensation point (got Tc $tc K)" $?
+run fit --series "$work/windows.csv" --method windowing --format csv
+[[ $status == 0 && $(wc -l <"$work/out") == 4 && $(head -1 "$work/out") == file,peak,tp_K,td_K,* ]]
+check "windowing: one CSV row per window" $?
+# A named header's faults, each named with its line.
+for case in \
+  "an unknown column|file,beta_K_min,tq_K|列名 'tq_K' は使えません: 使える列名は file, beta_K_min, area_mm2, tp_K, td_K, field_V_m, tstop_K, iso_K です|1" \
+  "a column twice|file,beta_K_min,file|列名 'file' が二度あります|1" \
+  "no heating rate|file,tp_K\nwindow1.6.txt,300|列 beta_K_min がありません|1" \
+  "a poling temperature that is no number|file,beta_K_min,tp_K\nwindow1.6.txt,2,hot|分極温度 Tp 'hot' は正の数値ではありません|2" \
+  "Td above Tp|file,beta_K_min,tp_K,td_K\nwindow1.6.txt,2,300,305|電界を除く温度 Td 305 K が分極温度 Tp 300 K より低くありません|2" \
+  "a negative field|file,beta_K_min,field_V_m\n\nwindow1.6.txt,2,-1|分極電界 '-1' は正の数値ではありません|3"; do
+  IFS='|' read -r name text message line <<<"$case"
+  printf "$text\n" >"$work/header-list.csv"
+  run fit --series "$work/header-list.csv" --method windowing
+  [[ $status == 1 && $err == "ファイル $work/header-list.csv の $line 行目: $message" ]]
+  check "exit 1: a list with $name" $?
+done
 # A list is a regular file of text and of a list's size: one of binary data, a device, a FIFO
 # (refused at once, not waited on) or one of megabytes is refused, naming it.
 printf 'file,beta_K_min\nrate1.txt,1\n\0\n' >"$work/nul-list.csv"

@@ -52,7 +52,7 @@ struct IsothermalSolution {
 // rate at one temperature), and a curve of fewer than five points.
 IsothermalSolution FitIsothermal(const std::vector<IsothermalCurve>& curves, Kinetics kinetics);
 
-// The trapped share u(J) and the rate phi(u) of a kinetics of parameter p at scaled time J.
+// The trapped share u(J) of a kinetics of parameter p (b or alpha) at the scaled time J = k t.
 double IsothermalShare(Kinetics kinetics, double parameter, double j);
 
 } // namespace vorn::analysis

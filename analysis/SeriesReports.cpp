@@ -293,8 +293,12 @@ std::string SeriesTextReport(const SeriesResult& result) {
                  ? ", dispersion " + TextNumber(result.isothermalDispersion, "%.4g")
                  : "") +
             "):\n";
+        std::size_t width = 26;
         for (const IsothermalCurveResult& c : result.isothermal) {
-            out += "  " + Padded(c.name, 26) + Padded(TextNumber(c.temperature) + " K", 12) +
+            width = std::max(width, c.name.size() + 2);
+        }
+        for (const IsothermalCurveResult& c : result.isothermal) {
+            out += "  " + Padded(c.name, width) + Padded(TextNumber(c.temperature) + " K", 12) +
                    "n0 " + WithSigma(c.n0, c.n0Sigma) + "\n";
         }
     }

@@ -33,11 +33,11 @@ inline constexpr const char* TemperaturesGoBothWays =
 inline constexpr const char* TooFewPointsInFile =
     "ファイル %s のデータは %s 点です: 3 点以上が必要です";
 
-// The sequence files of TL/OSL readers (.bin, .binx, .xsyg). A damaged record is named by its
-// number in the file and the offset of its first byte, so that the user can find it with any
+// The sequence files of TL/OSL readers (.bin, .binx, .xsyg, .xlum). A damaged record is named by
+// its number in the file and the offset of its first byte, so that the user can find it with any
 // viewer of bytes; InstrumentRecord wraps what is wrong with it.
 inline constexpr const char* NotInstrumentFile =
-    "ファイル %s は TL/OSL リーダーのシーケンスファイル (.bin, .binx, .xsyg) ではありません";
+    "ファイル %s は TL/OSL リーダーのシーケンスファイル (.bin, .binx, .xsyg, .xlum) ではありません";
 inline constexpr const char* NoTlRecord =
     "ファイル %s の %s 個のレコードに TL のレコードがありません";
 inline constexpr const char* NoTlPoints =
@@ -71,6 +71,24 @@ inline constexpr const char* HeaterTimeStepsBack =
 inline constexpr const char* HeaterTemperatureNotPositive =
     "ヒーターの温度 %s °C は絶対零度を下回っています";
 inline constexpr const char* NoCountsDuringHeating = "加熱の終わり (%s s) までに計数がありません";
+// R-Lum's XLUM files: a curve is named by its 1-based place among its record's curves.
+inline constexpr const char* NotXlumFile =
+    "ファイル %s は XLUM ファイルではありません: 最上位の要素が <xlum> ではありません";
+inline constexpr const char* NoLuminescenceCurve =
+    "発光 (vLabel \"luminescence\") の測定された曲線 (curve) がありません";
+inline constexpr const char* NoTemperatureCurve =
+    "温度 (vLabel \"temperature\") の曲線 (curve) がありません";
+inline constexpr const char* CurveHasPixels =
+    "曲線 %s は画素のある検出器の曲線 (画素 %s 個) です: 読めるのは光電子増倍管のような画素の"
+    "ない検出器の曲線です";
+inline constexpr const char* CurveValueUnreadable =
+    "曲線 %s の %s の %s 番目 '%s' は有限な数値ではありません";
+inline constexpr const char* CurveValuesMismatchTimes =
+    "曲線 %s の値 %s 個が tValues の時間 %s 個に合いません";
+inline constexpr const char* CurveTemperatureUnitUnknown =
+    "曲線 %s の温度の単位 '%s' は読めません: 読めるのは K と °C です";
+inline constexpr const char* CurveTimeUnitUnknown =
+    "曲線 %s の時間の単位 '%s' は読めません: 読めるのは s と ms です";
 
 inline constexpr const char* NotANumber = "'%s' は数値ではありません";
 inline constexpr const char* NotFinite = "'%s' は有限の数値ではありません";

@@ -25,7 +25,7 @@ const char* const FitHelpText =
     "Reads a measured TSDC or TL curve (two columns: temperature, current or counts) and\n"
     "deconvolves it into peaks of first-order kinetics, or of the kinetics chosen. Several\n"
     "files, folders (each file in them) and TL/OSL readers' sequence files (.bin, .binx,\n"
-    "version 3-8, and .xsyg: a curve per TL record) are fitted as one series.\n"
+    "version 3-8, .xsyg and .xlum: a curve per TL record) are fitted as one series.\n"
     "\n"
     "  --series LIST       the curves of a list file, one per line: file,beta_K_min[,area_mm2]\n"
     "                      (a file relative to the list's folder); a first line may name the\n"

@@ -481,6 +481,35 @@ for file in BINfile_V3.bin BINfile_V8.binx XSYG_file.xsyg; do
     $(grep -c '"unit": "nA"' "$work/out") == 0 ]]
   check "$file: its TL records fitted as counts" $?
 done
+# An XLUM file (R-Lum's exchange format) written here: a TL record of a first-order peak (1 eV,
+# s = 1e12 /s, 1e5 photons) counted every second while heated at 2 K/s from 300 K, with its
+# thermocouple, after an OSL record. Read as a file and as one of a folder, its record names the
+# curve, and the fit finds the peak's energy.
+mkdir -p "$work/xlum"
+awk 'BEGIN {
+  k = 8.617333262e-5; E = 1; s = 1e12; beta = 2; integral = 0
+  for (i = 0; i < 120; i++) {
+    T = 300 + beta * i
+    integral += exp(-E / (k * T)) * beta
+    counts = counts sprintf(" %d", 1e5 * s * exp(-E / (k * T) - s / beta * integral) + 0.5)
+    times = times sprintf(" %d", i); kelvin = kelvin sprintf(" %d", T)
+  }
+  print "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+  print "<xlum formatVersion=\"1.0\"><sample name=\"S\"><sequence position=\"2\" name=\"q\">"
+  print "<record recordType=\"OSL\"/>"
+  print "<record recordType=\"TL\" sequenceStepNumber=\"1\">"
+  print "<curve curveType=\"measured\" vLabel=\"temperature\" vUnit=\"K\" tUnit=\"s\" tValues=\"" times "\">" kelvin "</curve>"
+  print "<curve curveType=\"measured\" vLabel=\"luminescence\" vUnit=\"cts\" xValues=\"0\" yValues=\"0\" tUnit=\"s\" tValues=\"" times "\">" counts "</curve>"
+  print "</record></sequence></sample></xlum>"
+}' >"$work/xlum/glow.xlum"
+run fit "$work/xlum/glow.xlum" --peaks 1
+[[ $status == 0 && $(head -1 "$work/out") == "Fit of $work/xlum/glow.xlum#2: 1 first-order peak, background none, 120 points" &&
+  $(sed -n 2p "$work/out") == "heating rate 120 K/min, area 1 mm2, unit counts, "* &&
+  $(awk '$1 == 1 && $5 > 0.99 && $5 < 1.01' "$work/out" | wc -l) == 1 ]]
+check "an XLUM file: its TL record a curve named by the record, 2 K/s from its thermocouple" $?
+run fit "$work/xlum" --peaks 1 --format json
+[[ $status == 0 && $(grep -c '"unit": "counts"' "$work/out") == 1 ]]
+check "a folder's XLUM file read as a sequence file of counts" $?
 run fit "$data/instrument/BINfile_V8.binx" --peaks 1
 [[ $status == 0 && $(grep -c '^heating rate 300 K/min, area 1 mm2, unit counts, objective ' "$work/out") == 2 ]]
 check "a sequence file's text report says counts" $?

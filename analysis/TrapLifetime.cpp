@@ -107,7 +107,9 @@ std::optional<TrapLifetime> LifetimeAt(const FitResult& result, std::size_t peak
             variance += gRow * gColumn * result.covariance->At(row, column);
         }
     }
-    lifetime.logTauSigma = std::sqrt(std::max(variance, 0.0));
+    // Residuals correlated over tau points hold fewer independent ones: the covariance is widened
+    // as the totals of Tm, E and nu are (FitResult::sigmaWidening).
+    lifetime.logTauSigma = result.sigmaWidening * std::sqrt(std::max(variance, 0.0));
     lifetime.tauSigma = lifetime.tau * *lifetime.logTauSigma;
     return lifetime;
 }

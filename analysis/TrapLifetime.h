@@ -23,6 +23,8 @@ namespace vorn::analysis {
 // same Tm). ln tau = ln J_e - ln nu + E/kT is a function of the fitted parameters, and its
 // variance is g' C g with g its gradient and C their covariance (FitResult::covariance): the
 // correlation, which largely cancels in E/kT - ln nu near Tm, is kept, not added in quadrature.
+// It is widened by FitResult::sigmaWidening, as the totals are, for residuals correlated along
+// the curve; the model's uncertainty (the rival fits') is not in it.
 // A held parameter adds nothing; a parameter neither held nor in the covariance leaves no sigma.
 // tau is nearly log-normal: the 68 % interval is tau exp(+-logTauSigma); tauSigma is
 // tau * logTauSigma, the standard error of tau to first order.

@@ -214,6 +214,11 @@ TEST(TrapLifetime, SigmaMatchesAMonteCarloOfTheCovariance) {
                     (spread.mean - std::log(lifetime.tau)) / spread.sigma, quadrature);
         // At its own peak the trap's lifetime is short and known better than far below it.
         EXPECT_LT(*peak.lifetimes[1].logTauSigma, *lifetime.logTauSigma);
+        // Residuals correlated along the curve widen it as they widen the totals of E and nu.
+        FitResult correlated = fit;
+        correlated.sigmaWidening = 3;
+        EXPECT_NEAR(*LifetimeAt(correlated, 0, Storage)->logTauSigma,
+                    3 * *lifetime.logTauSigma * (1 / fit.sigmaWidening), 1e-12);
     }
 }
 

@@ -123,6 +123,19 @@ std::string ReadRange(const std::string& value, GivenSettings& g) {
     return "";
 }
 
+// Storage temperatures in kelvin whatever the file's unit (the option names them T_K).
+std::string ReadLifetimeTemperatures(const std::string& value, GivenSettings& g) {
+    g.fit.lifetimeTemperatures.clear();
+    for (const std::string& part : SplitAtCommas(value)) {
+        const auto t = Number(part);
+        if (!t || !(*t > 0) || !std::isfinite(*t)) {
+            return "takes positive temperatures in K, T1,T2,...";
+        }
+        g.fit.lifetimeTemperatures.push_back(*t);
+    }
+    return "";
+}
+
 std::string ReadStarts(const std::string& value, GivenSettings& g) {
     g.fit.startTemperatures.clear();
     for (const std::string& part : SplitAtCommas(value)) {
@@ -305,13 +318,14 @@ std::string ReadKinetics(const std::string& value, GivenSettings& g) {
 
 std::string ReadMethod(const std::string& value, GivenSettings& g) {
     static const std::map<std::string, SeriesMethod> methods = {
-        {"each", SeriesMethod::EachCurve}, {"heating-rate", SeriesMethod::HeatingRate},
-        {"global", SeriesMethod::Global},  {"windowing", SeriesMethod::Windowing},
-        {"bucci", SeriesMethod::Bucci},    {"distribution", SeriesMethod::Distribution},
+        {"each", SeriesMethod::EachCurve},   {"heating-rate", SeriesMethod::HeatingRate},
+        {"global", SeriesMethod::Global},    {"windowing", SeriesMethod::Windowing},
+        {"bucci", SeriesMethod::Bucci},      {"distribution", SeriesMethod::Distribution},
+        {"tm-tstop", SeriesMethod::TmTstop},
     };
     const auto method = methods.find(value);
     if (method == methods.end()) {
-        return "takes each, heating-rate, global, windowing, bucci or distribution";
+        return "takes each, heating-rate, global, windowing, bucci, distribution or tm-tstop";
     }
     g.method = method->second;
     return "";
@@ -378,6 +392,7 @@ const std::map<std::string, Reader, std::less<>>& Readers() {
         {"compensation", ReadCompensation},
         {"regularisation", ReadRegularisation},
         {"loss-temperatures", ReadLossTemperatures},
+        {"lifetime-at", ReadLifetimeTemperatures},
     };
     return readers;
 }

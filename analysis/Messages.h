@@ -248,6 +248,20 @@ inline constexpr const char* CurveOfSeries = "曲線 %s: %s";
 inline constexpr const char* SeriesWithoutCurves = "曲線がありません";
 inline constexpr const char* TooFewHeatingRates =
     "温度上昇率法には 3 つ以上の異なる温度上昇率が必要です: 温度上昇率は %s 通りです";
+inline constexpr const char* TooFewCurvesForTmTstop =
+    "Tm-Tstop 法には 3 本以上の曲線が必要です (%s 本)";
+inline constexpr const char* CurveWithoutTstop =
+    "曲線 %s には予備加熱温度がありません: Tm-Tstop 法にはリストの tstop_K 列が必要です";
+inline constexpr const char* IsothermalKinetics =
+    "等温曲線のフィットは一次・一般次数・混合次数の反応速度論だけに対応しています";
+inline constexpr const char* IsothermalTooFewPoints = "等温曲線には 5 点以上が必要です";
+inline constexpr const char* IsothermalTooFewTemperatures =
+    "等温曲線から E と s を求めるには 2 つ以上の温度が必要です: 温度は %s 通りです";
+inline constexpr const char* IsothermalNotFitted = "等温曲線のフィットが収束しませんでした";
+inline constexpr const char* IsothermalNeedsGlobal =
+    "等温曲線 (リストの iso_K 列) は --method global で E と s を共有してフィットします";
+inline constexpr const char* IsothermalMixedWithGlowCurves =
+    "等温曲線と昇温曲線を一つの同時フィットにまとめることはまだできません";
 inline constexpr const char* TooFewCurvesForGlobal =
     "複数の温度上昇率の同時フィットには 2 本以上の曲線が必要です: 曲線は %s 本です";
 inline constexpr const char* HeldTmInGlobalFit =
@@ -269,9 +283,13 @@ inline constexpr const char* ListLineUnreadable =
     "'%s' はファイル名と温度上昇率 (K/min) の行ではありません";
 inline constexpr const char* ListHeatingRateUnreadable = "温度上昇率 '%s' は正の数値ではありません";
 inline constexpr const char* ListAreaUnreadable = "断面積 '%s' は正の数値ではありません";
-// A list's first line may name its columns (file, beta_K_min, area_mm2, tp_K, td_K, field_V_m).
+inline constexpr const char* ListTstopUnreadable = "予備加熱温度 '%s' は正の数値ではありません";
+inline constexpr const char* ListIsoUnreadable = "等温測定の温度 '%s' は正の数値ではありません";
+// A list's first line may name its columns (file, beta_K_min, area_mm2, tp_K, td_K, field_V_m,
+// tstop_K, iso_K).
 inline constexpr const char* ListUnknownColumn =
-    "列名 '%s' は使えません: 使える列名は file, beta_K_min, area_mm2, tp_K, td_K, field_V_m です";
+    "列名 '%s' は使えません: 使える列名は file, beta_K_min, area_mm2, tp_K, td_K, field_V_m, "
+    "tstop_K, iso_K です";
 inline constexpr const char* ListColumnTwice = "列名 '%s' が二度あります";
 inline constexpr const char* ListColumnMissing = "列 %s がありません";
 inline constexpr const char* ListPolingTemperatureUnreadable =

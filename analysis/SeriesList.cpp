@@ -49,7 +49,16 @@ std::vector<std::string> Fields(const std::string& line) {
 }
 
 // The columns a list may have, by the names its first line may give them.
-enum class Column { File, HeatingRate, Area, PolingTemperature, FieldOffTemperature, Field };
+enum class Column {
+    File,
+    HeatingRate,
+    Area,
+    PolingTemperature,
+    FieldOffTemperature,
+    Field,
+    Preheat,
+    IsoTemperature
+};
 
 struct ColumnName {
     const char* name;
@@ -63,6 +72,8 @@ constexpr ColumnName ColumnNames[] = {
     {"tp_K", Column::PolingTemperature},
     {"td_K", Column::FieldOffTemperature},
     {"field_V_m", Column::Field},
+    {"tstop_K", Column::Preheat},
+    {"iso_K", Column::IsoTemperature},
 };
 
 std::optional<Column> ColumnNamed(const std::string& name) {
@@ -148,7 +159,11 @@ private:
                 Fail(messages::ListColumnTwice, name);
             }
         }
+        // An isothermal curve has no heating rate: a list of them may leave the column out.
         for (const Column required : {Column::File, Column::HeatingRate}) {
+            if (required == Column::HeatingRate && layout_.contains(Column::IsoTemperature)) {
+                continue;
+            }
             if (!layout_.contains(required)) {
                 Fail(messages::ListColumnMissing, NameOf(required));
             }
@@ -177,12 +192,15 @@ private:
 
     void ReadLine(const std::string& line, const std::vector<std::string>& fields) {
         const std::string name = Field(fields, Column::File);
-        if (name.empty() || Field(fields, Column::HeatingRate).empty()) {
+        SeriesListEntry entry;
+        entry.isoTemperature =
+            Optional(fields, Column::IsoTemperature, messages::ListIsoUnreadable);
+        if (name.empty() || (Field(fields, Column::HeatingRate).empty() && !entry.isoTemperature)) {
             Fail(messages::ListLineUnreadable, Trimmed(line));
         }
-        SeriesListEntry entry;
         entry.heatingRate =
-            *Optional(fields, Column::HeatingRate, messages::ListHeatingRateUnreadable);
+            Optional(fields, Column::HeatingRate, messages::ListHeatingRateUnreadable).value_or(0);
+        entry.tstop = Optional(fields, Column::Preheat, messages::ListTstopUnreadable);
         entry.area = Optional(fields, Column::Area, messages::ListAreaUnreadable);
         WindowConditions& window = entry.window;
         window.polingTemperature =

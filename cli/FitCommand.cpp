@@ -101,7 +101,7 @@ SeriesInput ReadInput(const FitOptions& options) {
     read.decimalSeparator = DecimalSeparator();
     SeriesInput input;
     input.curves.push_back(
-        {analysis::ReadMeasuredCurveFrom(STDIN_FILENO, "-", read), "-", {}, {}, {}});
+        {analysis::ReadMeasuredCurveFrom(STDIN_FILENO, "-", read), "-", {}, {}, {}, {}, {}});
     struct stat status;
     if (fstat(STDIN_FILENO, &status) == 0) {
         input.filesRead.push_back({status.st_dev, status.st_ino});

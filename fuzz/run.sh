@@ -70,12 +70,14 @@ if [ -z "$(ls -A "$instrumentCorpus")" ]; then
 fi
 
 # The list reader's starting corpus: lists with and without a header, quoted names, areas,
-# comments, other separators.
+# comments, other separators, preheats and isothermal curves.
 mkdir -p "$listCorpus"
 if [ -z "$(ls -A "$listCorpus")" ]; then
     printf 'file,beta_K_min\nrate1.txt,1\nrate3.txt,3\n' >"$listCorpus/start-header"
     printf '# three rates\n"a b.csv";0.5;2\n\nc.csv\t10\t1.5\n' >"$listCorpus/start-separators"
     printf 'x.csv,2,\r\n/abs/y.csv,4,0.25\r\n' >"$listCorpus/start-areas"
+    printf 'file,beta_K_min,tstop_K\na.csv,60,320\nb.csv,60,335\n' >"$listCorpus/start-preheats"
+    printf 'file,beta_K_min,iso_K\ntl.csv,60,\niso.csv,,440\n' >"$listCorpus/start-isothermal"
 fi
 
 # Crash inputs land in fuzz-corpus/ as crash-<sha1>.

@@ -74,7 +74,7 @@ py::object FitSeries(const py::iterable& curves, const py::kwargs& keywords) {
         }
         const Curve& c = item.cast<const Curve&>();
         // A curve of arrays without a name is called by its place in the series.
-        series.push_back({c.curve, c.name.empty() ? "#" + place : c.name, {}, {}, {}});
+        series.push_back({c.curve, c.name.empty() ? "#" + place : c.name, {}, {}, {}, {}, {}});
     }
     const analysis::FitSettings settings = read.given.fit;
     const analysis::SeriesMethod method = read.given.method;

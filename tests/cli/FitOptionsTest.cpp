@@ -175,8 +175,8 @@ TEST(ParseFitOptions, UsageErrors) {
         {{"a", "-"}, "FILE - cannot be read with other files"},
         {{"-", "--series", "list.csv"}, "FILE - cannot be read with other files"},
         {{"a", "--method", "both"},
-         "option --method takes each, heating-rate, global, windowing, bucci or distribution: "
-         "both"},
+         "option --method takes each, heating-rate, global, windowing, bucci, distribution or "
+         "tm-tstop: both"},
         // The relaxation methods' options, each refused where its method cannot honour it.
         {{"a", "--nu", "1e12"}, "option --nu needs --method distribution"},
         {{"a", "--method", "windowing", "--compensation", "400,1"},

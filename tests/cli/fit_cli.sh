@@ -358,6 +358,35 @@ check "global fit: the curves of a list file" $?
 run fit --series "$work/list.csv" --peaks 1 --method heating-rate --format json
 [[ $status == 0 && $(grep -c '"beta_K_min": 3' "$work/out") -ge 1 ]]
 check "a list file's heating rates" $?
+# Tm-Tstop from a list whose header names the preheat column; without it the method is refused.
+printf 'file,beta_K_min,tstop_K\nrate1.txt,1,300\nrate1.txt,1,310\nrate1.txt,1,320\n' >"$work/tstop.csv"
+run fit --series "$work/tstop.csv" --peaks 1 --method tm-tstop --format json
+[[ $status == 0 ]] && grep -q '"method": "tm_tstop"' "$work/out" &&
+  [[ $(grep -c '"tstop_K": 3[012]0' "$work/out") == 3 ]] && grep -q '"continuous": false' "$work/out"
+check "tm-tstop: the preheats of the list, one level" $?
+run fit --series "$work/list.csv" --peaks 1 --method tm-tstop
+[[ $status == 2 && $err == *"tstop_K"* ]]
+check "exit 2: tm-tstop without the preheats" $?
+# Isothermal curves of a list that names iso_K: the mean counts of a first-order level of
+# E = 1.2 eV, s = 1e12 /s in 2 s channels, fitted together with --method global.
+printf 'file,iso_K\n' >"$work/iso-list.csv"
+for t in 410 425 440 455; do
+  awk -v t=$t 'BEGIN { k = 1e12 * exp(-1.2 / (8.617333262e-5 * t)); print "time_s,counts"
+    for (i = 0; i < 300; i++) printf "%d,%.0f\n", 2 * i + 1, 2e5 * (exp(-k * 2 * i) - exp(-k * (2 * i + 2))) }' \
+    >"$work/iso$t.csv"
+  printf 'iso%s.csv,%s\n' $t $t >>"$work/iso-list.csv"
+done
+run fit --series "$work/iso-list.csv" --method global --unit counts --format json
+energy=$(grep -m1 '"e_eV"' "$work/out" | sed 's/.*: *//; s/,$//')
+[[ $status == 0 && $(grep -c '"iso_K"' "$work/out") == 4 ]] &&
+  awk -v e="$energy" 'BEGIN { exit !(e > 1.19 && e < 1.21) }'
+check "isothermal curves of a list: one level, E = 1.2 eV (got $energy)" $?
+run fit --series "$work/iso-list.csv" --unit counts
+[[ $status == 2 && $err == *"--method global"* ]]
+check "exit 2: isothermal curves fitted each on its own" $?
+run fit "$work/rate1.txt" --peaks 1 --lifetime-at 293.15 --format csv
+[[ $status == 0 && $(head -1 "$work/out") == *",lifetime_293.15K_s,lifetime_293.15K_sigma_s" ]]
+check "the lifetime's columns at a storage temperature" $?
 printf 'file,beta_K_min\nrate1.txt,fast\n' >"$work/badlist.csv"
 run fit --series "$work/badlist.csv" --peaks 1
 [[ $status == 1 && $err == *"$work/badlist.csv の 2 行目: 温度上昇率 'fast' は正の数値ではありません"* ]]
@@ -381,7 +410,7 @@ run fit --series "$work/windows.csv" --method windowing --format csv
 check "windowing: one CSV row per window" $?
 # A named header's faults, each named with its line.
 for case in \
-  "an unknown column|file,beta_K_min,tq_K|列名 'tq_K' は使えません: 使える列名は file, beta_K_min, area_mm2, tp_K, td_K, field_V_m です|1" \
+  "an unknown column|file,beta_K_min,tq_K|列名 'tq_K' は使えません: 使える列名は file, beta_K_min, area_mm2, tp_K, td_K, field_V_m, tstop_K, iso_K です|1" \
   "a column twice|file,beta_K_min,file|列名 'file' が二度あります|1" \
   "no heating rate|file,tp_K\nwindow1.6.txt,300|列 beta_K_min がありません|1" \
   "a poling temperature that is no number|file,beta_K_min,tp_K\nwindow1.6.txt,2,hot|分極温度 Tp 'hot' は正の数値ではありません|2" \

@@ -23,6 +23,8 @@ SINGLE_FITS = [
      dict(beta=60, kinetics=["otor", "first"], max_peaks=4)),
     ("mgo.csv", ["--beta", "60", "--range", ",600", "--peaks", "2", "--fix", "2:Tm=420"],
      dict(beta=60, range=(None, 600), peaks=2, fix="2:Tm=420")),
+    ("beo.csv", ["--beta", "60", "--peaks", "2", "--lifetime-at", "293.15,323.15"],
+     dict(beta=60, peaks=2, lifetime_at=[293.15, 323.15])),
 ]
 
 

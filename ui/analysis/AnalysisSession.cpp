@@ -468,8 +468,13 @@ std::vector<analysis::SeriesCurve> AnalysisSession::SeriesCurves(double fieldRat
         analysis::MeasuredCurve curve = curves_[at].curve;
         curve.unit = UnitOfCurve(curve);
         const std::optional<double> area = givenAreas_[at] ? givenAreas_[at] : curve.area;
-        series.push_back({std::move(curve), ReportName(i), OwnHeatingRate(i).value_or(fieldRate),
-                          area, windows_[at]});
+        series.push_back({std::move(curve),
+                          ReportName(i),
+                          OwnHeatingRate(i).value_or(fieldRate),
+                          area,
+                          windows_[at],
+                          {},
+                          {}});
     }
     return series;
 }

@@ -162,6 +162,8 @@ QString MethodText(analysis::SeriesMethod method) {
         return QStringLiteral("Bucci");
     case analysis::SeriesMethod::Distribution:
         return QStringLiteral("分布");
+    case analysis::SeriesMethod::TmTstop:
+        return QStringLiteral("Tm-Tstop 法");
     }
     return {};
 }

@@ -93,7 +93,10 @@ std::vector<MeasuredCurve> CurvesOf(const std::string& bytes, std::string_view n
     if (IsInstrumentFile(bytes, name)) {
         return ReadInstrumentCurves(bytes, name);
     }
-    return {ReadMeasuredCurve(bytes, name, options)};
+    // Not as a list in braces, which is copied from: the curve is moved, not held twice.
+    std::vector<MeasuredCurve> curves;
+    curves.push_back(ReadMeasuredCurve(bytes, name, options));
+    return curves;
 }
 
 } // namespace

@@ -107,6 +107,7 @@ public:
         if (text.empty()) {
             throw EAnalysisError(messages::FillAll(messages::EmptyFile, {fileName_}));
         }
+        ReservePoints(text);
         LineCursor cursor(text);
         std::string_view line;
         while (cursor.Next(line)) {
@@ -144,6 +145,27 @@ public:
     }
 
 private:
+    // Room for a point on every line long enough to hold one ("1 2"), so that the columns do not
+    // grow by doubling: grown, the three of a file of 10^7 points take up to twice their size, and
+    // half as much again while they move.
+    void ReservePoints(std::string_view text) {
+        constexpr std::size_t ShortestDataLine = 3;
+        std::size_t lines = 0;
+        std::size_t length = 0;
+        for (const char c : text) {
+            if (c == '\n' || c == '\r') {
+                lines += length >= ShortestDataLine ? 1 : 0;
+                length = 0;
+            } else {
+                ++length;
+            }
+        }
+        lines += length >= ShortestDataLine ? 1 : 0;
+        curve_.temperatures.reserve(lines);
+        curve_.values.reserve(lines);
+        curve_.lines.reserve(lines);
+    }
+
     [[noreturn]] void Fail(std::int64_t lineNumber, const std::string& what) const {
         throw EAnalysisError(
             messages::FillAll(messages::FileLine, {fileName_, std::to_string(lineNumber), what}));
@@ -259,8 +281,8 @@ MeasuredCurve ReadMeasuredCurve(std::string_view bytes, std::string_view fileNam
         if (!LooksLikeText(bytes)) {
             throw EAnalysisError(messages::FillAll(messages::NotTextFile, {fileName}));
         }
-        const std::string text = DecodeMeasuredText(bytes);
-        return CurveReader(fileName, options).Read(text);
+        std::string converted;
+        return CurveReader(fileName, options).Read(DecodeMeasuredText(bytes, converted));
     } catch (const std::bad_alloc&) {
         throw EAnalysisError(vorn::messages::OutOfMemory);
     }

@@ -98,8 +98,8 @@ bool LooksLikeText(std::string_view bytes) {
 
 class CurveReader {
 public:
-    CurveReader(std::string_view fileName, const ReadOptions& options)
-        : fileName_(fileName), options_(options) {
+    CurveReader(std::string_view fileName, const ReadOptions& options, std::stop_token stop)
+        : fileName_(fileName), options_(options), stop_(std::move(stop)) {
         curve_.source = std::string(fileName);
     }
 
@@ -111,6 +111,10 @@ public:
         LineCursor cursor(text);
         std::string_view line;
         while (cursor.Next(line)) {
+            // A file of 10^7 lines takes seconds: a stop is looked for every few thousand.
+            if (cursor.LineNumber() % LinesPerStopLook == 0 && stop_.stop_requested()) {
+                throw EReadCancelled();
+            }
             if (cursor.LineNumber() == 1 && line.starts_with(saved::TrapDensity.label)) {
                 savedFile_ = true;
             }
@@ -262,8 +266,11 @@ private:
         curve_.lines.push_back(lineNumber);
     }
 
+    static constexpr std::int64_t LinesPerStopLook = 4096;
+
     std::string fileName_;
     ReadOptions options_;
+    std::stop_token stop_;
     MeasuredCurve curve_;
     bool savedFile_ = false;
     bool started_ = false;
@@ -276,13 +283,14 @@ private:
 } // namespace
 
 MeasuredCurve ReadMeasuredCurve(std::string_view bytes, std::string_view fileName,
-                                const ReadOptions& options) {
+                                const ReadOptions& options, std::stop_token stop) {
     try {
         if (!LooksLikeText(bytes)) {
             throw EAnalysisError(messages::FillAll(messages::NotTextFile, {fileName}));
         }
         std::string converted;
-        return CurveReader(fileName, options).Read(DecodeMeasuredText(bytes, converted));
+        return CurveReader(fileName, options, std::move(stop))
+            .Read(DecodeMeasuredText(bytes, converted));
     } catch (const std::bad_alloc&) {
         throw EAnalysisError(vorn::messages::OutOfMemory);
     }

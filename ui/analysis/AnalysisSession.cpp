@@ -107,9 +107,9 @@ void AnalysisSession::StartOpen(const QStringList& paths) {
     }
 }
 
-// The β and area of each line of a series list, in the order of its lines, and its files.
-std::vector<std::pair<std::optional<double>, std::optional<double>>>
-AnalysisSession::ListedValues(const QString& listPath, QStringList& paths) {
+// The lines of a series list, in their order, and its files.
+std::vector<analysis::SeriesListEntry> AnalysisSession::ListedValues(const QString& listPath,
+                                                                     QStringList& paths) {
     QFile file(listPath);
     if (!file.open(QIODevice::ReadOnly)) {
         throw analysis::EAnalysisError(
@@ -120,19 +120,17 @@ AnalysisSession::ListedValues(const QString& listPath, QStringList& paths) {
         throw analysis::EAnalysisError(
             analysis::messages::FillAll(analysis::messages::ListNotText, {LocalPath(listPath)}));
     }
-    const std::vector<analysis::SeriesListEntry> entries =
+    std::vector<analysis::SeriesListEntry> entries =
         analysis::ReadSeriesList(text.toStdString(), LocalPath(listPath));
-    std::vector<std::pair<std::optional<double>, std::optional<double>>> listed;
     paths.clear();
     for (const analysis::SeriesListEntry& entry : entries) {
         paths.append(QFile::decodeName(QByteArray::fromStdString(entry.file)));
-        listed.emplace_back(entry.heatingRate, entry.area);
     }
     if (paths.isEmpty()) {
         throw analysis::EAnalysisError(analysis::messages::FillAll(
             analysis::messages::ListWithoutCurves, {LocalPath(listPath)}));
     }
-    return listed;
+    return entries;
 }
 
 void AnalysisSession::OpenSeriesList(const QString& listPath) {
@@ -193,6 +191,7 @@ AnalysisSession::Opening AnalysisSession::Prepare(const QStringList& paths,
         incoming.ForgetFit();
         incoming.typedRates.clear();
         incoming.givenAreas.clear();
+        incoming.windows.clear();
     }
     analysis::ReadOptions& options = opening.options;
     options = given.value_or(incoming.reading);
@@ -229,8 +228,9 @@ void AnalysisSession::Take(Opening opening, CurvesRead read) {
             for (; curve < curves_->size() &&
                    (*curves_)[curve].path == paths[static_cast<qsizetype>(line)];
                  ++curve) {
-                typedRates_[curve] = opening.listed[line].first;
-                givenAreas_[curve] = opening.listed[line].second;
+                typedRates_[curve] = opening.listed[line].heatingRate;
+                givenAreas_[curve] = opening.listed[line].area;
+                windows_[curve] = opening.listed[line].window;
             }
         }
     };
@@ -262,8 +262,10 @@ void AnalysisSession::Take(Opening opening, CurvesRead read) {
         (sameFiles && !SameRecords(curves, *curves_))) {
         incoming.typedRates.assign(curves.size(), std::nullopt);
         incoming.givenAreas.assign(curves.size(), std::nullopt);
+        incoming.windows.assign(curves.size(), {});
     }
     incoming.givenAreas.resize(curves.size());
+    incoming.windows.resize(curves.size());
     paths_ = paths;
     curves_ = std::make_shared<const std::vector<OpenedCurve>>(std::move(curves));
     shown_ = 0;
@@ -363,6 +365,7 @@ CurveRecord AnalysisSession::CurrentRecord() const {
     record.method = method_;
     record.typedRates = typedRates_;
     record.givenAreas = givenAreas_;
+    record.windows = windows_;
     record.peaks = peaks_;
     if (IsSeries()) {
         record.series = series_;
@@ -382,6 +385,7 @@ void AnalysisSession::TakeRecord(CurveRecord record) {
     method_ = record.method;
     typedRates_ = std::move(record.typedRates);
     givenAreas_ = std::move(record.givenAreas);
+    windows_ = std::move(record.windows);
     pointsDigest_ = record.points;
     // A fit kept for a curve alone, or for a series of as many curves, is shown again as it was.
     result_.reset();
@@ -540,6 +544,23 @@ void AnalysisSession::SetCurveHeatingRate(int curve, std::optional<double> rate)
     emit SettingsChanged();
 }
 
+const analysis::WindowConditions& AnalysisSession::CurveWindow(int curve) const {
+    return windows_[static_cast<std::size_t>(curve)];
+}
+
+void AnalysisSession::SetCurveWindow(int curve, const analysis::WindowConditions& window) {
+    if (curve < 0 || curve >= static_cast<int>(curves_->size())) {
+        return;
+    }
+    windows_[static_cast<std::size_t>(curve)] = window;
+    emit SettingsChanged();
+}
+
+void AnalysisSession::SetRelaxation(const analysis::RelaxationSettings& relaxation) {
+    relaxation_ = relaxation;
+    emit SettingsChanged();
+}
+
 std::string AnalysisSession::ReportName(int curve) const {
     const OpenedCurve& c = (*curves_)[static_cast<std::size_t>(curve)];
     return LocalPath(c.path) + c.curve.record;
@@ -552,8 +573,13 @@ std::vector<analysis::SeriesCurve> AnalysisSession::SeriesCurves(double fieldRat
         analysis::MeasuredCurve curve = (*curves_)[at].curve;
         curve.unit = UnitOfCurve(curve);
         const std::optional<double> area = givenAreas_[at] ? givenAreas_[at] : curve.area;
-        series.push_back(
-            {std::move(curve), ReportName(i), OwnHeatingRate(i).value_or(fieldRate), area});
+        series.push_back({std::move(curve),
+                          ReportName(i),
+                          OwnHeatingRate(i).value_or(fieldRate),
+                          area,
+                          windows_[at],
+                          {},
+                          {}});
     }
     return series;
 }
@@ -793,7 +819,8 @@ void AnalysisSession::Fit() {
         curvesDone_ = 0;
         progressText_ = QStringLiteral("解析中  曲線 0 / %1").arg(total);
         progress_ = {progressText_, 0.0};
-        StartTask(new AnalysisTask(std::move(curves), std::move(settings), method_, this));
+        StartTask(
+            new AnalysisTask(std::move(curves), std::move(settings), method_, relaxation_, this));
     } else {
         progressText_ = QStringLiteral("解析中");
         progress_ = {progressText_, std::nullopt};

@@ -107,7 +107,7 @@ QString AnalysisPage::ProposedExportPath(const QString& dataPath, const QString&
 void AnalysisPage::Export(ExportKind kind) {
     RunCommand([this, kind] {
         const std::optional<analysis::FitResult>& result = Result();
-        const std::optional<analysis::MeasuredCurve>& curve = Curve();
+        const analysis::MeasuredCurve* curve = Curve();
         const bool ofSeries = IsSeriesExport(kind);
         if (ofSeries ? !SeriesFitResult() : !result || !curve) {
             return;

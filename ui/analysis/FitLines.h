@@ -13,8 +13,8 @@
 namespace vorn {
 
 // What the chart draws of a fit: the fitted curve at temperatures close enough for smooth lines
-// (the measured ones, or an even grid over the data where the data have few points), and the
-// measured value less the fit at each measured point.
+// (the measured ones; an even grid over the data where the data have few points, every so many
+// of them where they have very many), and the measured value less the fit at each measured point.
 struct FitLines {
     std::vector<double> lineTemperatures;
     analysis::FitComponents lines;

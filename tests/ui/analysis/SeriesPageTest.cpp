@@ -122,9 +122,11 @@ private:
         box->setCurrentIndex(index);
         emit box->activated(index);
     }
+    // Chooses the files in ファイルを開く's dialog and waits until they have been read.
     void OpenFiles(const QStringList& paths) {
         dialogs->openFilesAnswers.push_back(paths);
         QTest::mouseClick(openButton, Qt::LeftButton);
+        QTRY_VERIFY(!page->IsBusy());
     }
     // Each curve's β typed into the list, as a user types it.
     void TypeHeatingRates() {
@@ -333,6 +335,7 @@ private slots:
         // One file again: a curve alone, its table without tabs, no other curves drawn.
         dialogs->openAnswers.push_back(curveFiles.front());
         QTest::mouseClick(openButton, Qt::LeftButton);
+        QTRY_VERIFY(!page->IsBusy());
         QCOMPARE(page->SeriesCurveCount(), 0);
         QCOMPARE(page->ShownCurve(), -1);
         QCOMPARE(tableTabs->count(), 1);

@@ -22,4 +22,8 @@ class ESettingsError : public EAnalysisError {
 // nobody: the window simply forgets the fit.
 class EFitCancelled : public EAbort {};
 
+// A read of a file that ended because its caller asked it to stop (the window's Cancel, or its
+// close while it reads).
+class EReadCancelled : public EAbort {};
+
 } // namespace vorn::analysis

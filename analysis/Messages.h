@@ -246,6 +246,9 @@ inline constexpr const char* SignFlippedWarning =
 // A series of curves (analysis/SeriesFit.h).
 inline constexpr const char* CurveOfSeries = "曲線 %s: %s";
 inline constexpr const char* SeriesWithoutCurves = "曲線がありません";
+// The curves read so far, the file that went past the bound, and the bound.
+inline constexpr const char* SeriesTooLarge =
+    "系列の点が多すぎます: %s 本目の曲線 (%s) で %s 点になり、系列全体の上限 %s 点を超えます";
 inline constexpr const char* TooFewHeatingRates =
     "温度上昇率法には 3 つ以上の異なる温度上昇率が必要です: 温度上昇率は %s 通りです";
 inline constexpr const char* TooFewCurvesForTmTstop =

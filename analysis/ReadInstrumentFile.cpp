@@ -98,18 +98,22 @@ std::vector<MeasuredCurve> ReadInstrumentFile(const std::filesystem::path& path,
 namespace {
 
 std::vector<MeasuredCurve> CurvesOf(const std::string& bytes, std::string_view name,
-                                    const ReadOptions& options) {
+                                    const ReadOptions& options, std::stop_token stop = {}) {
     if (IsInstrumentFile(bytes, name)) {
         return ReadInstrumentCurves(bytes, name);
     }
-    return {ReadMeasuredCurve(bytes, name, options)};
+    // Not as a list in braces, which is copied from: the curve is moved, not held twice.
+    std::vector<MeasuredCurve> curves;
+    curves.push_back(ReadMeasuredCurve(bytes, name, options, std::move(stop)));
+    return curves;
 }
 
 } // namespace
 
 std::vector<MeasuredCurve> ReadCurvesFile(const std::filesystem::path& path,
-                                          const ReadOptions& options, std::size_t maxBytes) {
-    return CurvesOf(ReadFileBytes(path, maxBytes), path.string(), options);
+                                          const ReadOptions& options, std::size_t maxBytes,
+                                          std::stop_token stop) {
+    return CurvesOf(ReadFileBytes(path, maxBytes), path.string(), options, std::move(stop));
 }
 
 std::vector<MeasuredCurve> ReadCurvesFrom(int fd, std::string_view name, const ReadOptions& options,

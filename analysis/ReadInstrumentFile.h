@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -44,11 +45,12 @@ std::vector<MeasuredCurve> ReadInstrumentFile(const std::filesystem::path& path,
                                               std::size_t maxBytes = MaxMeasuredFileBytes);
 
 // Every curve a file holds, whatever its kind: the TL records of an instrument's sequence file
-// (IsInstrumentFile), else the one curve of a text file (ReadMeasuredCurve with `options`).
-// Throws what either reader throws.
+// (IsInstrumentFile), else the one curve of a text file (ReadMeasuredCurve with `options` and
+// `stop`). Throws what either reader throws.
 std::vector<MeasuredCurve> ReadCurvesFile(const std::filesystem::path& path,
                                           const ReadOptions& options = {},
-                                          std::size_t maxBytes = MaxMeasuredFileBytes);
+                                          std::size_t maxBytes = MaxMeasuredFileBytes,
+                                          std::stop_token stop = {});
 
 // The same from a descriptor open for reading, read to its end, also when it does not block (a
 // FIFO opened so that its open cannot wait for ever: read when a program writes into it or comes

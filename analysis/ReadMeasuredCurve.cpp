@@ -98,8 +98,8 @@ bool LooksLikeText(std::string_view bytes) {
 
 class CurveReader {
 public:
-    CurveReader(std::string_view fileName, const ReadOptions& options)
-        : fileName_(fileName), options_(options) {
+    CurveReader(std::string_view fileName, const ReadOptions& options, std::stop_token stop)
+        : fileName_(fileName), options_(options), stop_(std::move(stop)) {
         curve_.source = std::string(fileName);
     }
 
@@ -107,9 +107,14 @@ public:
         if (text.empty()) {
             throw EAnalysisError(messages::FillAll(messages::EmptyFile, {fileName_}));
         }
+        ReservePoints(text);
         LineCursor cursor(text);
         std::string_view line;
         while (cursor.Next(line)) {
+            // A file of 10^7 lines takes seconds: a stop is looked for every few thousand.
+            if (cursor.LineNumber() % LinesPerStopLook == 0 && stop_.stop_requested()) {
+                throw EReadCancelled();
+            }
             if (cursor.LineNumber() == 1 && line.starts_with(saved::TrapDensity.label)) {
                 savedFile_ = true;
             }
@@ -144,6 +149,27 @@ public:
     }
 
 private:
+    // Room for a point on every line long enough to hold one ("1 2"), so that the columns do not
+    // grow by doubling: grown, the three of a file of 10^7 points take up to twice their size, and
+    // half as much again while they move.
+    void ReservePoints(std::string_view text) {
+        constexpr std::size_t ShortestDataLine = 3;
+        std::size_t lines = 0;
+        std::size_t length = 0;
+        for (const char c : text) {
+            if (c == '\n' || c == '\r') {
+                lines += length >= ShortestDataLine ? 1 : 0;
+                length = 0;
+            } else {
+                ++length;
+            }
+        }
+        lines += length >= ShortestDataLine ? 1 : 0;
+        curve_.temperatures.reserve(lines);
+        curve_.values.reserve(lines);
+        curve_.lines.reserve(lines);
+    }
+
     [[noreturn]] void Fail(std::int64_t lineNumber, const std::string& what) const {
         throw EAnalysisError(
             messages::FillAll(messages::FileLine, {fileName_, std::to_string(lineNumber), what}));
@@ -240,8 +266,11 @@ private:
         curve_.lines.push_back(lineNumber);
     }
 
+    static constexpr std::int64_t LinesPerStopLook = 4096;
+
     std::string fileName_;
     ReadOptions options_;
+    std::stop_token stop_;
     MeasuredCurve curve_;
     bool savedFile_ = false;
     bool started_ = false;
@@ -254,13 +283,14 @@ private:
 } // namespace
 
 MeasuredCurve ReadMeasuredCurve(std::string_view bytes, std::string_view fileName,
-                                const ReadOptions& options) {
+                                const ReadOptions& options, std::stop_token stop) {
     try {
         if (!LooksLikeText(bytes)) {
             throw EAnalysisError(messages::FillAll(messages::NotTextFile, {fileName}));
         }
-        const std::string text = DecodeMeasuredText(bytes);
-        return CurveReader(fileName, options).Read(text);
+        std::string converted;
+        return CurveReader(fileName, options, std::move(stop))
+            .Read(DecodeMeasuredText(bytes, converted));
     } catch (const std::bad_alloc&) {
         throw EAnalysisError(vorn::messages::OutOfMemory);
     }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -44,9 +45,10 @@ struct ReadOptions {
 // Throws EAnalysisError naming the file, and the line where there is one, for: an empty file, a
 // file without data lines, a data line whose chosen column is missing, is not a number or is
 // NaN/infinite, a temperature that is not positive, fewer than 3 points; and with
-// messages::OutOfMemory when memory runs out.
+// messages::OutOfMemory when memory runs out. A stop requested through `stop` ends the read
+// within a few thousand lines with EReadCancelled.
 MeasuredCurve ReadMeasuredCurve(std::string_view bytes, std::string_view fileName,
-                                const ReadOptions& options = {});
+                                const ReadOptions& options = {}, std::stop_token stop = {});
 
 // The most bytes a measured file may have. Instruments record 10^3 to 10^5 points in a heating,
 // and even 10^7 points in lines of 26 bytes stay under it; an endless stream (/dev/zero, a pipe

@@ -242,6 +242,16 @@ SeriesResult FitIsothermalSeries(const std::vector<SeriesCurve>& curves,
 
 } // namespace
 
+void CountSeriesPoints(std::size_t& total, std::size_t curves, const MeasuredCurve& curve,
+                       std::size_t maxPoints) {
+    total += curve.temperatures.size();
+    if (total > maxPoints) {
+        throw EAnalysisError(messages::FillAll(messages::SeriesTooLarge,
+                                               {std::to_string(curves), curve.source + curve.record,
+                                                std::to_string(total), std::to_string(maxPoints)}));
+    }
+}
+
 SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings& settings,
                        SeriesMethod method, SeriesObserver* observer) {
     if (IsRelaxationMethod(method)) {
@@ -249,6 +259,12 @@ SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings
     }
     if (curves.empty()) {
         throw ESettingsError(messages::SeriesWithoutCurves);
+    }
+    // Curves given as arrays (the Python module) meet the bound here; the readers of files meet
+    // it while they read.
+    std::size_t points = 0;
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        CountSeriesPoints(points, i + 1, curves[i].curve);
     }
     if (method == SeriesMethod::Global && curves.size() < 2) {
         throw ESettingsError(

@@ -4,8 +4,10 @@
 #include "analysis/FitResult.h"
 #include "analysis/FitSettings.h"
 #include "analysis/MeasuredCurve.h"
+#include "analysis/ReadMeasuredCurve.h"
 #include "analysis/RelaxationResult.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +31,19 @@ struct SeriesCurve {
     // (analysis/fit/IsothermalFit.h), fitted with Global only.
     std::optional<double> isoTemperature;
 };
+
+// The most points all the curves of a series may hold together: as many as the largest file can
+// (MaxMeasuredFileBytes in the shortest lines, "1 2" and its line end), so that a series takes no
+// more memory than one curve may. A series of many large curves would otherwise grow without
+// bound: each curve's file is bounded, their number is not.
+inline constexpr std::size_t MaxSeriesPoints = MaxMeasuredFileBytes / 4;
+
+// Adds the points of the series' next curve, the `curves`-th counted from 1, to `total`, as the
+// front ends do while they read a series, so that the file that goes past `maxPoints` is refused
+// before more are read. Throws EAnalysisError with messages::SeriesTooLarge naming the curve's
+// source and record.
+void CountSeriesPoints(std::size_t& total, std::size_t curves, const MeasuredCurve& curve,
+                       std::size_t maxPoints = MaxSeriesPoints);
 
 // How a series is analysed:
 // - EachCurve: every curve fitted on its own (FitCurve), in parallel.

@@ -44,6 +44,13 @@ double Ms(qint64 ns) {
     return static_cast<double>(ns) / 1e6;
 }
 
+// The page reads its files on a worker: they are open once it is idle again.
+void WaitForRead(const vorn::AnalysisPage& page) {
+    while (page.IsBusy()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+}
+
 struct Page {
     vorn::AnalysisPage* page;
     QComboBox* peakCount;
@@ -133,6 +140,7 @@ int main(int argc, char** argv) {
         QElapsedTimer clock;
         clock.start();
         p.page->OpenFile(data + QStringLiteral("/lbo.csv"));
+        WaitForRead(*p.page);
         form.repaint();
         const double open = Ms(clock.nsecsElapsed());
         Choose(p, 4, 0);
@@ -170,6 +178,7 @@ int main(int argc, char** argv) {
         std::vector<double> durations;
         for (int i = 0; i < runs; ++i) {
             p.page->OpenFile(data + QLatin1Char('/') + QLatin1String(latency.file));
+            WaitForRead(*p.page);
             Choose(p, 0, latency.kinetics);
             QElapsedTimer clock;
             clock.start();

@@ -25,6 +25,7 @@ void AddFile(const fs::path& path, const FitOptions& options, std::optional<doub
     input.filesRead.push_back(file.Identity());
     for (analysis::MeasuredCurve& curve :
          analysis::ReadCurvesFrom(file.Descriptor(), path.string(), read)) {
+        analysis::CountSeriesPoints(input.points, input.curves.size() + 1, curve);
         analysis::SeriesCurve c;
         c.name = path.string() + curve.record;
         c.curve = std::move(curve);

@@ -12,6 +12,8 @@ namespace vorn::cli {
 struct SeriesInput {
     std::vector<analysis::SeriesCurve> curves;
     std::vector<FileIdentity> filesRead;
+    // The points of the curves, held to analysis::MaxSeriesPoints while they are read.
+    std::size_t points = 0;
 };
 
 // The curves `vorn-cli fit` is given: each file named (a folder gives its curve files,
@@ -22,7 +24,7 @@ struct SeriesInput {
 // columns are file,beta_K_min[,area_mm2]. Throws EAnalysisError for a file or folder that cannot
 // be read, a header with a name that is no column's, a column twice or file or beta_K_min
 // missing, and a line that cannot be read (a value that is not a positive number, Td not below
-// Tp), naming the list's line.
+// Tp), naming the list's line; and for curves of more than analysis::MaxSeriesPoints together.
 SeriesInput ReadSeriesCurves(const FitOptions& options);
 
 } // namespace vorn::cli

@@ -34,6 +34,8 @@ packages=(
   # window (xdotool) and sends the window manager's close (Xlib); it looks at a picture of the
   # grown window (imagemagick)
   xvfb xauth x11-utils xdotool libx11-dev imagemagick
+  # a real window manager for the closes after a Run, and its close asked for from outside
+  openbox wmctrl
   # a decimal-comma locale for the command-line tests (localedef and the locale sources)
   locales
   # validators for the installed desktop entry and metainfo, and man for the manual pages

@@ -285,7 +285,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    analysisPage_->CancelFit();
+    analysisPage_->Cancel();
     // The analysis' own window is no child of the form's: left open, it would keep the program
     // running after its main window has gone.
     PutAnalysisInTab();
@@ -294,7 +294,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::RunCommand(const std::function<void()>& command) {
     // The buttons are disabled meanwhile; this also refuses a click that was already on its way.
-    if (analysisPage_->IsFitting()) {
+    if (analysisPage_->IsBusy()) {
         return;
     }
     vorn::RunReportingErrors(dialogs_, this, applicationTitle_, [&] {
@@ -312,7 +312,7 @@ void TForm1::FlushMemos() {
 }
 
 void TForm1::ApplyBusyRule() {
-    const bool fitting = analysisPage_->IsFitting();
+    const bool fitting = analysisPage_->IsBusy();
     for (QPushButton* button : {ui_->Button1, ui_->Button2, ui_->Button3, ui_->Button4}) {
         button->setEnabled(!fitting);
     }

@@ -83,6 +83,11 @@ std::string ReadFileBytes(int fd, std::string_view name, std::size_t maxBytes) {
     std::size_t used = 0;
     bool writerSeen = false;
     try {
+        // A regular file's bytes, and the one beyond them that tells its end, in one block: grown
+        // by doubling, a file of 150 MiB would take 256 MiB until it is read.
+        if (S_ISREG(status.st_mode) && status.st_size > 0) {
+            bytes.resize(std::min(limit, static_cast<std::size_t>(status.st_size) + 1));
+        }
         for (;;) {
             if (used == bytes.size()) {
                 if (used == limit) {

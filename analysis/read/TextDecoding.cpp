@@ -19,17 +19,20 @@ bool FromShiftJis(std::string_view bytes, std::string& out) {
 } // namespace
 
 std::string DecodeMeasuredText(std::string_view bytes) {
+    std::string converted;
+    const std::string_view text = DecodeMeasuredText(bytes, converted);
+    return text.data() == converted.data() ? converted : std::string(text);
+}
+
+std::string_view DecodeMeasuredText(std::string_view bytes, std::string& converted) {
     if (bytes.starts_with(Utf8ByteOrderMark)) {
         bytes.remove_prefix(Utf8ByteOrderMark.size());
     }
-    if (text::IsUtf8(bytes)) {
-        return std::string(bytes);
-    }
-    std::string converted;
-    if (FromShiftJis(bytes, converted)) {
+    converted.clear();
+    if (!text::IsUtf8(bytes) && FromShiftJis(bytes, converted)) {
         return converted;
     }
-    return std::string(bytes);
+    return bytes;
 }
 
 std::string PrintableExcerpt(std::string_view field) {

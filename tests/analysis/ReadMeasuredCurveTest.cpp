@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <stop_token>
 #include <unistd.h>
 #include <utility>
 
@@ -548,6 +549,21 @@ TEST(ReadMeasuredCurve, ReadsUpToTheBound) {
     }
     EXPECT_EQ(MaxMeasuredFileBytes, std::size_t{256} << 20);
     std::filesystem::remove_all(folder);
+}
+
+// A stop asked for ends the read of a long file within its first lines; a file shorter than the
+// lines between two looks is read to its end whatever the stop says.
+TEST(ReadMeasuredCurve, EndsALongReadWhenAskedToStop) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) {
+        text += std::to_string(300 + i * 0.001) + " 1\n";
+    }
+    std::stop_source stop;
+    EXPECT_EQ(ReadMeasuredCurve(text, "x", {}, stop.get_token()).temperatures.size(), 100000u);
+    stop.request_stop();
+    EXPECT_THROW(ReadMeasuredCurve(text, "x", {}, stop.get_token()), EReadCancelled);
+    EXPECT_EQ(ReadMeasuredCurve("300 1\n301 2\n302 3\n", "x", {}, stop.get_token()).values,
+              (std::vector<double>{1, 2, 3}));
 }
 
 // Arbitrary bytes end in a curve or in EAnalysisError, never anything else (the fuzzer does this

@@ -317,5 +317,33 @@ TEST(SeriesFit, SaysWhatTheSeriesCannotGive) {
     EXPECT_TRUE(said);
 }
 
+// The curves of a series are counted as they are read: the curve that takes the total past the
+// bound is refused by its number and name, one that reaches it exactly is not.
+TEST(SeriesFit, RefusesTheCurveThatTakesTheSeriesPastItsPoints) {
+    MeasuredCurve curve;
+    curve.temperatures.assign(40, 300.0);
+    curve.source = "b.bin";
+    curve.record = "#7";
+    struct Case {
+        std::size_t before;
+        bool refused;
+    };
+    for (const Case c : {Case{0, false}, Case{59, false}, Case{60, false}, Case{61, true}}) {
+        std::size_t total = c.before;
+        if (!c.refused) {
+            CountSeriesPoints(total, 3, curve, 100);
+            EXPECT_EQ(total, c.before + 40);
+            continue;
+        }
+        try {
+            CountSeriesPoints(total, 3, curve, 100);
+            ADD_FAILURE() << c.before << " points before: not refused";
+        } catch (const EAnalysisError& e) {
+            EXPECT_EQ(e.Message(), "系列の点が多すぎます: 3 本目の曲線 (b.bin#7) で 101 点になり、"
+                                   "系列全体の上限 100 点を超えます");
+        }
+    }
+}
+
 } // namespace
 } // namespace vorn::analysis

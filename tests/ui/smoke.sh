@@ -164,6 +164,13 @@ open_on_analysis_page() {
   while [ -n "$(visible_window dialog "測定データを開く")" ] && [ $SECONDS -lt $deadline ]; do
     sleep 0.1
   done
+  # The file is read on a worker, with a progress display after half a second: the page takes
+  # its commands again once no display has been up for longer than that.
+  local quiet_since=$SECONDS
+  while [ $((SECONDS - quiet_since)) -lt 2 ] && [ $SECONDS -lt $deadline ]; do
+    [ -n "$(visible_window dialog vorn)" ] && quiet_since=$SECONDS
+    sleep 0.1
+  done
   xdotool windowfocus --sync "$id"
 }
 

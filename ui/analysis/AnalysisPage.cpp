@@ -297,6 +297,13 @@ void AnalysisPage::ConnectSession() {
         }
     });
     connect(&session_, &AnalysisSession::FitEnded, this, &AnalysisPage::EndFit);
+    connect(&session_, &AnalysisSession::ReadEnded, this, [this](const std::string& error) {
+        if (!error.empty()) {
+            // Reading options the files cannot be read with go back to those they were read with.
+            ShowReadOptions();
+            ShowErrorBox(dialogs_, window(), applicationTitle_, error);
+        }
+    });
 }
 
 void AnalysisPage::ShowSettings() {
@@ -331,7 +338,7 @@ void AnalysisPage::ShowSettings() {
     // while a fit is shown, whose table (Im, Nt) was computed in that unit. Another unit applies
     // to the next fit.
     if (!session_.Result()) {
-        const std::optional<analysis::MeasuredCurve>& curve = session_.Curve();
+        const analysis::MeasuredCurve* curve = session_.Curve();
         ui_->fitChart->SetUnit(curve ? session_.UnitOfCurve(*curve) : session_.Unit());
     }
 }
@@ -367,7 +374,7 @@ void AnalysisPage::ReadOptionsChanged() {
     }
     RunCommand([&] {
         try {
-            session_.SetReading(options);
+            session_.StartSetReading(options);
         } catch (...) {
             ShowReadOptions();
             throw;
@@ -456,7 +463,7 @@ void AnalysisPage::Open() {
             OpenSessionFile(session_, paths->front());
             return;
         }
-        session_.Open(*paths);
+        session_.StartOpen(*paths);
     });
 }
 
@@ -465,7 +472,7 @@ void AnalysisPage::OpenFile(const QString& path) {
 }
 
 void AnalysisPage::OpenFiles(const QStringList& paths) {
-    RunCommand([&] { session_.Open(paths); });
+    RunCommand([&] { session_.StartOpen(paths); });
 }
 
 void AnalysisPage::Fit() {
@@ -519,7 +526,7 @@ void AnalysisPage::ShowNewResult() {
 }
 
 void AnalysisPage::ShowCurveAndFit(bool newCurve) {
-    const std::optional<analysis::MeasuredCurve>& curve = session_.Curve();
+    const analysis::MeasuredCurve* curve = session_.Curve();
     if (!curve) {
         return;
     }
@@ -532,7 +539,7 @@ void AnalysisPage::ShowCurveAndFit(bool newCurve) {
     const bool flipped = fit && fit->sign == analysis::ValueSign::Flip;
     if (newCurve || flipped != curveShownFlipped_) {
         ui_->fitChart->ShowCurve(curve->temperatures,
-                                 fit ? analysis::AsFitted(*fit, curve->values) : curve->values);
+                                 flipped ? analysis::AsFitted(*fit, curve->values) : curve->values);
         curveShownFlipped_ = flipped;
     }
     if (IsSeries()) {
@@ -540,7 +547,8 @@ void AnalysisPage::ShowCurveAndFit(bool newCurve) {
     }
     if (fit) {
         const FitLines& lines = session_.ResultLines();
-        ui_->fitChart->ShowFit(lines, curve->temperatures, *fit);
+        ui_->fitChart->ShowFit(lines, curve->temperatures, analysis::AsFitted(*fit, curve->values),
+                               *fit);
         ShowStatistics(*fit, IsSeries() ? SeriesCurvePrefix(*fit) : QString());
         // A series' warnings, then the curve's own.
         std::vector<analysis::FitWarning> warnings =
@@ -568,7 +576,8 @@ void AnalysisPage::ShowCurveAndFit(bool newCurve) {
 
 void AnalysisPage::ShowBusy(bool busy) {
     if (busy) {
-        ui_->statisticsLabel->setText(QStringLiteral("解析中…"));
+        ui_->statisticsLabel->setText(session_.IsReading() ? QStringLiteral("読み込み中…")
+                                                           : QStringLiteral("解析中…"));
         // Without a delay the display is there before the fit tells anything: a series' curves
         // report from the pool's threads, and their events would otherwise come before the
         // display's timer.
@@ -587,10 +596,10 @@ void AnalysisPage::ShowBusy(bool busy) {
 }
 
 void AnalysisPage::OpenProgressDisplay() {
-    if (!IsFitting() || progress_ != nullptr) {
+    if (!IsBusy() || progress_ != nullptr) {
         return;
     }
-    progress_ = dialogs_.FitProgress(this, [this] { CancelFit(); });
+    progress_ = dialogs_.FitProgress(this, [this] { Cancel(); });
     progress_->Update(session_.CurrentProgress().text, session_.CurrentProgress().fraction);
 }
 
@@ -618,18 +627,19 @@ void AnalysisPage::UpdateCommands() {
     // The window takes input during a fit. What would replace the file under the fit, or act on
     // the result it is about to replace, waits for it; the fit's settings and 解析実行 stay, so
     // that a fit with other settings can take the running one's place.
-    const bool idle = !commandsHeld_ && !IsFitting();
+    const bool idle = !commandsHeld_ && !IsBusy();
     ui_->openButton->setEnabled(idle);
     ui_->readingGroup->setEnabled(idle);
     recentButton_->setEnabled(!recentFiles_.isEmpty() && idle);
-    ui_->fitButton->setEnabled(session_.Curve().has_value() && !commandsHeld_);
+    ui_->fitButton->setEnabled(session_.Curve() != nullptr && !commandsHeld_ &&
+                               !session_.IsReading());
     ui_->windowButton->setEnabled(!commandsHeld_);
     // A β typed into the list could open its box inside another page's command.
     ui_->seriesPanel->setEnabled(!commandsHeld_);
     const std::optional<analysis::FitResult>& result = Result();
     const bool seriesFitted = SeriesFitResult().has_value();
     ui_->exportButton->setEnabled((IsSeries() ? seriesFitted : result.has_value()) && idle);
-    saveSessionAction_->setEnabled(session_.Curve().has_value());
+    saveSessionAction_->setEnabled(session_.Curve() != nullptr);
     // The constructor's settings come before its menu.
     if (copyCommandAction_ != nullptr) {
         copyCommandAction_->setEnabled(result.has_value() && !IsSeries() &&
@@ -682,7 +692,7 @@ void AnalysisPage::SendToCalculation() {
 }
 
 void AnalysisPage::dragEnterEvent(QDragEnterEvent* event) {
-    if (!commandsHeld_ && !IsFitting() && DroppedFiles(event->mimeData())) {
+    if (!commandsHeld_ && !IsBusy() && DroppedFiles(event->mimeData())) {
         event->acceptProposedAction();
     }
 }

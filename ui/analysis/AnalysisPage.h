@@ -135,17 +135,25 @@ public:
     AnalysisSession& Session() { return session_; }
     const AnalysisSession& Session() const { return session_; }
 
-    // Reads the file with the page's reading options, as ファイルを開く does with the chosen file.
-    // A file that cannot be read gives the error box and leaves the page as it was.
+    // Reads the file with the page's reading options, as ファイルを開く does with the chosen file,
+    // on a worker: the page is busy meanwhile (IsBusy), with the progress display and its Cancel,
+    // as during a fit. A file that cannot be read gives the error box and leaves the page as it
+    // was.
     void OpenFile(const QString& path);
     // Reads the files, each a curve or a sequence file's TL records, as ファイルを開く does with
     // the files chosen: one curve as OpenFile, more a series. A file that cannot be read gives
     // the error box and leaves the page as it was.
     void OpenFiles(const QStringList& paths);
-    // Ends a running fit at its next question; the page shows what it showed before it. The
-    // window calls this when it closes.
+    // Ends a running fit at its next question; the page shows what it showed before it.
     void CancelFit() { session_.CancelFit(); }
+    // Ends a running fit, and a read at once. The window calls this when it closes.
+    void Cancel() {
+        session_.CancelRead();
+        session_.CancelFit();
+    }
     bool IsFitting() const { return session_.IsFitting(); }
+    // A fit or a read of files runs: what would replace the curves or act on them waits.
+    bool IsBusy() const { return session_.IsBusy(); }
     // While the window runs a command of another page that lets events through, the page's
     // commands wait: its buttons are disabled and what would start a command (a drop, a changed
     // reading option, OpenFile) is refused, so that no box of this page opens inside the other
@@ -159,7 +167,7 @@ public:
     QString CurvePath() const { return session_.Paths().value(0); }
 
     // What the page holds, for reading: the curve, of a series the one shown, and its fit.
-    const std::optional<analysis::MeasuredCurve>& Curve() const { return session_.Curve(); }
+    const analysis::MeasuredCurve* Curve() const { return session_.Curve(); }
     const std::optional<analysis::FitResult>& Result() const { return session_.Result(); }
     // The highlighted peak, from 0, or -1.
     int SelectedPeak() const;
@@ -177,7 +185,7 @@ signals:
     void CalculationRequested(const vorn::CalculationTexts& texts);
     // A fit has ended, with a result, an error or a cancel.
     void FitEnded();
-    // IsFitting() has changed: a fit started, ended or was dropped for another one or a new file.
+    // IsBusy() has changed: a fit or a read started, ended or was dropped for another one.
     void BusyChanged(bool busy);
     // windowButton was pressed: the page asks to go into a window of its own, or back to its tab.
     void OwnWindowRequested(bool own);

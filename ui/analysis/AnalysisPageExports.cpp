@@ -147,9 +147,9 @@ QString AnalysisPage::ProposedExportPath(const QString& dataPath, const QString&
 void AnalysisPage::Export(ExportKind kind) {
     RunCommand([this, kind] {
         const std::optional<analysis::FitResult>& result = Result();
-        const std::optional<analysis::MeasuredCurve>& curve = Curve();
+        const analysis::MeasuredCurve* curve = Curve();
         const bool ofSeries = IsSeriesExport(kind);
-        const bool ready = kind == ExportKind::Session ? curve.has_value()
+        const bool ready = kind == ExportKind::Session ? curve != nullptr
                            : ofSeries                  ? SeriesFitResult().has_value()
                                                        : result && curve;
         if (!ready) {

@@ -10,8 +10,8 @@
 #include "results/NumberText.h"
 #include "ui/analysis/AnalysisTask.h"
 #include "ui/analysis/PageSettings.h"
+#include "ui/analysis/ReadingTask.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <algorithm>
@@ -45,30 +45,6 @@ bool SameRecords(const std::vector<AnalysisSession::OpenedCurve>& a,
         });
 }
 
-bool SamePoints(const std::vector<AnalysisSession::OpenedCurve>& a,
-                const std::vector<AnalysisSession::OpenedCurve>& b) {
-    return SameRecords(a, b) &&
-           std::equal(
-               a.begin(), a.end(), b.begin(), b.end(),
-               [](const AnalysisSession::OpenedCurve& x, const AnalysisSession::OpenedCurve& y) {
-                   return x.curve.temperatures == y.curve.temperatures &&
-                          x.curve.values == y.curve.values;
-               });
-}
-
-// What tells the curves' points apart, for a record kept while the file may change.
-QByteArray PointsDigest(const std::vector<AnalysisSession::OpenedCurve>& curves) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const AnalysisSession::OpenedCurve& c : curves) {
-        for (const std::vector<double>* column : {&c.curve.temperatures, &c.curve.values}) {
-            hash.addData(QByteArrayView(reinterpret_cast<const char*>(column->data()),
-                                        static_cast<qsizetype>(column->size() * sizeof(double))));
-        }
-        hash.addData(QByteArray::fromStdString(c.curve.record));
-    }
-    return hash.result();
-}
-
 // The text of a stage of a fit as the progress display names it.
 QString StageText(const analysis::StageProgress& stage) {
     const QString steps =
@@ -96,12 +72,12 @@ QString StageText(const analysis::StageProgress& stage) {
 } // namespace
 
 AnalysisSession::AnalysisSession(QObject* parent)
-    : QObject(parent), heatingRate_(TextOf(analysis::DefaultHeatingRate)),
-      area_(TextOf(analysis::DefaultArea)) {
+    : QObject(parent), curves_(std::make_shared<const std::vector<OpenedCurve>>()),
+      heatingRate_(TextOf(analysis::DefaultHeatingRate)), area_(TextOf(analysis::DefaultArea)) {
     // The time since the fit started, every second, whether the fit tells anything or not.
     clockTimer_.setInterval(1000);
     connect(&clockTimer_, &QTimer::timeout, this, [this] {
-        if (task_ != nullptr) {
+        if (task_ != nullptr || readingTask_ != nullptr) {
             ShowProgress(progressText_, progress_.fraction);
         }
     });
@@ -113,15 +89,27 @@ AnalysisSession::~AnalysisSession() {
     for (AnalysisTask* task : findChildren<AnalysisTask*>()) {
         task->RequestStop();
     }
+    for (ReadingTask* task : findChildren<ReadingTask*>()) {
+        task->RequestStop();
+    }
 }
 
 void AnalysisSession::Open(const QStringList& paths) {
-    if (!paths.isEmpty() && (paths != paths_ || curves_.empty())) {
+    if (!paths.isEmpty() && (paths != paths_ || curves_->empty())) {
+        CancelRead();
         Load(paths, std::nullopt);
     }
 }
 
-void AnalysisSession::OpenSeriesList(const QString& listPath) {
+void AnalysisSession::StartOpen(const QStringList& paths) {
+    if (!paths.isEmpty() && (paths != paths_ || curves_->empty())) {
+        StartReading(Prepare(paths, std::nullopt));
+    }
+}
+
+// The lines of a series list, in their order, and its files.
+std::vector<analysis::SeriesListEntry> AnalysisSession::ListedValues(const QString& listPath,
+                                                                     QStringList& paths) {
     QFile file(listPath);
     if (!file.open(QIODevice::ReadOnly)) {
         throw analysis::EAnalysisError(
@@ -132,9 +120,9 @@ void AnalysisSession::OpenSeriesList(const QString& listPath) {
         throw analysis::EAnalysisError(
             analysis::messages::FillAll(analysis::messages::ListNotText, {LocalPath(listPath)}));
     }
-    const std::vector<analysis::SeriesListEntry> entries =
+    std::vector<analysis::SeriesListEntry> entries =
         analysis::ReadSeriesList(text.toStdString(), LocalPath(listPath));
-    QStringList paths;
+    paths.clear();
     for (const analysis::SeriesListEntry& entry : entries) {
         paths.append(QFile::decodeName(QByteArray::fromStdString(entry.file)));
     }
@@ -142,22 +130,30 @@ void AnalysisSession::OpenSeriesList(const QString& listPath) {
         throw analysis::EAnalysisError(analysis::messages::FillAll(
             analysis::messages::ListWithoutCurves, {LocalPath(listPath)}));
     }
-    Load(paths, std::nullopt);
-    // The curves come in the order of the list's lines, a sequence file's records together.
-    std::size_t curve = 0;
-    for (std::size_t line = 0; line < entries.size(); ++line) {
-        for (; curve < curves_.size() && curves_[curve].path == paths[static_cast<qsizetype>(line)];
-             ++curve) {
-            typedRates_[curve] = entries[line].heatingRate;
-            givenAreas_[curve] = entries[line].area;
-            windows_[curve] = entries[line].window;
-        }
-    }
-    emit SettingsChanged();
+    return entries;
+}
+
+void AnalysisSession::OpenSeriesList(const QString& listPath) {
+    QStringList paths;
+    auto listed = ListedValues(listPath, paths);
+    CancelRead();
+    Opening opening = Prepare(paths, std::nullopt);
+    opening.listed = std::move(listed);
+    CurvesRead read = ReadingTask::Read(paths, opening.options);
+    Take(std::move(opening), std::move(read));
+}
+
+void AnalysisSession::StartOpenSeriesList(const QString& listPath) {
+    QStringList paths;
+    auto listed = ListedValues(listPath, paths);
+    Opening opening = Prepare(paths, std::nullopt);
+    opening.listed = std::move(listed);
+    StartReading(std::move(opening));
 }
 
 void AnalysisSession::SetReading(const analysis::ReadOptions& options) {
-    if (curves_.empty()) {
+    CancelRead();
+    if (curves_->empty()) {
         reading_ = options;
         emit SettingsChanged();
         return;
@@ -165,27 +161,40 @@ void AnalysisSession::SetReading(const analysis::ReadOptions& options) {
     Load(paths_, options);
 }
 
-void AnalysisSession::Load(const QStringList& paths, std::optional<analysis::ReadOptions> given,
-                           const CurveRecord* record) {
-    const bool sameFiles = !curves_.empty() && paths == paths_;
+void AnalysisSession::StartSetReading(const analysis::ReadOptions& options) {
+    if (curves_->empty()) {
+        SetReading(options);
+        return;
+    }
+    StartReading(Prepare(paths_, options));
+}
+
+AnalysisSession::Opening AnalysisSession::Prepare(const QStringList& paths,
+                                                  std::optional<analysis::ReadOptions> given,
+                                                  const CurveRecord* record) const {
+    const bool sameFiles = !curves_->empty() && paths == paths_;
     // The record the files are opened with: the one given, theirs while they are open, the one
     // kept for them; files opened for the first time start from the defaults, and the first of
     // all from what was chosen before it.
-    CurveRecord incoming;
+    Opening opening;
+    opening.paths = paths;
+    opening.recordGiven = record != nullptr;
+    CurveRecord& incoming = opening.record;
     if (record != nullptr) {
         incoming = *record;
     } else if (sameFiles) {
         incoming = CurrentRecord();
     } else if (const auto kept = records_.find(KeyOf(paths)); kept != records_.end()) {
         incoming = kept->second;
-    } else if (curves_.empty()) {
+    } else if (curves_->empty()) {
         incoming = CurrentRecord();
         incoming.ForgetFit();
         incoming.typedRates.clear();
         incoming.givenAreas.clear();
         incoming.windows.clear();
     }
-    analysis::ReadOptions options = given.value_or(incoming.reading);
+    analysis::ReadOptions& options = opening.options;
+    options = given.value_or(incoming.reading);
     if (options.temperatureColumn.has_value() != options.valueColumn.has_value()) {
         options.temperatureColumn.reset();
         options.valueColumn.reset();
@@ -194,17 +203,43 @@ void AnalysisSession::Load(const QStringList& paths, std::optional<analysis::Rea
         throw analysis::EAnalysisError(SameColumns);
     }
     options.decimalSeparator = DecimalSeparator();
+    return opening;
+}
+
+void AnalysisSession::Load(const QStringList& paths, std::optional<analysis::ReadOptions> given,
+                           const CurveRecord* record) {
+    Opening opening = Prepare(paths, given, record);
     // Read first: a file that cannot be read changes nothing.
-    std::vector<OpenedCurve> curves;
-    for (const QString& path : paths) {
-        for (analysis::MeasuredCurve& curve : analysis::ReadCurvesFile(LocalPath(path), options)) {
-            curves.push_back({std::move(curve), path});
+    CurvesRead read = ReadingTask::Read(paths, opening.options);
+    Take(std::move(opening), std::move(read));
+}
+
+void AnalysisSession::Take(Opening opening, CurvesRead read) {
+    const QStringList& paths = opening.paths;
+    const bool sameFiles = !curves_->empty() && paths == paths_;
+    std::vector<OpenedCurve>& curves = read.curves;
+    // The curves come in the order of the list's lines, a sequence file's records together.
+    const auto takeListed = [&] {
+        if (opening.listed.empty()) {
+            return;
         }
-    }
+        std::size_t curve = 0;
+        for (std::size_t line = 0; line < opening.listed.size(); ++line) {
+            for (; curve < curves_->size() &&
+                   (*curves_)[curve].path == paths[static_cast<qsizetype>(line)];
+                 ++curve) {
+                typedRates_[curve] = opening.listed[line].heatingRate;
+                givenAreas_[curve] = opening.listed[line].area;
+                windows_[curve] = opening.listed[line].window;
+            }
+        }
+    };
     // Options that give the same points (the automatic columns named as they are) keep the fit
     // and the table: nothing the user sees has changed.
-    if (sameFiles && record == nullptr && SamePoints(curves, curves_)) {
-        reading_ = options;
+    if (sameFiles && !opening.recordGiven && read.digest == pointsDigest_ &&
+        SameRecords(curves, *curves_)) {
+        reading_ = opening.options;
+        takeListed();
         emit SettingsChanged();
         return;
     }
@@ -212,15 +247,19 @@ void AnalysisSession::Load(const QStringList& paths, std::optional<analysis::Rea
     if (!sameFiles) {
         RememberRecord();
     }
-    const QByteArray digest = PointsDigest(curves);
-    incoming.reading = options;
+    CurveRecord& incoming = opening.record;
+    // The open files read again keep what was chosen for them while they were read.
+    if (sameFiles && !opening.recordGiven) {
+        incoming = CurrentRecord();
+    }
+    incoming.reading = opening.options;
     // A fit, and what was told of its peaks, belong to the points it was of.
-    if (incoming.points != digest) {
+    if (incoming.points != read.digest) {
         incoming.ForgetFit();
     }
-    incoming.points = digest;
+    incoming.points = read.digest;
     if (incoming.typedRates.size() != curves.size() ||
-        (sameFiles && !SameRecords(curves, curves_))) {
+        (sameFiles && !SameRecords(curves, *curves_))) {
         incoming.typedRates.assign(curves.size(), std::nullopt);
         incoming.givenAreas.assign(curves.size(), std::nullopt);
         incoming.windows.assign(curves.size(), {});
@@ -228,15 +267,15 @@ void AnalysisSession::Load(const QStringList& paths, std::optional<analysis::Rea
     incoming.givenAreas.resize(curves.size());
     incoming.windows.resize(curves.size());
     paths_ = paths;
-    curves_ = std::move(curves);
+    curves_ = std::make_shared<const std::vector<OpenedCurve>>(std::move(curves));
     shown_ = 0;
-    curve_ = curves_.front().curve;
     TakeRecord(std::move(incoming));
+    takeListed();
     // A results file saved by Vorn tells the heating rate and the area of its calculation. They
     // belong to that file: the next file without them gets back the user's own values, unless
     // the user has typed others since. A series' curves each have their own from their files, and
     // the fields hold the user's.
-    const analysis::MeasuredCurve* alone = IsSeries() ? nullptr : &*curve_;
+    const analysis::MeasuredCurve* alone = IsSeries() ? nullptr : Curve();
     TakeFileValue(heatingRate_, alone ? alone->heatingRate : std::nullopt, heatingRateFromFile_);
     TakeFileValue(area_, alone ? alone->area : std::nullopt, areaFromFile_);
     TakeFileUnit();
@@ -244,6 +283,75 @@ void AnalysisSession::Load(const QStringList& paths, std::optional<analysis::Rea
     // The views find their rows again before anything shows the settings.
     emit CurvesChanged();
     emit SettingsChanged();
+}
+
+void AnalysisSession::StartReading(Opening opening) {
+    DropReading();
+    auto* task = new ReadingTask(opening.paths, opening.options, this);
+    readingTask_ = task;
+    opening_ = std::move(opening);
+    connect(task, &ReadingTask::FilesRead, this, [this](int done, int total) {
+        ShowProgress(QStringLiteral("読み込み中  ファイル %1 / %2").arg(done).arg(total),
+                     static_cast<double>(done) / total);
+    });
+    connect(task, &ReadingTask::Finished, this, [this, task] { FinishReading(task); });
+    fitClock_.start();
+    const int files = static_cast<int>(opening_->paths.size());
+    progressText_ = files > 1 ? QStringLiteral("読み込み中  ファイル 0 / %1").arg(files)
+                              : QStringLiteral("読み込み中");
+    progress_ = {progressText_, files > 1 ? std::optional(0.0) : std::nullopt};
+    clockTimer_.start();
+    if (task_ == nullptr) {
+        emit BusyChanged(true);
+    }
+    emit ProgressChanged();
+}
+
+void AnalysisSession::CancelRead() {
+    if (readingTask_ == nullptr) {
+        return;
+    }
+    DropReading();
+    emit ReadEnded({});
+}
+
+void AnalysisSession::DropReading() {
+    if (readingTask_ == nullptr) {
+        return;
+    }
+    // The read ends within moments, and its task with it; nothing waits for it here.
+    readingTask_->RequestStop();
+    disconnect(readingTask_, nullptr, this, nullptr);
+    connect(readingTask_, &ReadingTask::Finished, readingTask_, &QObject::deleteLater);
+    readingTask_ = nullptr;
+    opening_.reset();
+    if (task_ == nullptr) {
+        clockTimer_.stop();
+        emit BusyChanged(false);
+    }
+}
+
+void AnalysisSession::FinishReading(ReadingTask* task) {
+    ReadOutcome outcome = task->TakeOutcome();
+    task->deleteLater();
+    readingTask_ = nullptr;
+    Opening opening = std::move(*opening_);
+    opening_.reset();
+    if (task_ == nullptr) {
+        clockTimer_.stop();
+    }
+    std::string error = outcome.error;
+    if (outcome.read) {
+        try {
+            Take(std::move(opening), std::move(*outcome.read));
+        } catch (const std::bad_alloc&) {
+            error = messages::OutOfMemory;
+        }
+    }
+    if (task_ == nullptr) {
+        emit BusyChanged(false);
+    }
+    emit ReadEnded(error);
 }
 
 CurveRecord AnalysisSession::CurrentRecord() const {
@@ -286,21 +394,21 @@ void AnalysisSession::TakeRecord(CurveRecord record) {
     series_.reset();
     seriesLines_.clear();
     peaks_ = {};
-    if (IsSeries() && record.series && record.series->curves.size() == curves_.size()) {
+    if (IsSeries() && record.series && record.series->curves.size() == curves_->size()) {
         series_ = std::move(record.series);
-        for (std::size_t i = 0; i < curves_.size(); ++i) {
-            seriesLines_.push_back(LinesOfFit(curves_[i].curve, series_->curves[i].fit));
+        for (std::size_t i = 0; i < curves_->size(); ++i) {
+            seriesLines_.push_back(LinesOfFit((*curves_)[i].curve, series_->curves[i].fit));
         }
         ShowFitOfCurve();
     } else if (!IsSeries() && record.result) {
         result_ = std::move(record.result);
-        lines_ = LinesOfFit(*curve_, *result_);
+        lines_ = LinesOfFit(*Curve(), *result_);
         peaks_ = std::move(record.peaks);
     }
 }
 
 void AnalysisSession::RememberRecord() {
-    if (curves_.empty()) {
+    if (curves_->empty()) {
         return;
     }
     const QString key = KeyOf(paths_);
@@ -330,9 +438,9 @@ void AnalysisSession::TakeFileUnit() {
     }
     // Curves whose files disagree, or of which one says nothing, leave the unit to the user: each
     // curve that says its unit keeps its own (UnitOfCurve), the others take the user's.
-    const std::optional<analysis::CurrentUnit> said = curves_.front().curve.unit;
+    const std::optional<analysis::CurrentUnit> said = curves_->front().curve.unit;
     const bool agree =
-        said && std::all_of(curves_.begin(), curves_.end(),
+        said && std::all_of(curves_->begin(), curves_->end(),
                             [&](const OpenedCurve& c) { return c.curve.unit == said; });
     if (agree) {
         unitFromFile_ = FileUnit{unitFromFile_ ? unitFromFile_->user : unit_, *said};
@@ -344,11 +452,10 @@ void AnalysisSession::TakeFileUnit() {
 }
 
 void AnalysisSession::ShowCurve(int curve) {
-    if (curve == shown_ || curve < 0 || curve >= static_cast<int>(curves_.size())) {
+    if (curve == shown_ || curve < 0 || curve >= static_cast<int>(curves_->size())) {
         return;
     }
     shown_ = curve;
-    curve_ = curves_[static_cast<std::size_t>(curve)].curve;
     ShowFitOfCurve();
     emit ShownCurveChanged(curve);
 }
@@ -424,7 +531,7 @@ analysis::FitRange AnalysisSession::FitRangeOfFields() const {
 
 std::optional<double> AnalysisSession::OwnHeatingRate(int curve) const {
     const auto at = static_cast<std::size_t>(curve);
-    return typedRates_[at] ? typedRates_[at] : curves_[at].curve.heatingRate;
+    return typedRates_[at] ? typedRates_[at] : (*curves_)[at].curve.heatingRate;
 }
 
 bool AnalysisSession::HeatingRateTyped(int curve) const {
@@ -432,7 +539,7 @@ bool AnalysisSession::HeatingRateTyped(int curve) const {
 }
 
 void AnalysisSession::SetCurveHeatingRate(int curve, std::optional<double> rate) {
-    if (curve < 0 || curve >= static_cast<int>(curves_.size())) {
+    if (curve < 0 || curve >= static_cast<int>(curves_->size())) {
         return;
     }
     typedRates_[static_cast<std::size_t>(curve)] = rate;
@@ -444,7 +551,7 @@ const analysis::WindowConditions& AnalysisSession::CurveWindow(int curve) const 
 }
 
 void AnalysisSession::SetCurveWindow(int curve, const analysis::WindowConditions& window) {
-    if (curve < 0 || curve >= static_cast<int>(curves_.size())) {
+    if (curve < 0 || curve >= static_cast<int>(curves_->size())) {
         return;
     }
     windows_[static_cast<std::size_t>(curve)] = window;
@@ -457,15 +564,15 @@ void AnalysisSession::SetRelaxation(const analysis::RelaxationSettings& relaxati
 }
 
 std::string AnalysisSession::ReportName(int curve) const {
-    const OpenedCurve& c = curves_[static_cast<std::size_t>(curve)];
+    const OpenedCurve& c = (*curves_)[static_cast<std::size_t>(curve)];
     return LocalPath(c.path) + c.curve.record;
 }
 
 std::vector<analysis::SeriesCurve> AnalysisSession::SeriesCurves(double fieldRate) const {
     std::vector<analysis::SeriesCurve> series;
-    for (int i = 0; i < static_cast<int>(curves_.size()); ++i) {
+    for (int i = 0; i < static_cast<int>(curves_->size()); ++i) {
         const auto at = static_cast<std::size_t>(i);
-        analysis::MeasuredCurve curve = curves_[at].curve;
+        analysis::MeasuredCurve curve = (*curves_)[at].curve;
         curve.unit = UnitOfCurve(curve);
         const std::optional<double> area = givenAreas_[at] ? givenAreas_[at] : curve.area;
         series.push_back({std::move(curve),
@@ -534,11 +641,11 @@ void AnalysisSession::SetMethod(analysis::SeriesMethod method) {
 }
 
 std::optional<AnalysisSession::FitSource> AnalysisSession::NextFitSource() const {
-    if (!curve_ || IsSeries()) {
+    if (Curve() == nullptr || IsSeries()) {
         return std::nullopt;
     }
-    return FitSource{paths_.front(), curve_->record, reading_,
-                     rangeFrom_,     rangeTo_,       SettingsOfFit()};
+    return FitSource{paths_.front(), Curve()->record, reading_,
+                     rangeFrom_,     rangeTo_,        SettingsOfFit()};
 }
 
 analysis::FitSettings AnalysisSession::SettingsOfFit() const {
@@ -705,7 +812,7 @@ const FitLines* AnalysisSession::LinesOfCurve(int curve) const {
 }
 
 void AnalysisSession::Fit() {
-    if (!curve_) {
+    if (Curve() == nullptr || IsReading()) {
         return;
     }
     analysis::FitSettings settings = SettingsOfFit();
@@ -728,8 +835,10 @@ void AnalysisSession::Fit() {
         progressText_ = QStringLiteral("解析中");
         progress_ = {progressText_, std::nullopt};
         runningSource_ =
-            FitSource{paths_.front(), curve_->record, reading_, rangeFrom_, rangeTo_, settings};
-        StartTask(new AnalysisTask(*curve_, std::move(settings), this));
+            FitSource{paths_.front(), Curve()->record, reading_, rangeFrom_, rangeTo_, settings};
+        // The curve shown, shared with the task: the task keeps all the curves it is one of.
+        StartTask(new AnalysisTask(std::shared_ptr<const analysis::MeasuredCurve>(curves_, Curve()),
+                                   std::move(settings), this));
     }
 }
 
@@ -738,8 +847,7 @@ void AnalysisSession::StartTask(AnalysisTask* task) {
     connect(task, &AnalysisTask::Progressed, this, &AnalysisSession::ShowFitProgress);
     connect(task, &AnalysisTask::StageReached, this, &AnalysisSession::ShowStage);
     connect(task, &AnalysisTask::CurvesDone, this, &AnalysisSession::ShowCurvesDone);
-    connect(task, &AnalysisTask::Finished, this,
-            [this, task](const AnalysisOutcome& outcome) { Finish(task, outcome); });
+    connect(task, &AnalysisTask::Finished, this, [this, task] { Finish(task); });
     clockTimer_.start();
     emit BusyChanged(true);
     emit ProgressChanged();
@@ -832,7 +940,8 @@ void AnalysisSession::ShowCurvesDone(int done, int total) {
     }
 }
 
-void AnalysisSession::Finish(AnalysisTask* task, const AnalysisOutcome& outcome) {
+void AnalysisSession::Finish(AnalysisTask* task) {
+    AnalysisOutcome outcome = task->TakeOutcome();
     task->deleteLater();
     task_ = nullptr;
     clockTimer_.stop();
@@ -844,13 +953,13 @@ void AnalysisSession::Finish(AnalysisTask* task, const AnalysisOutcome& outcome)
         }
         peaks_.kinetics.clear();
         peaks_.starts.clear();
-        result_ = outcome.fit;
+        result_ = std::move(outcome.fit);
         shownSource_ = std::exchange(runningSource_, std::nullopt);
-        lines_ = outcome.lines;
+        lines_ = std::move(outcome.lines);
         emit ResultChanged();
     } else if (outcome.series) {
-        series_ = outcome.series;
-        seriesLines_ = outcome.seriesLines;
+        series_ = std::move(outcome.series);
+        seriesLines_ = std::move(outcome.seriesLines);
         ShowFitOfCurve();
         emit ResultChanged();
     }
@@ -860,8 +969,8 @@ void AnalysisSession::Finish(AnalysisTask* task, const AnalysisOutcome& outcome)
 
 std::vector<KeptRecord> AnalysisSession::Records() const {
     std::vector<KeptRecord> records;
-    const QString open = curves_.empty() ? QString() : KeyOf(paths_);
-    if (!curves_.empty()) {
+    const QString open = curves_->empty() ? QString() : KeyOf(paths_);
+    if (!curves_->empty()) {
         records.push_back({paths_, CurrentRecord()});
     }
     for (const QString& key : recordOrder_) {

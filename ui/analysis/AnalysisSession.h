@@ -7,9 +7,11 @@
 #include "analysis/ReadMeasuredCurve.h"
 #include "analysis/RelaxationSeries.h"
 #include "analysis/SeriesFit.h"
+#include "analysis/SeriesList.h"
 #include "ui/analysis/CurveRecord.h"
 #include "ui/analysis/FitChoices.h"
 #include "ui/analysis/FitLines.h"
+#include "ui/analysis/OpenedCurve.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -18,6 +20,7 @@
 #include <QTimer>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,7 +29,9 @@
 namespace vorn {
 
 class AnalysisTask;
+class ReadingTask;
 struct AnalysisOutcome;
+struct CurvesRead;
 struct PageSettings;
 
 // One analysis of the 解析 page as a document, as LabPlot keeps a fit: the curves opened (one, or
@@ -49,11 +54,7 @@ class AnalysisSession final : public QObject {
     Q_OBJECT
 
 public:
-    // A curve as read, and the file it came from.
-    struct OpenedCurve {
-        analysis::MeasuredCurve curve;
-        QString path;
-    };
+    using OpenedCurve = vorn::OpenedCurve;
     // What a running fit says of itself: a text for the progress display (its stage, where it is
     // in it, the time since it started) and, where the stage knows it, the fraction done.
     struct Progress {
@@ -72,14 +73,30 @@ public:
     // The curves a series' list file names (analysis/SeriesList.h), opened as a series, each
     // with the β (and the area) the list gives it, as typed for it. Throws the list's messages.
     void OpenSeriesList(const QString& listPath);
+    // The same on a worker, so that the window goes on meanwhile: ReadEnded tells how it ended,
+    // after CurvesChanged when the files were read. What the read throws changes nothing; a read
+    // that is cancelled or replaced by another open changes nothing either.
+    void StartOpen(const QStringList& paths);
+    void StartOpenSeriesList(const QString& listPath);
+    // The open files read again with other options on a worker, as SetReading reads them.
+    void StartSetReading(const analysis::ReadOptions& options);
+    // Ends a running read at once: the session keeps what it had.
+    void CancelRead();
+    bool IsReading() const { return readingTask_ != nullptr; }
+    // A fit or a read is running.
+    bool IsBusy() const { return IsFitting() || IsReading(); }
+
     // The files opened together; a series' exports are named after the first.
     const QStringList& Paths() const { return paths_; }
-    const std::vector<OpenedCurve>& Curves() const { return curves_; }
-    bool IsSeries() const { return curves_.size() > 1; }
+    const std::vector<OpenedCurve>& Curves() const { return *curves_; }
+    bool IsSeries() const { return curves_->size() > 1; }
     // The curve shown in detail, of a series the one chosen; from 0, -1 before the first file.
-    int ShownCurve() const { return curves_.empty() ? -1 : shown_; }
+    int ShownCurve() const { return curves_->empty() ? -1 : shown_; }
     void ShowCurve(int curve);
-    const std::optional<analysis::MeasuredCurve>& Curve() const { return curve_; }
+    // The curve shown, one of Curves(); null before the first file.
+    const analysis::MeasuredCurve* Curve() const {
+        return curves_->empty() ? nullptr : &(*curves_)[static_cast<std::size_t>(shown_)].curve;
+    }
 
     // How the files are read: the columns (both given or both automatic) and degrees Celsius.
     // The open files are read again at once; options they cannot be read with throw and leave
@@ -239,12 +256,16 @@ signals:
     // by the record of the files opened, or by the choices of the peaks, whose fit has the
     // table's count.
     void SettingsChanged();
-    // IsFitting() has changed: a fit started, ended or was dropped for another one or a new file.
+    // IsBusy() has changed: a fit or a read started, ended or was dropped for another one.
     void BusyChanged(bool busy);
     void ProgressChanged();
     // A fit has ended, after its result if it gave one: `error` is the message of a fit that
     // failed, empty for a result and for a cancel.
     void FitEnded(const std::string& error);
+    // A read started by StartOpen, StartOpenSeriesList or StartSetReading has ended, after
+    // CurvesChanged if it read the files: `error` is the message of a read that failed, empty
+    // for curves and for a cancel.
+    void ReadEnded(const std::string& error);
 
 private:
     // A value a saved file gave a field: what the user had typed, and what the file put there.
@@ -258,10 +279,30 @@ private:
         analysis::CurrentUnit shown;
     };
 
-    // Reads `paths` with the options given, or those of their record; `given` a record to open
-    // them with instead of the one kept for them.
+    // What an open reads, and what it opens the files with once they are read: the options, the
+    // record they come with, a series list's β and areas.
+    struct Opening {
+        QStringList paths;
+        analysis::ReadOptions options;
+        CurveRecord record;
+        bool recordGiven = false;
+        std::vector<analysis::SeriesListEntry> listed;
+    };
+    // The opening of `paths` with the options given, or those of their record; `given` a record
+    // to open them with instead of the one kept for them. Throws for options that name one
+    // column twice.
+    Opening Prepare(const QStringList& paths, std::optional<analysis::ReadOptions> options,
+                    const CurveRecord* given = nullptr) const;
+    // Reads `paths` at once, as Prepare opens them.
     void Load(const QStringList& paths, std::optional<analysis::ReadOptions> options,
               const CurveRecord* given = nullptr);
+    // Opens the curves read for `opening`.
+    void Take(Opening opening, CurvesRead read);
+    static std::vector<analysis::SeriesListEntry> ListedValues(const QString& listPath,
+                                                               QStringList& paths);
+    void StartReading(Opening opening);
+    void DropReading();
+    void FinishReading(ReadingTask* task);
     CurveRecord CurrentRecord() const;
     void TakeRecord(CurveRecord record);
     void RememberRecord();
@@ -279,12 +320,12 @@ private:
     void ShowStage(const analysis::StageProgress& stage);
     void ShowCurvesDone(int done, int total);
     void ShowProgress(const QString& text, std::optional<double> fraction);
-    void Finish(AnalysisTask* task, const AnalysisOutcome& outcome);
+    void Finish(AnalysisTask* task);
 
     QStringList paths_;
-    std::vector<OpenedCurve> curves_;
+    // Shared with a fit of a curve alone, which reads it on its thread: replaced, never changed.
+    std::shared_ptr<const std::vector<OpenedCurve>> curves_;
     int shown_ = 0;
-    std::optional<analysis::MeasuredCurve> curve_;
 
     // The record of the files open, in parts (CurrentRecord joins them).
     analysis::ReadOptions reading_;
@@ -321,6 +362,8 @@ private:
     // What the running fit and the fit shown were made of, for a curve alone.
     std::optional<FitSource> runningSource_;
     std::optional<FitSource> shownSource_;
+    ReadingTask* readingTask_ = nullptr;
+    std::optional<Opening> opening_;
     Progress progress_;
     // The progress text without the time, which the clock's timer adds every second.
     QString progressText_;

@@ -40,11 +40,11 @@ private:
     std::atomic<bool> stop_{false};
 };
 
-AnalysisTask::AnalysisTask(analysis::MeasuredCurve curve, analysis::FitSettings settings,
-                           QObject* parent)
+AnalysisTask::AnalysisTask(std::shared_ptr<const analysis::MeasuredCurve> curve,
+                           analysis::FitSettings settings, QObject* parent)
     : QObject(parent), observer_(std::make_shared<Observer>(this)) {
     Start([curve = std::move(curve), settings = std::move(settings), observer = observer_] {
-        return RunFit(curve, settings, observer.get());
+        return RunFit(*curve, settings, observer.get());
     });
 }
 
@@ -59,14 +59,22 @@ AnalysisTask::AnalysisTask(std::vector<analysis::SeriesCurve> curves,
 }
 
 template <typename Job> void AnalysisTask::Start(Job job) {
-    connect(&watcher_, &QFutureWatcher<AnalysisOutcome>::finished, this,
-            [this] { emit Finished(watcher_.result()); });
+    connect(&watcher_, &QFutureWatcher<AnalysisOutcome>::finished, this, &AnalysisTask::Finished);
     watcher_.setFuture(QtConcurrent::run(std::move(job)));
 }
 
 AnalysisTask::~AnalysisTask() {
-    RequestStop();
-    watcher_.waitForFinished();
+    // A future whose result was taken is no longer valid, and would be waited for for ever; its
+    // thread had ended before.
+    if (!taken_) {
+        RequestStop();
+        watcher_.waitForFinished();
+    }
+}
+
+AnalysisOutcome AnalysisTask::TakeOutcome() {
+    taken_ = true;
+    return watcher_.future().takeResult();
 }
 
 void AnalysisTask::RequestStop() {

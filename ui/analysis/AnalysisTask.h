@@ -33,15 +33,16 @@ struct AnalysisOutcome {
 
 // Runs one fit, of a curve or of a series (analysis::FitSeries, which fits its curves in
 // parallel), on a thread of Qt's pool, so that the window's event loop goes on meanwhile. Where a
-// curve's fit is arrives by Progressed and StageReached, a series' curves done by CurvesDone, the
-// outcome by Finished, all on the thread that made the task. The task holds its own copies of the
-// curves and the settings.
+// curve's fit is arrives by Progressed and StageReached, a series' curves done by CurvesDone, its
+// end by Finished, all on the thread that made the task. The task holds its own copies of the
+// settings and of a series' curves; a curve alone it shares with the session, which never changes
+// a curve it has read: a copy of a curve of 10^7 points would cost 240 MB.
 class AnalysisTask final : public QObject {
     Q_OBJECT
 
 public:
-    AnalysisTask(analysis::MeasuredCurve curve, analysis::FitSettings settings,
-                 QObject* parent = nullptr);
+    AnalysisTask(std::shared_ptr<const analysis::MeasuredCurve> curve,
+                 analysis::FitSettings settings, QObject* parent = nullptr);
     AnalysisTask(std::vector<analysis::SeriesCurve> curves, analysis::FitSettings settings,
                  analysis::SeriesMethod method, analysis::RelaxationSettings relaxation = {},
                  QObject* parent = nullptr);
@@ -53,6 +54,9 @@ public:
     void RequestStop();
     // How the series is fitted; none for one curve.
     std::optional<analysis::SeriesMethod> Method() const { return method_; }
+    // The outcome of a fit that has Finished, once: moved out, since the residuals of a curve of
+    // 10^7 points are 80 MB.
+    AnalysisOutcome TakeOutcome();
 
     // The whole fit on the calling thread; the pool's thread runs these.
     static AnalysisOutcome RunFit(const analysis::MeasuredCurve& curve,
@@ -71,7 +75,8 @@ signals:
     // `done` of `total` curves of a series are fitted each on its own; the global method's joint
     // fit follows the last.
     void CurvesDone(int done, int total);
-    void Finished(const vorn::AnalysisOutcome& outcome);
+    // The fit has ended: its outcome is there to be taken.
+    void Finished();
 
 private:
     class Observer;
@@ -83,6 +88,7 @@ private:
     std::optional<analysis::SeriesMethod> method_;
     std::shared_ptr<Observer> observer_;
     QFutureWatcher<AnalysisOutcome> watcher_;
+    bool taken_ = false;
 };
 
 } // namespace vorn

@@ -72,7 +72,9 @@ void FitChart::ShowCurve(const std::vector<double>& temperatures,
                          const std::vector<double>& values) {
     plot_->ShowCurve(temperatures, values);
     temperatures_.clear();
-    residuals_ = {};
+    residuals_.clear();
+    fitted_.clear();
+    fit_.reset();
     strip_->Clear();
     for (ZoomableChart* chart : std::initializer_list<ZoomableChart*>{plot_, strip_}) {
         chart->SetKeptRange(std::nullopt);
@@ -80,7 +82,7 @@ void FitChart::ShowCurve(const std::vector<double>& temperatures,
 }
 
 void FitChart::ShowFit(const FitLines& lines, const std::vector<double>& temperatures,
-                       const analysis::FitResult& result) {
+                       const std::vector<double>& fitted, const analysis::FitResult& result) {
     std::vector<QString> names;
     for (std::size_t k = 0; k < result.peaks.size(); ++k) {
         names.push_back(QStringLiteral("%1: %2 %3 K")
@@ -90,10 +92,9 @@ void FitChart::ShowFit(const FitLines& lines, const std::vector<double>& tempera
     }
     plot_->ShowFit(lines.lineTemperatures, lines.lines, names, lines.standardErrors);
     temperatures_ = temperatures;
-    residuals_.residuals = lines.residuals;
-    residuals_.standardised = lines.standardised;
-    residuals_.deviance = lines.deviance;
-    counts_ = result.likelihood == analysis::Likelihood::Poisson;
+    residuals_ = lines.residuals;
+    fitted_ = fitted;
+    fit_ = result;
     ShowResiduals();
     // The points a range left out lie in the shade.
     const bool ranged = result.fitRange.lower || result.fitRange.upper;
@@ -127,15 +128,17 @@ void FitChart::ShowResiduals() {
     }
     switch (ShownResidualKind()) {
     case ResidualKind::Plain:
-        strip_->ShowResiduals(temperatures_, residuals_.residuals);
+        strip_->ShowResiduals(temperatures_, residuals_);
         break;
     case ResidualKind::Standardised:
-        strip_->ShowResiduals(temperatures_, residuals_.standardised,
-                              counts_ ? QStringLiteral("ピアソン残差")
-                                      : QStringLiteral("標準化残差"));
+        strip_->ShowResiduals(temperatures_, ScaledResiduals(*fit_, temperatures_, fitted_, false),
+                              fit_->likelihood == analysis::Likelihood::Poisson
+                                  ? QStringLiteral("ピアソン残差")
+                                  : QStringLiteral("標準化残差"));
         break;
     case ResidualKind::Deviance:
-        strip_->ShowResiduals(temperatures_, residuals_.deviance, QStringLiteral("逸脱度残差"));
+        strip_->ShowResiduals(temperatures_, ScaledResiduals(*fit_, temperatures_, fitted_, true),
+                              QStringLiteral("逸脱度残差"));
         break;
     }
 }

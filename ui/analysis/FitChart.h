@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFrame>
 
+#include <optional>
 #include <vector>
 
 namespace vorn {
@@ -34,10 +35,11 @@ public:
     void SetUnit(analysis::CurrentUnit unit);
     // A new curve without a fit.
     void ShowCurve(const std::vector<double>& temperatures, const std::vector<double>& values);
-    // The fit's lines and its band, and its residuals at the measured temperatures; the
-    // legend names each peak by its number, kinetics and Tm from `result` ("2: 一次 353.8 K").
+    // The fit's lines and its band, and its residuals at the measured temperatures, the values
+    // as fitted (AsFitted) beside them for the residuals scaled; the legend names each peak by its
+    // number, kinetics and Tm from `result` ("2: 一次 353.8 K").
     void ShowFit(const FitLines& lines, const std::vector<double>& temperatures,
-                 const analysis::FitResult& result);
+                 const std::vector<double>& fitted, const analysis::FitResult& result);
 
     enum class ResidualKind { Plain, Standardised, Deviance };
     void ShowResidualKind(ResidualKind kind);
@@ -79,10 +81,12 @@ private:
     ResidualStrip* strip_;
     QCheckBox* logScaleCheck_;
     QComboBox* residualKindBox_;
-    // What the strip shows, each kind, at the measured temperatures.
+    // What the strip shows, at the measured temperatures: the residuals, and the values fitted
+    // and the fit, from which the scaled kinds are computed when chosen.
     std::vector<double> temperatures_;
-    FitLines residuals_;
-    bool counts_ = false;
+    std::vector<double> residuals_;
+    std::vector<double> fitted_;
+    std::optional<analysis::FitResult> fit_;
 };
 
 } // namespace vorn

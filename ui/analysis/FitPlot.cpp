@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vorn {
 
@@ -24,13 +25,10 @@ constexpr double BandWidth = 1.959963984540054;
 // The share of the values' span left free above the highest of them.
 constexpr double HeadroomShare = 0.05;
 
+// A line of many points is kept thinned for the screen (PointsToKeep): a curve of 10^7 points is
+// not held again as 16 bytes a point beside the session's own.
 QList<QPointF> PointsOf(const std::vector<double>& x, const std::vector<double>& y) {
-    QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(x.size()));
-    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
-        points.append(QPointF(x[i], y[i]));
-    }
-    return points;
+    return PointsToKeep(x, y);
 }
 
 // The line's value at x, straight between its points; none outside them.
@@ -178,7 +176,47 @@ void FitPlot::ShowOtherCurves(const std::vector<OtherCurve>& curves) {
     given_.otherPoints.clear();
     given_.otherFits.clear();
     otherNames_.clear();
-    for (std::size_t i = 0; i < curves.size(); ++i) {
+    // Every series is an item of the chart's scene, which lays them all out again for each one
+    // added: 2,000 curves drawn one by one took 40 seconds. Beyond a few, the curves of one colour
+    // share one series of points; their fits, which at that number make a band rather than lines
+    // one could follow, are left to the curve shown and to its list.
+    if (curves.size() > MostCurvesApart) {
+        std::vector<QRgb> colors;
+        std::vector<std::vector<std::pair<double, double>>> points;
+        for (const OtherCurve& curve : curves) {
+            const auto at = std::find(colors.begin(), colors.end(), curve.color.rgba());
+            const std::size_t group = static_cast<std::size_t>(at - colors.begin());
+            if (at == colors.end()) {
+                colors.push_back(curve.color.rgba());
+                points.emplace_back();
+            }
+            for (std::size_t i = 0; i < curve.temperatures.size() && i < curve.values.size(); ++i) {
+                points[group].emplace_back(curve.temperatures[i], curve.values[i]);
+            }
+        }
+        for (std::size_t g = 0; g < colors.size(); ++g) {
+            std::stable_sort(points[g].begin(), points[g].end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::vector<double> x;
+            std::vector<double> y;
+            x.reserve(points[g].size());
+            y.reserve(points[g].size());
+            for (const auto& [t, v] : points[g]) {
+                x.push_back(t);
+                y.push_back(v);
+            }
+            points[g] = {};
+            auto* dots = new QScatterSeries;
+            dots->setObjectName(QStringLiteral("OtherCurves%1").arg(g + 1));
+            QColor pale = QColor::fromRgba(colors[g]);
+            pale.setAlpha(110);
+            ShowAsDots(*dots, pale);
+            AddSeries(dots);
+            otherPoints_.emplace_back(dots);
+            given_.otherPoints.push_back(PointsOf(x, y));
+        }
+    }
+    for (std::size_t i = 0; i < curves.size() && curves.size() <= MostCurvesApart; ++i) {
         const OtherCurve& curve = curves[i];
         auto* dots = new QScatterSeries;
         dots->setObjectName(QStringLiteral("OtherCurve%1").arg(i + 1));
@@ -289,6 +327,8 @@ void FitPlot::ShowValues() {
     }
     for (std::size_t i = 0; i < otherPoints_.size(); ++i) {
         otherPoints_[i].SetPoints(OnScale(given_.otherPoints[i]));
+    }
+    for (std::size_t i = 0; i < otherFits_.size(); ++i) {
         otherFits_[i].SetPoints(OnScale(given_.otherFits[i]));
     }
     UpdateExtent();

@@ -51,7 +51,9 @@ public:
         // What the legend calls it ("β 6 K/min"); unnamed, it has no entry.
         QString name;
     };
-    // The series' other curves, under the curve shown; none for a curve alone.
+    // The series' other curves, under the curve shown; none for a curve alone. Of more than
+    // MostCurvesApart, those of one colour are drawn as one series of points, without their fits.
+    static constexpr std::size_t MostCurvesApart = 20;
     void ShowOtherCurves(const std::vector<OtherCurve>& curves);
     // The colour of the curve shown, of its points and its fit, as a series tells its curves
     // apart; none draws it as a curve alone: grey points, a red fit.
@@ -83,7 +85,7 @@ public:
     // The measured points as given, before any thinning for the screen or
     // the logarithm of a log scale.
     const QList<QPointF>& MeasuredPoints() const { return given_.measured; }
-    // The other curves' points and fits, as drawn.
+    // The other curves' points and fits, as drawn: a series each, or one of each colour's points.
     std::vector<QScatterSeries*> OtherCurveSeries() const;
     std::vector<QLineSeries*> OtherFitSeries() const;
 

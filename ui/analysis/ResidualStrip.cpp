@@ -54,12 +54,12 @@ ResidualStrip::~ResidualStrip() = default;
 void ResidualStrip::ShowResiduals(const std::vector<double>& temperatures,
                                   const std::vector<double>& residuals, const QString& title) {
     SetLeftAxisTitle(title);
-    QList<QPointF> points;
     double largest = 0;
     for (std::size_t i = 0; i < temperatures.size() && i < residuals.size(); ++i) {
-        points.append(QPointF(temperatures[i], residuals[i]));
         largest = std::max(largest, std::abs(residuals[i]));
     }
+    // Thinned as the plot's lines are; the strip's bound is of all the residuals.
+    const QList<QPointF> points = PointsToKeep(temperatures, residuals);
     residuals_.SetPoints(points);
     if (points.isEmpty()) {
         extent_ = {NoData, NoData};

@@ -4,6 +4,7 @@
 #include <QPointF>
 
 #include <utility>
+#include <vector>
 
 class QXYSeries;
 
@@ -16,6 +17,17 @@ namespace vorn {
 // plot's edge. A range that is not increasing or fewer than one column returns the points as they
 // are.
 QList<QPointF> DecimateLine(const QList<QPointF>& points, double xMin, double xMax, int columns);
+
+// The most points a chart keeps of a line: four in each of 2^18 columns across the whole line,
+// 16 MiB. A plot 1,000 pixels wide shows every pixel a line of more points covers until it is
+// zoomed in 262 times, and a curve of 4.5 * 10^7 points does not take another 16 bytes a point.
+inline constexpr qsizetype MostKeptPoints = qsizetype{1} << 20;
+
+// The points (x[i], y[i]) of a line sorted by x (as many as both have) as a chart keeps them: all
+// up to `most`, else those DecimateLine keeps of them for most / 4 columns across the whole line,
+// without a list of all of them first.
+QList<QPointF> PointsToKeep(const std::vector<double>& x, const std::vector<double>& y,
+                            qsizetype most = MostKeptPoints);
 
 // Hands the points (sorted by x) to a chart's series for a plot `columns` pixels wide showing
 // [xMin, xMax]. QXYSeries builds a stroked outline of the whole line for hit testing on every

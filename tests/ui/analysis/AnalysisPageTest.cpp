@@ -138,10 +138,14 @@ private:
         PageControl1->setCurrentWidget(form->findChild<QWidget*>(u"TabSheet3"_s));
         QTRY_VERIFY(page->isVisible());
     }
+    // Chooses the file in ファイルを開く's dialog and waits until it has been read.
     void Open(const QString& path) {
         dialogs->openAnswers.push_back(path);
         QTest::mouseClick(openButton, Qt::LeftButton);
+        WaitForRead();
     }
+    // Files are read on a worker: what a read shows comes once the page is idle again.
+    void WaitForRead() { QTRY_VERIFY(!page->IsBusy()); }
     // A user's choice in a box: the signal a click on an item gives.
     static void Choose(QComboBox* box, int index) {
         box->setCurrentIndex(index);
@@ -164,7 +168,7 @@ private:
     }
     void OpenAndFit(const QString& name, int peaks) {
         Open(DataFile(name));
-        QVERIFY(page->Curve().has_value());
+        QVERIFY(page->Curve() != nullptr);
         SetCountsAt60KPerMinute();
         Choose(peakCountBox, peaks);
         Fit();
@@ -567,6 +571,7 @@ private slots:
         Fit();
         // The automatic columns were the first two: naming them reads the same points.
         temperatureColumnBox->setValue(1);
+        WaitForRead();
         QCOMPARE(valueColumnBox->value(), 2);
         QVERIFY(page->Result().has_value());
         QCOMPARE(Model()->rowCount(), 2);
@@ -660,11 +665,13 @@ private slots:
         QTest::mouseClick(form->findChild<QPushButton*>(u"openButton"_s), Qt::LeftButton);
         QCOMPARE(dialogs->openFolders.back(), dir.path());
         actions[1]->trigger();
-        QVERIFY(page->Curve().has_value());
+        WaitForRead();
+        QVERIFY(page->Curve() != nullptr);
         QVERIFY(recent->menu()->actions().back()->isEnabled());
         QCOMPARE(recent->menu()->actions().front()->text(), u"first.csv"_s);
         QCOMPARE(kinetics->currentText(), u"標準"_s);
         recent->menu()->actions()[1]->trigger();
+        WaitForRead();
         QCOMPARE(page->CurvePath(), second);
         QCOMPARE(kinetics->currentIndex(), 1);
         // The fixture's pointers belong to the window made in init(); this test's window goes.
@@ -990,21 +997,27 @@ private slots:
         WriteFile(path, "t_C;other;I\n26,85;9;1,5\n27,85;8;2,5\n28,85;7;3,5\n29,85;6;2\n");
         Open(path);
         celsiusCheck->setChecked(true);
+        WaitForRead();
         QCOMPARE(page->Curve()->temperatures.front(), 26.85 + 273.15);
         // Giving one column gives the other its neighbour.
         temperatureColumnBox->setValue(1);
+        WaitForRead();
         QCOMPARE(valueColumnBox->value(), 2);
         valueColumnBox->setValue(3);
+        WaitForRead();
         QCOMPARE(page->Curve()->values, (std::vector<double>{1.5, 2.5, 3.5, 2}));
 
         temperatureColumnBox->setValue(3);
+        WaitForRead();
         ExpectErrorBox(u"温度の列と値の列は別の列にして下さい."_s);
         QCOMPARE(temperatureColumnBox->value(), 1);
         valueColumnBox->setValue(4);
+        WaitForRead();
         ExpectErrorBox(u"ファイル "_s + path + u" の 5 行に数値データの行がありません."_s);
         QCOMPARE(valueColumnBox->value(), 3);
         // Automatic again: both columns at once.
         valueColumnBox->setValue(0);
+        WaitForRead();
         QCOMPARE(temperatureColumnBox->value(), 0);
         QCOMPARE(page->Curve()->values, (std::vector<double>{9, 8, 7, 6}));
     }
@@ -1440,11 +1453,11 @@ private slots:
             const QPlatformDropQtResponse drop = QWindowSystemInterface::handleDrop(
                 form->windowHandle(), &data, at, Qt::CopyAction, Qt::LeftButton, Qt::NoModifier);
             QVERIFY(drop.isAccepted());
-            QTRY_VERIFY(page->Curve().has_value());
+            QTRY_VERIFY(page->Curve() != nullptr);
             QCOMPARE(page->Curve()->temperatures.size(), std::size_t{1000});
         }
         QTest::qWait(10);
-        QCOMPARE(page->Curve().has_value(), opened);
+        QCOMPARE(page->Curve() != nullptr, opened);
         QCOMPARE(page->SeriesCurveCount(), seriesCurves);
     }
 

@@ -77,10 +77,15 @@ private:
         QVERIFY(ended.wait(60000));
         QVERIFY(!page->IsFitting());
     }
+    // Opens a file as ファイルを開く does, and waits until it has been read.
+    void OpenOnPage(const QString& path) {
+        page->OpenFile(path);
+        QTRY_VERIFY(!page->IsBusy());
+    }
     // A measured glow curve of the tests: counts heated at 1 K/s, without a background.
     void OpenAndFit(const QString& name, const QString& peaks) {
-        page->OpenFile(DataFolder + u'/' + name);
-        QVERIFY(page->Curve().has_value());
+        OpenOnPage(DataFolder + u'/' + name);
+        QVERIFY(page->Curve() != nullptr);
         Choose(Find<QComboBox>("unitBox"), u"カウント"_s);
         Find<QLineEdit>("heatingRateEdit")->setText(u"60"_s);
         Choose(Find<QComboBox>("backgroundBox"), u"なし"_s);
@@ -227,7 +232,7 @@ private slots:
     // A background's coefficients follow the peaks, in its natural form with their standard
     // errors; the fit cannot hold or bound them, and nothing of the kind is offered.
     void TheBackgroundsCoefficientsFollowThePeaks() {
-        page->OpenFile(DataFolder + u"/lbo.csv"_s);
+        OpenOnPage(DataFolder + u"/lbo.csv"_s);
         Choose(Find<QComboBox>("unitBox"), u"カウント"_s);
         Find<QLineEdit>("heatingRateEdit")->setText(u"60"_s);
         Choose(Find<QComboBox>("backgroundBox"), u"直線"_s);
@@ -395,7 +400,11 @@ private slots:
         // The same curve's fit read as one of counts.
         vorn::analysis::FitResult counts = fit;
         counts.likelihood = vorn::analysis::Likelihood::Poisson;
-        const vorn::FitLines lines = vorn::LinesOfFit(curve, counts);
+        const std::vector<double> fitted = vorn::analysis::AsFitted(counts, curve.values);
+        const std::vector<double> pearson =
+            vorn::ScaledResiduals(counts, curve.temperatures, fitted, false);
+        const std::vector<double> terms =
+            vorn::ScaledResiduals(counts, curve.temperatures, fitted, true);
         double deviance = 0;
         double devianceOfSquares = 0;
         const std::vector<double> mu2 =
@@ -404,15 +413,15 @@ private slots:
             const double y = curve.values[i];
             // At the first temperature no trap has emptied yet: nothing to scale by.
             if (mu2[i] <= 0) {
-                QCOMPARE(lines.standardised[i], 0.0);
-                QCOMPARE(lines.deviance[i], 0.0);
+                QCOMPARE(pearson[i], 0.0);
+                QCOMPARE(terms[i], 0.0);
                 continue;
             }
-            QVERIFY(std::abs(lines.standardised[i] - (y - mu2[i]) / std::sqrt(mu2[i])) <
-                    1e-9 * (1 + std::abs(lines.standardised[i])));
-            QCOMPARE(lines.deviance[i] >= 0, y >= mu2[i]);
+            QVERIFY(std::abs(pearson[i] - (y - mu2[i]) / std::sqrt(mu2[i])) <
+                    1e-9 * (1 + std::abs(pearson[i])));
+            QCOMPARE(terms[i] >= 0, y >= mu2[i]);
             deviance += 2 * ((y > 0 ? y * std::log(y / mu2[i]) : 0) - (y - mu2[i]));
-            devianceOfSquares += lines.deviance[i] * lines.deviance[i];
+            devianceOfSquares += terms[i] * terms[i];
         }
         QVERIFY(std::abs(devianceOfSquares - deviance) < 1e-9 * deviance);
     }
@@ -420,7 +429,7 @@ private slots:
     // With a range the points left out lie in the shade, on the plot and on the strip; the rest
     // of the plot is white, as a figure's background.
     void TheRangeFittedIsShownAndSaid() {
-        page->OpenFile(DataFolder + u"/lbo.csv"_s);
+        OpenOnPage(DataFolder + u"/lbo.csv"_s);
         const std::vector<double>& t = page->Curve()->temperatures;
         const double from = t[t.size() / 5];
         Find<QLineEdit>("rangeFromEdit")->setText(vorn::ExactNumber(from));
@@ -465,12 +474,12 @@ private slots:
         QVERIFY(QDir().mkpath(dir.filePath(u"it's data"_s)));
         const QString copy = dir.filePath(u"it's data/lbo curve.csv"_s);
         QVERIFY(QFile::copy(DataFolder + u"/lbo.csv"_s, copy));
-        page->OpenFile(copy);
+        OpenOnPage(copy);
         Find<QSpinBox>("temperatureColumnBox")->setValue(1);
         Find<QLineEdit>("rangeToEdit")->setText(u"640"_s);
         Find<QLineEdit>("areaEdit")->setText(u"0.5"_s);
         Choose(Find<QComboBox>("kineticsBox"), u"一般次数"_s);
-        page->OpenFile(copy);
+        OpenOnPage(copy);
         Choose(Find<QComboBox>("unitBox"), u"カウント"_s);
         Find<QLineEdit>("heatingRateEdit")->setText(u"60"_s);
         Choose(Find<QComboBox>("backgroundBox"), u"一定"_s);
@@ -519,7 +528,7 @@ private slots:
         Find<QAction>("saveSessionAction")->trigger();
         QVERIFY(QFile::exists(saved + u".vorn"_s));
 
-        page->OpenFile(DataFolder + u"/beo.csv"_s);
+        OpenOnPage(DataFolder + u"/beo.csv"_s);
         Find<QLineEdit>("heatingRateEdit")->setText(u"5"_s);
         QSignalSpy busy(page, &vorn::AnalysisPage::BusyChanged);
         dialogs->openAnswers.push_back(saved + u".vorn"_s);

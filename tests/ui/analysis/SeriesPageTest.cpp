@@ -124,9 +124,11 @@ private:
         box->setCurrentIndex(index);
         emit box->activated(index);
     }
+    // Chooses the files in ファイルを開く's dialog and waits until they have been read.
     void OpenFiles(const QStringList& paths) {
         dialogs->openFilesAnswers.push_back(paths);
         QTest::mouseClick(openButton, Qt::LeftButton);
+        QTRY_VERIFY(!page->IsBusy());
     }
     // Each curve's β typed into the list, as a user types it.
     void TypeHeatingRates() {
@@ -338,6 +340,7 @@ private slots:
         // drawn.
         dialogs->openAnswers.push_back(curveFiles.front());
         QTest::mouseClick(openButton, Qt::LeftButton);
+        QTRY_VERIFY(!page->IsBusy());
         QCOMPARE(page->SeriesCurveCount(), 0);
         QCOMPARE(page->ShownCurve(), -1);
         QCOMPARE(tableTabs->indexOf(page->findChild<QWidget*>(u"seriesPanel"_s)), -1);

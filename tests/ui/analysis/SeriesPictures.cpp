@@ -67,6 +67,10 @@ int main(int argc, char** argv) {
     own->resize(WindowSize);
 
     page->OpenFiles(arguments.mid(5));
+    // Read on a worker: the series is there once the page is idle again.
+    while (page->IsBusy()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
     if (page->SeriesCurveCount() < 2) {
         return Fail(QStringLiteral("the files are no series: ") + dialogs.Unanswered().join(u' '));
     }

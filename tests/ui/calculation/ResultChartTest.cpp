@@ -93,6 +93,7 @@ private slots:
     void DecimateLine_data();
     void DecimateLine();
     void DecimationKeepsEachColumnsExtent();
+    void PointsKeptOfALongLine();
 
     void EmptyChartShowsZeroAtMiddle();
     void SingleValueStandsOnceAtMiddle_data();
@@ -319,6 +320,30 @@ void ResultChartTest::DecimateLine() {
     QFETCH(QList<QPointF>, expected);
 
     QCOMPARE(vorn::DecimateLine(points, xMin, xMax, columns), expected);
+}
+
+// What a chart keeps of a line given by its columns: every point of a line of no more points than
+// it keeps, else the thinning of the whole line into a quarter as many columns, its ends kept.
+void ResultChartTest::PointsKeptOfALongLine() {
+    std::mt19937_64 generator(11);
+    std::normal_distribution<double> noise(0, 0.5);
+    std::vector<double> x;
+    std::vector<double> y;
+    QList<QPointF> all;
+    for (int i = 0; i < 10000; ++i) {
+        x.push_back(300 + i * 0.01);
+        y.push_back(noise(generator));
+        all.append(QPointF(x.back(), y.back()));
+    }
+    QCOMPARE(vorn::PointsToKeep(x, y, 10000), all);
+    const QList<QPointF> kept = vorn::PointsToKeep(x, y, 400);
+    QCOMPARE(kept, vorn::DecimateLine(all, x.front(), x.back(), 100));
+    QVERIFY(kept.size() <= 400 + 1);
+    QCOMPARE(kept.front(), all.front());
+    QCOMPARE(kept.back(), all.back());
+    // A column more than the values: as many points as both have.
+    x.push_back(500);
+    QCOMPARE(vorn::PointsToKeep(x, y, 10000), all);
 }
 
 // A noisy line much denser than the pixels: each pixel column must still reach from the same

@@ -290,13 +290,18 @@ private:
             messages::FillAll(messages::FileLine, {fileName_, std::to_string(lineNumber), what}));
     }
 
-    // The columns sized once for as many more lines as long as the first data line, and an
-    // eighth more: growing them by doubling would copy them and, for a moment, hold them
-    // twice. Room that stays unused is never touched and takes no memory.
+    // The columns sized once for half as many more lines again as the lines as long as the first
+    // data line that the rest of the text holds (later lines may be shorter), and no more than a
+    // data line of four bytes each ("1,2" and its end) would give: growing them by doubling would
+    // copy them and, for a moment, hold them twice. Room that stays unused is never touched and
+    // takes no memory; room that cannot be had is left to the columns' own growth.
     void ReserveFor(std::size_t lineBytes, std::size_t bytesLeft) {
-        const std::size_t points = curve_.temperatures.size() + bytesLeft / (lineBytes + 1) / 2 * 3;
-        curve_.temperatures.reserve(points);
-        curve_.values.reserve(points);
+        const std::size_t lines = std::min(bytesLeft / (lineBytes + 1) / 2 * 3, bytesLeft / 4 + 1);
+        try {
+            curve_.temperatures.reserve(curve_.temperatures.size() + lines);
+            curve_.values.reserve(curve_.values.size() + lines);
+        } catch (const std::bad_alloc&) {
+        }
     }
 
     // The commonest data line, decimals separated by single commas and nothing else, read in one

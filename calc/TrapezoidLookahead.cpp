@@ -95,8 +95,9 @@ void TrapezoidLookahead::Fill(Block& block) {
 void TrapezoidLookahead::Publish(std::uint32_t generation) {
     Block& block = blocks_[generation % 2];
     Fill(block);
-    block.chunks =
-        static_cast<std::uint32_t>((block.count + ChunkTrapezoids - 1) / ChunkTrapezoids);
+    block.chunks.store(
+        static_cast<std::uint32_t>((block.count + ChunkTrapezoids - 1) / ChunkTrapezoids),
+        std::memory_order_relaxed);
     block.chunksDone.store(0, std::memory_order_relaxed);
     published_ = generation;
     claim_.store(std::uint64_t{generation} << 32, std::memory_order_release);
@@ -110,7 +111,7 @@ bool TrapezoidLookahead::TakeChunk(std::uint32_t generation, std::uint32_t& chun
             return false;
         }
         chunk = static_cast<std::uint32_t>(word);
-        if (chunk >= blocks_[generation % 2].chunks) {
+        if (chunk >= blocks_[generation % 2].chunks.load(std::memory_order_relaxed)) {
             return false;
         }
         if (claim_.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel,
@@ -156,7 +157,7 @@ void TrapezoidLookahead::Finish(std::uint32_t generation) {
     }
     for (;;) {
         const std::uint32_t done = block.chunksDone.load(std::memory_order_acquire);
-        if (done == block.chunks) {
+        if (done == block.chunks.load(std::memory_order_relaxed)) {
             return;
         }
         block.chunksDone.wait(done, std::memory_order_acquire);
@@ -172,9 +173,11 @@ void TrapezoidLookahead::Help() {
         const auto generation = static_cast<std::uint32_t>(word >> 32);
         std::uint32_t chunk = 0;
         if (TakeChunk(generation, chunk)) {
+            // The block is this generation's until its last chunk is done: read before then.
             Block& block = blocks_[generation % 2];
+            const std::uint32_t chunks = block.chunks.load(std::memory_order_relaxed);
             Evaluate(block, chunk);
-            if (block.chunksDone.fetch_add(1, std::memory_order_acq_rel) + 1 == block.chunks) {
+            if (block.chunksDone.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks) {
                 block.chunksDone.notify_all();
             }
             continue;

@@ -64,7 +64,9 @@ private:
         double before = 0; // the T' before the first, when there is one
         bool hasBefore = false;
         std::atomic<std::uint32_t> chunksDone{0};
-        std::uint32_t chunks = 0;
+        // Atomic because a helper late for a block may read it while the block is filled anew;
+        // what it reads then, it does not use.
+        std::atomic<std::uint32_t> chunks{0};
     };
 
     bool Advance();

@@ -12,7 +12,7 @@ constexpr double QOverK = KelvinPerElectronvolt;
 
 } // namespace
 
-LevelIntegral::LevelIntegral(double tm, double e, double startTemperature)
+LevelIntegral::LevelIntegral(double tm, double e, double startTemperature, const HeatingPath* path)
     : tm_(tm), e_(e), t0_(startTemperature) {
     xm_ = QOverK * e / tm;
     if (xm_ <= ScaledWithExpLimit) {
@@ -32,6 +32,9 @@ LevelIntegral::LevelIntegral(double tm, double e, double startTemperature)
     // Moving Tm moves the upper end of the integral too, which adds (nu/beta) e^-xm = a.
     fsmDerivativeTm_ = fsm_ * logPDerivativeTm_ + a_;
     fsmDerivativeE_ = fsm_ * logPDerivativeE_ - a_ * QOverK * (atPeak.s1 - e0_ * s10_);
+    if (path != nullptr) {
+        measured_.emplace(*path, e, xm_, a_);
+    }
 }
 
 } // namespace vorn::analysis

@@ -254,6 +254,9 @@ private:
         } else {
             curve.unreadableHeatingRate = text::ShortestText(rate);
         }
+        // The heater curve gives each count its temperature at its time: the measured heating
+        // the fit follows by default.
+        curve.times = times;
         const pugi::xml_node sequence = record_.parent();
         curve.description = JoinDescription(
             {{"位置", PrintableExcerpt(sequence.attribute("position").value())},

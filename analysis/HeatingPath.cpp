@@ -16,6 +16,31 @@ HeatingPath::HeatingPath(std::vector<double> times, std::vector<double> temperat
         (temperatures_.back() - temperatures_.front()) / (times_.back() - times_.front());
 }
 
+std::size_t HeatingPath::ReadingAtOrBefore(double time) const {
+    const std::size_t last = times_.size() - 1;
+    if (!(time > times_.front())) {
+        return 0;
+    }
+    if (time >= times_.back()) {
+        return last;
+    }
+    const double share = (time - times_.front()) / (times_.back() - times_.front());
+    std::size_t j = std::min(last - 1, static_cast<std::size_t>(share * static_cast<double>(last)));
+    // A few steps either way; a path of uneven times is searched.
+    for (int steps = 0; steps < 4; ++steps) {
+        if (times_[j] > time) {
+            --j;
+        } else if (times_[j + 1] <= time) {
+            ++j;
+        } else {
+            return j;
+        }
+    }
+    return static_cast<std::size_t>(std::upper_bound(times_.begin(), times_.end(), time) -
+                                    times_.begin()) -
+           1;
+}
+
 double HeatingPath::TemperatureAt(double time) const {
     const auto after = std::upper_bound(times_.begin(), times_.end(), time);
     if (after == times_.begin()) {

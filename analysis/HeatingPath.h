@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,9 @@ public:
     double ReferenceRate() const { return referenceRate_; }
     double StartTemperature() const { return temperatures_.front(); }
 
+    // The last reading at or before `time`, 0 for a time before the start. Readings come at
+    // nearly even times: the reading is guessed from the mean spacing and looked for around it.
+    std::size_t ReadingAtOrBefore(double time) const;
     // The temperature at `time`, linear between the readings (the first and last outside them).
     double TemperatureAt(double time) const;
     // The first time at which the heating reaches `temperature`, for a model drawn against

@@ -28,7 +28,11 @@ namespace vorn::analysis {
 // Tm and Im (analysis/HeatingPath.h).
 class LevelIntegral {
 public:
-    LevelIntegral(double tm, double e, double startTemperature, const HeatingPath* path = nullptr);
+    // `firstOrder`: the level empties by first order, its share left e^-Fs, so that along a
+    // path it is taken as empty once Fs passes xm + 800 (the peak below e^-800 of its height)
+    // and its integrals are not carried further.
+    LevelIntegral(double tm, double e, double startTemperature, const HeatingPath* path = nullptr,
+                  bool firstOrder = false);
 
     // The terms at one temperature: d = xm - x, e^d, the scaled integrals at x and Fs. Along a
     // measured heating, d, Fs, psi (MeasuredLevel's, for d Fs / dE) and the temperature reached.

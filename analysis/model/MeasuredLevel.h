@@ -3,6 +3,7 @@
 #include "analysis/HeatingPath.h"
 #include "analysis/model/ExponentialIntegral.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -19,10 +20,11 @@ namespace vorn::analysis {
 //
 // T is linear in t between readings, where T E2(x) is a primitive of exp(-x) in T and E1(x) one
 // of exp(-x)/T: each step of the path adds (beta dt/dT) times the difference of those at its
-// ends. A step whose x changes by less than 1e-2 would lose digits to that difference (and a
-// plateau has no dT to divide by): there the trapezoid with its end correction,
-//     int f dt = dt (f0 + f1)/2 + dt^2 (f0' - f1')/12,   f' = df/dt,
-// errs by dt^5 f''''/720, about 1e-11 of the step's integral at |dx| = 1e-2.
+// ends. A step whose x changes by less than 0.1 would lose digits to that difference (and a
+// plateau has no dT to divide by); there, and without the cost of the exponential integrals,
+// the two-point Hermite rule with the integrand's first two derivatives in T at the ends,
+//     int f dt = dt [(f0 + f1)/2 + dT (f0' - f1')/10 + dT^2 (f0'' + f1'')/120],
+// errs by about dx^6/100800 of the step's integral: 1e-11 at |dx| = 0.1.
 //
 // Readings below the peak where e^(xm - x) < 1e-16 add nothing, as the linear integral drops
 // them. The level is empty from the first reading where d passes LevelIntegral::DeadExponent or,
@@ -44,19 +46,26 @@ public:
     Integrals At(double time) const;
 
 private:
-    // A reading: its x, d = xm - x, e^d (0 where negligible) and, once a step has needed them,
-    // the scaled exponential integrals at x.
+    // A reading: its x, d = xm - x, e^d (0 where negligible), the two integrands e^d and e^d/T
+    // with their first two derivatives in T and, once a step has needed them, the scaled
+    // exponential integrals at x.
     struct Point {
         double time = 0, temperature = 0, x = 0, d = 0, em = 0;
+        std::array<double, 3> f{}, g{};
         ScaledExpIntegrals s{0, 0};
         bool scaled = false;
     };
     Point PointAt(double time, double temperature) const;
-    // Adds the integrals over one linear step from `from` to `to`.
-    void Step(Point& from, Point& to, double& phi, double& psi) const;
+    void Scale(Point& p) const;
+    // The integrals over one linear step from `from` to `to`.
+    struct Increments {
+        double phi, psi;
+    };
+    Increments Step(Point& from, Point& to) const;
 
     const HeatingPath* path_;
     double energy_, xm_, a_, released_;
+    double expXm_; // e^xm, where it is within the double range; 0 otherwise
     std::vector<double> phi_, psi_, d_;
     // The first reading from which the level is empty; the readings' count when it never is.
     std::size_t emptyFrom_ = 0;

@@ -12,7 +12,8 @@ constexpr double NegligibleValue = -40;
 } // namespace
 
 OrderPeak::OrderPeak(const PeakParameters& peak, double startTemperature, const HeatingPath* path)
-    : p_(peak), level_(peak.tm, peak.e, startTemperature, path),
+    : p_(peak),
+      level_(peak.tm, peak.e, startTemperature, path, peak.kinetics == Kinetics::FirstOrder),
       general_(peak.kinetics == Kinetics::GeneralOrder) {
     if (general_) {
         const double fsm = level_.Fsm();

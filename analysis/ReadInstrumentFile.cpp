@@ -32,16 +32,17 @@ Extension ExtensionOf(std::string_view fileName) {
 
 // The content decides; the extension only where the content is neither format, so that the
 // reader of that format says what is wrong with the file.
-InstrumentSequence ReadSequence(std::string_view bytes, std::string_view fileName) {
+InstrumentSequence ReadSequence(std::string_view bytes, std::string_view fileName,
+                                ChannelTemperature channel) {
     if (LooksLikeBinSequence(bytes)) {
-        return ReadBinSequence(bytes, fileName);
+        return ReadBinSequence(bytes, fileName, channel);
     }
     if (LooksLikeXsyg(bytes)) {
         return ReadXsygSequence(bytes, fileName);
     }
     switch (ExtensionOf(fileName)) {
     case Extension::Bin:
-        return ReadBinSequence(bytes, fileName);
+        return ReadBinSequence(bytes, fileName, channel);
     case Extension::Xsyg:
         return ReadXsygSequence(bytes, fileName);
     case Extension::Other:
@@ -57,12 +58,13 @@ bool IsInstrumentFile(std::string_view bytes, std::string_view fileName) {
            ExtensionOf(fileName) != Extension::Other;
 }
 
-std::vector<MeasuredCurve> ReadInstrumentCurves(std::string_view bytes, std::string_view fileName) {
+std::vector<MeasuredCurve> ReadInstrumentCurves(std::string_view bytes, std::string_view fileName,
+                                                ChannelTemperature channel) {
     try {
         if (bytes.empty()) {
             throw EAnalysisError(messages::FillAll(messages::EmptyFile, {fileName}));
         }
-        InstrumentSequence sequence = ReadSequence(bytes, fileName);
+        InstrumentSequence sequence = ReadSequence(bytes, fileName, channel);
         if (sequence.curves.empty() && sequence.emptyTlRecords > 0) {
             throw EAnalysisError(messages::FillAll(
                 messages::NoTlPoints, {fileName, std::to_string(sequence.emptyTlRecords)}));
@@ -91,7 +93,7 @@ namespace {
 std::vector<MeasuredCurve> CurvesOf(const std::string& bytes, std::string_view name,
                                     const ReadOptions& options) {
     if (IsInstrumentFile(bytes, name)) {
-        return ReadInstrumentCurves(bytes, name);
+        return ReadInstrumentCurves(bytes, name, options.channelTemperature);
     }
     return {ReadMeasuredCurve(bytes, name, options)};
 }

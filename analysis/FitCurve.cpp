@@ -5,6 +5,7 @@
 #include "analysis/HeatingRate.h"
 #include "analysis/Messages.h"
 #include "analysis/ReadingWarnings.h"
+#include "analysis/TrapLifetime.h"
 #include "analysis/fit/CountFits.h"
 #include "analysis/fit/DescribeSolution.h"
 #include "analysis/fit/EnergyIntervals.h"
@@ -372,6 +373,18 @@ Analysis Analyse(const std::vector<FitProblem>& series, Likelihood likelihood,
     return analysis;
 }
 
+// Each peak's lifetime at the storage temperatures asked, from the kept fit and its covariance.
+void AddLifetimes(FitResult& result, const std::vector<double>& temperatures) {
+    result.lifetimeTemperatures = temperatures;
+    for (std::size_t k = 0; k < result.peaks.size(); ++k) {
+        for (const double t : temperatures) {
+            if (const auto lifetime = LifetimeAt(result, k, t)) {
+                result.peaks[k].lifetimes.push_back(*lifetime);
+            }
+        }
+    }
+}
+
 // The fit: the checks, the points, the curve's noise, the objective the data choose and its
 // analysis, and the warnings of the whole curve.
 FitResult FitWithin(const MeasuredCurve& curve, const FitSettings& given, SharedObserver& shared) {
@@ -472,6 +485,7 @@ FitResult FitWithin(const MeasuredCurve& curve, const FitSettings& given, Shared
     result.warnings.insert(result.warnings.begin(), general.begin(), general.end());
     result.pointsRead = curve.temperatures.size();
     result.binWidth = points.binWidth;
+    AddLifetimes(result, settings.lifetimeTemperatures);
     return result;
 }
 

@@ -83,4 +83,13 @@ bool Unphysical(WarningCode code) {
     return code == WarningCode::ImplausibleFrequency || code == WarningCode::ImplausibleParameter;
 }
 
+const TrapLifetime* LifetimeOf(const PeakResult& peak, double temperature) {
+    for (const TrapLifetime& lifetime : peak.lifetimes) {
+        if (lifetime.temperature == temperature) {
+            return &lifetime;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace vorn::analysis

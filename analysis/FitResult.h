@@ -30,6 +30,16 @@ struct Interval {
     double high = 0;
 };
 
+// How long a fitted trap keeps its charge at a storage temperature (analysis/TrapLifetime.h).
+struct TrapLifetime {
+    double temperature = 0; // K
+    double tau = 0;         // s
+    // The standard error of ln tau from the covariance of Tm, E and the kinetics' parameter, and
+    // tau times it; none where the covariance does not determine the peak.
+    std::optional<double> logTauSigma;
+    std::optional<double> tauSigma;
+};
+
 // One fitted peak. Sigmas are standard errors from the covariance at the solution (least
 // squares: scaled by the residual variance; Poisson: the Fisher information, scaled by the
 // dispersion where it exceeds 1); none for a fixed parameter or when the covariance is singular.
@@ -48,6 +58,10 @@ struct PeakResult {
     std::optional<Interval> eInterval;
     double nu = 0; // Hz: the frequency factor of the peak's kinetics (PeakModel::LogNuOverBeta)
     std::optional<double> nuSigma;
+    // eV: the covariance of E and ln nu. Within one peak they are almost perfectly correlated
+    // (a higher E with a higher nu puts the maximum at the same Tm), which a comparison of the
+    // (E, ln nu) of several peaks must take into account.
+    std::optional<double> eLogNuCovariance;
     // The uncertainty of the model beside the standard error given it (analysis/fit/
     // ModelUncertainty.h): the spread of the value over the rival fits the automatic analysis
     // tried (other counts, backgrounds, kinetics), weighted by how well each describes the curve,
@@ -75,6 +89,9 @@ struct PeakResult {
     std::optional<double> fwhm;           // K, of the fitted peak
     std::optional<double> symmetryFactor; // mu_g = delta / omega of the fitted peak
     ModelFreeEstimates modelFree;
+    // At the temperatures of FitResult::lifetimeTemperatures; none for a distribution of
+    // energies, which has no one lifetime.
+    std::vector<TrapLifetime> lifetimes;
     // The parameters held at the user's values (they have no standard error).
     std::vector<PeakQuantity> held;
     // A peak the data do not determine (see WarningCode): its warnings are in FitResult.
@@ -282,6 +299,12 @@ struct FitResult {
     // The points read, and how many neighbours each fitted point averages (1: not binned).
     std::size_t pointsRead = 0;
     int binWidth = 1;
+    // K: the storage temperatures of the peaks' lifetimes (FitSettings::lifetimeTemperatures).
+    std::vector<double> lifetimeTemperatures;
 };
+
+// Peak `peak`'s lifetime at `temperature`, one of the result's lifetimeTemperatures; none for a
+// kinetics without one.
+const TrapLifetime* LifetimeOf(const PeakResult& peak, double temperature);
 
 } // namespace vorn::analysis

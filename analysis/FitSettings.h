@@ -118,6 +118,8 @@ struct FitSettings {
     // The wall-clock ceiling of the fit in seconds; when not given, FitTimeLimit's, which grows
     // with the points and the peak counts searched. A fit that reaches it fails, saying so.
     std::optional<double> timeLimit;
+    // The storage temperatures (K) at which each peak's trap lifetime is reported.
+    std::vector<double> lifetimeTemperatures;
 };
 
 // The kinetics of peak `peak` (from 0, in the order of temperature) before an automatic choice.

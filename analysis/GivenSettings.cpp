@@ -6,6 +6,7 @@
 #include "calc/TextToNumber.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <map>
 
@@ -145,6 +146,19 @@ std::string ReadRange(const std::string& value, GivenSettings& g) {
         (i == 0 ? range.lower : range.upper) = *t;
     }
     g.fit.fitRange = range;
+    return "";
+}
+
+// Storage temperatures in kelvin whatever the file's unit (the option names them T_K).
+std::string ReadLifetimeTemperatures(const std::string& value, GivenSettings& g) {
+    g.fit.lifetimeTemperatures.clear();
+    for (const std::string& part : SplitAtCommas(value)) {
+        const auto t = Number(part);
+        if (!t || !(*t > 0) || !std::isfinite(*t)) {
+            return "takes positive temperatures in K, T1,T2,...";
+        }
+        g.fit.lifetimeTemperatures.push_back(*t);
+    }
     return "";
 }
 
@@ -330,15 +344,55 @@ std::string ReadKinetics(const std::string& value, GivenSettings& g) {
 
 std::string ReadMethod(const std::string& value, GivenSettings& g) {
     static const std::map<std::string, SeriesMethod> methods = {
-        {"each", SeriesMethod::EachCurve},
-        {"heating-rate", SeriesMethod::HeatingRate},
-        {"global", SeriesMethod::Global},
+        {"each", SeriesMethod::EachCurve},   {"heating-rate", SeriesMethod::HeatingRate},
+        {"global", SeriesMethod::Global},    {"windowing", SeriesMethod::Windowing},
+        {"bucci", SeriesMethod::Bucci},      {"distribution", SeriesMethod::Distribution},
+        {"tm-tstop", SeriesMethod::TmTstop},
     };
     const auto method = methods.find(value);
     if (method == methods.end()) {
-        return "takes each, heating-rate or global";
+        return "takes each, heating-rate, global, windowing, bucci, distribution or tm-tstop";
     }
     g.method = method->second;
+    return "";
+}
+
+std::string ReadHeldFrequency(const std::string& value, GivenSettings& g) {
+    return ReadPositive(value, g.relaxation.heldFrequency);
+}
+
+std::string ReadCompensation(const std::string& value, GivenSettings& g) {
+    const std::vector<std::string> parts = SplitAtCommas(value);
+    const auto tc = parts.size() == 2 ? Number(parts[0]) : std::nullopt;
+    const auto tau = parts.size() == 2 ? Number(parts[1]) : std::nullopt;
+    if (!tc || !tau || !(*tc > 0) || !(*tau > 0) || !std::isfinite(*tc) || !std::isfinite(*tau)) {
+        return "takes two positive numbers TC,TAU (K, s)";
+    }
+    g.relaxation.compensationTemperature = *tc;
+    g.relaxation.compensationTime = *tau;
+    return "";
+}
+
+std::string ReadRegularisation(const std::string& value, GivenSettings& g) {
+    if (value == "gcv") {
+        g.relaxation.regularisation = Regularisation::Gcv;
+    } else if (value == "l-curve") {
+        g.relaxation.regularisation = Regularisation::LCurve;
+    } else {
+        return "takes gcv or l-curve";
+    }
+    return "";
+}
+
+std::string ReadLossTemperatures(const std::string& value, GivenSettings& g) {
+    g.relaxation.lossTemperatures.clear();
+    for (const std::string& part : SplitAtCommas(value)) {
+        const auto t = Number(part);
+        if (!t || !(*t > 0) || !std::isfinite(*t)) {
+            return "takes positive temperatures in K, T1,T2,...";
+        }
+        g.relaxation.lossTemperatures.push_back(*t);
+    }
     return "";
 }
 
@@ -354,6 +408,11 @@ const std::map<std::string, Reader, std::less<>>& Readers() {
         {"kinetics", ReadKinetics}, {"order", ReadKinetics},
         {"weights", ReadWeights},   {"sign", ReadSign},
         {"method", ReadMethod},
+        {"nu", ReadHeldFrequency},
+        {"compensation", ReadCompensation},
+        {"regularisation", ReadRegularisation},
+        {"loss-temperatures", ReadLossTemperatures},
+        {"lifetime-at", ReadLifetimeTemperatures},
     };
     return readers;
 }

@@ -2,6 +2,7 @@
 
 #include "analysis/FitSettings.h"
 #include "analysis/ReadMeasuredCurve.h"
+#include "analysis/RelaxationSeries.h"
 #include "analysis/SeriesFit.h"
 
 #include <string>
@@ -16,12 +17,16 @@ struct GivenSettings {
     ReadOptions read;
     FitSettings fit;
     SeriesMethod method = SeriesMethod::EachCurve;
+    // The relaxation methods' own: nu, compensation, regularisation, loss-temperatures.
+    RelaxationSettings relaxation;
     bool backgroundGiven = false;
 };
 
 // Whether `name` is a setting that takes a value, by the command line's option without its
-// dashes: peaks, max-peaks, beta, area, unit, columns, time-column, heating, channel-temperature, background, kinetics
-// (order is the same), weights, sign, range, start, fix, bounds, method.
+// dashes: peaks, max-peaks, beta, area, unit, columns, time-column, heating, channel-temperature,
+// background, kinetics (order is the same), weights, sign, range, start, fix, bounds, method,
+// lifetime-at, and the relaxation methods' nu, compensation, regularisation and
+// loss-temperatures.
 bool IsSettingName(std::string_view name);
 
 // Reads `value` into the setting `name` (one that IsSettingName knows). Numbers are read as in

@@ -33,11 +33,11 @@ inline constexpr const char* TemperaturesGoBothWays =
 inline constexpr const char* TooFewPointsInFile =
     "ファイル %s のデータは %s 点です: 3 点以上が必要です";
 
-// The sequence files of TL/OSL readers (.bin, .binx, .xsyg). A damaged record is named by its
-// number in the file and the offset of its first byte, so that the user can find it with any
+// The sequence files of TL/OSL readers (.bin, .binx, .xsyg, .xlum). A damaged record is named by
+// its number in the file and the offset of its first byte, so that the user can find it with any
 // viewer of bytes; InstrumentRecord wraps what is wrong with it.
 inline constexpr const char* NotInstrumentFile =
-    "ファイル %s は TL/OSL リーダーのシーケンスファイル (.bin, .binx, .xsyg) ではありません";
+    "ファイル %s は TL/OSL リーダーのシーケンスファイル (.bin, .binx, .xsyg, .xlum) ではありません";
 inline constexpr const char* NoTlRecord =
     "ファイル %s の %s 個のレコードに TL のレコードがありません";
 inline constexpr const char* NoTlPoints =
@@ -75,6 +75,24 @@ inline constexpr const char* NoCountsDuringHeating = "加熱の終わり (%s s) 
 inline constexpr const char* NoMeasuredHeating =
     "%s の時間と温度は加熱になっていません: 異なる時間が 2 "
     "つ以上あり、最後の温度が最初の温度より高い必要があります";
+// R-Lum's XLUM files: a curve is named by its 1-based place among its record's curves.
+inline constexpr const char* NotXlumFile =
+    "ファイル %s は XLUM ファイルではありません: 最上位の要素が <xlum> ではありません";
+inline constexpr const char* NoLuminescenceCurve =
+    "発光 (vLabel \"luminescence\") の測定された曲線 (curve) がありません";
+inline constexpr const char* NoTemperatureCurve =
+    "温度 (vLabel \"temperature\") の曲線 (curve) がありません";
+inline constexpr const char* CurveHasPixels =
+    "曲線 %s は画素のある検出器の曲線 (画素 %s 個) です: 読めるのは光電子増倍管のような画素の"
+    "ない検出器の曲線です";
+inline constexpr const char* CurveValueUnreadable =
+    "曲線 %s の %s の %s 番目 '%s' は有限な数値ではありません";
+inline constexpr const char* CurveValuesMismatchTimes =
+    "曲線 %s の値 %s 個が tValues の時間 %s 個に合いません";
+inline constexpr const char* CurveTemperatureUnitUnknown =
+    "曲線 %s の温度の単位 '%s' は読めません: 読めるのは K と °C です";
+inline constexpr const char* CurveTimeUnitUnknown =
+    "曲線 %s の時間の単位 '%s' は読めません: 読めるのは s と ms です";
 
 inline constexpr const char* NotANumber = "'%s' は数値ではありません";
 inline constexpr const char* NotFinite = "'%s' は有限の数値ではありません";
@@ -234,6 +252,20 @@ inline constexpr const char* CurveOfSeries = "曲線 %s: %s";
 inline constexpr const char* SeriesWithoutCurves = "曲線がありません";
 inline constexpr const char* TooFewHeatingRates =
     "温度上昇率法には 3 つ以上の異なる温度上昇率が必要です: 温度上昇率は %s 通りです";
+inline constexpr const char* TooFewCurvesForTmTstop =
+    "Tm-Tstop 法には 3 本以上の曲線が必要です (%s 本)";
+inline constexpr const char* CurveWithoutTstop =
+    "曲線 %s には予備加熱温度がありません: Tm-Tstop 法にはリストの tstop_K 列が必要です";
+inline constexpr const char* IsothermalKinetics =
+    "等温曲線のフィットは一次・一般次数・混合次数の反応速度論だけに対応しています";
+inline constexpr const char* IsothermalTooFewPoints = "等温曲線には 5 点以上が必要です";
+inline constexpr const char* IsothermalTooFewTemperatures =
+    "等温曲線から E と s を求めるには 2 つ以上の温度が必要です: 温度は %s 通りです";
+inline constexpr const char* IsothermalNotFitted = "等温曲線のフィットが収束しませんでした";
+inline constexpr const char* IsothermalNeedsGlobal =
+    "等温曲線 (リストの iso_K 列) は --method global で E と s を共有してフィットします";
+inline constexpr const char* IsothermalMixedWithGlowCurves =
+    "等温曲線と昇温曲線を一つの同時フィットにまとめることはまだできません";
 inline constexpr const char* TooFewCurvesForGlobal =
     "複数の温度上昇率の同時フィットには 2 本以上の曲線が必要です: 曲線は %s 本です";
 inline constexpr const char* HeldTmInGlobalFit =
@@ -255,7 +287,33 @@ inline constexpr const char* ListLineUnreadable =
     "'%s' はファイル名と温度上昇率 (K/min) の行ではありません";
 inline constexpr const char* ListHeatingRateUnreadable = "温度上昇率 '%s' は正の数値ではありません";
 inline constexpr const char* ListAreaUnreadable = "断面積 '%s' は正の数値ではありません";
+inline constexpr const char* ListTstopUnreadable = "予備加熱温度 '%s' は正の数値ではありません";
+inline constexpr const char* ListIsoUnreadable = "等温測定の温度 '%s' は正の数値ではありません";
+// A list's first line may name its columns (file, beta_K_min, area_mm2, tp_K, td_K, field_V_m,
+// tstop_K, iso_K).
+inline constexpr const char* ListUnknownColumn =
+    "列名 '%s' は使えません: 使える列名は file, beta_K_min, area_mm2, tp_K, td_K, field_V_m, "
+    "tstop_K, iso_K です";
+inline constexpr const char* ListColumnTwice = "列名 '%s' が二度あります";
+inline constexpr const char* ListColumnMissing = "列 %s がありません";
+inline constexpr const char* ListPolingTemperatureUnreadable =
+    "分極温度 Tp '%s' は正の数値ではありません";
+inline constexpr const char* ListFieldOffTemperatureUnreadable =
+    "電界を除く温度 Td '%s' は正の数値ではありません";
+inline constexpr const char* ListFieldUnreadable = "分極電界 '%s' は正の数値ではありません";
+inline constexpr const char* ListWindowInverted =
+    "電界を除く温度 Td %s K が分極温度 Tp %s K より低くありません";
 inline constexpr const char* ComponentsOfOneCurve = "--components は曲線が一つのときだけ使えます";
+// The relaxation analysis of thermally stimulated discharge currents (analysis/RelaxationSeries.h).
+inline constexpr const char* RelaxationNeedsFirstOrder =
+    "熱窓法と Bucci 法の緩和は一次反応 (Debye 緩和) です: 反応速度論は一次にして下さい";
+// The page's temperatures of the Debye loss.
+inline constexpr const char* LossTemperatureNotPositive =
+    "誘電損失の温度 '%s' は正の数値ではありません";
+// The frequency law (a held nu, or Tc and tau_c) and the data's temperatures.
+inline constexpr const char* DistributionOutsideData =
+    "分布を求められません: %s では 0.1–5 eV のどの準位も極大がデータの温度範囲 %s–%s K "
+    "にありません";
 // Warnings of a series.
 inline constexpr const char* LineNotStraightWarning =
     "ピーク %s: ln(Tm²/β) と 1/Tm の点が直線に乗りません (換算カイ二乗 %s): E と ν は直線の当てはめ"

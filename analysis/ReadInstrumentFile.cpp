@@ -4,6 +4,7 @@
 #include "analysis/Messages.h"
 #include "analysis/read/BinSequence.h"
 #include "analysis/read/ReadFileBytes.h"
+#include "analysis/read/XlumSequence.h"
 #include "analysis/read/XsygSequence.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace vorn::analysis {
 
 namespace {
 
-enum class Extension { Other, Bin, Xsyg };
+enum class Extension { Other, Bin, Xsyg, Xlum };
 
 Extension ExtensionOf(std::string_view fileName) {
     const std::size_t dot = fileName.find_last_of("./");
@@ -26,6 +27,9 @@ Extension ExtensionOf(std::string_view fileName) {
     });
     if (extension == "bin" || extension == "binx") {
         return Extension::Bin;
+    }
+    if (extension == "xlum") {
+        return Extension::Xlum;
     }
     return extension == "xsyg" ? Extension::Xsyg : Extension::Other;
 }
@@ -40,11 +44,16 @@ InstrumentSequence ReadSequence(std::string_view bytes, std::string_view fileNam
     if (LooksLikeXsyg(bytes)) {
         return ReadXsygSequence(bytes, fileName);
     }
+    if (LooksLikeXlum(bytes)) {
+        return ReadXlumSequence(bytes, fileName);
+    }
     switch (ExtensionOf(fileName)) {
     case Extension::Bin:
         return ReadBinSequence(bytes, fileName, channel);
     case Extension::Xsyg:
         return ReadXsygSequence(bytes, fileName);
+    case Extension::Xlum:
+        return ReadXlumSequence(bytes, fileName);
     case Extension::Other:
         break;
     }
@@ -54,7 +63,7 @@ InstrumentSequence ReadSequence(std::string_view bytes, std::string_view fileNam
 } // namespace
 
 bool IsInstrumentFile(std::string_view bytes, std::string_view fileName) {
-    return LooksLikeBinSequence(bytes) || LooksLikeXsyg(bytes) ||
+    return LooksLikeBinSequence(bytes) || LooksLikeXsyg(bytes) || LooksLikeXlum(bytes) ||
            ExtensionOf(fileName) != Extension::Other;
 }
 

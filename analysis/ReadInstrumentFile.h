@@ -11,12 +11,14 @@
 namespace vorn::analysis {
 
 // The sequence files that TL/OSL readers save: the binary .bin and .binx of the Risø readers
-// (format versions 3 to 8) and the XML .xsyg of the Freiberg Instruments lexsyg readers. A file
+// (format versions 3 to 8), the XML .xsyg of the Freiberg Instruments lexsyg readers and R-Lum's
+// open XML exchange format .xlum, which carries the records of any reader. A file
 // holds the records of a whole measurement sequence (TL, OSL, irradiations, ...) of one or more
 // samples; the analysis takes its TL records, each a glow curve of its own.
 
 // Whether the file is such a sequence file: by its first bytes (a BIN record's version, an XML
-// document with a <Sample>), and otherwise by its name's extension (.bin, .binx, .xsyg), so
+// document with a <Sample> or an <xlum>), and otherwise by its name's extension (.bin, .binx,
+// .xsyg, .xlum), so
 // that a damaged sequence file is refused by this reader with a message about its records
 // rather than by the reader of text files.
 bool IsInstrumentFile(std::string_view bytes, std::string_view fileName);
@@ -26,8 +28,8 @@ bool IsInstrumentFile(std::string_view bytes, std::string_view fileName);
 // K/min from the record, `source` the file name, `record` and `description` what tells the
 // records apart.
 // Records without points are passed over (see InstrumentSequence). How the channels get their
-// temperatures is said at ReadBinSequence (analysis/read/BinSequence.h) and ReadXsygSequence
-// (analysis/read/XsygSequence.h).
+// temperatures is said at ReadBinSequence (analysis/read/BinSequence.h), ReadXsygSequence
+// (analysis/read/XsygSequence.h) and ReadXlumSequence (analysis/read/XlumSequence.h).
 //
 // Throws EAnalysisError naming the file for an empty file, one that is no sequence file, one
 // without a TL record and one whose TL records hold no point; naming the record (its number and

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace vorn::analysis {
@@ -129,6 +130,38 @@ std::string KineticsPhrase(const FitResult& result) {
     return "";
 }
 
+// Each lifetime asked of a peak: null values for a kinetics that has none.
+Json JsonLifetimes(const FitResult& result, const PeakResult& peak) {
+    Json lifetimes = Json::array();
+    for (const double t : result.lifetimeTemperatures) {
+        const TrapLifetime* lifetime = LifetimeOf(peak, t);
+        lifetimes.push_back(
+            {{"temperature_K", t},
+             {"lifetime_s", JsonNumber(lifetime ? std::optional(lifetime->tau) : std::nullopt)},
+             {"lifetime_sigma_s", JsonNumber(lifetime ? lifetime->tauSigma : std::nullopt)},
+             {"ln_lifetime_sigma", JsonNumber(lifetime ? lifetime->logTauSigma : std::nullopt)}});
+    }
+    return lifetimes;
+}
+
+// "lifetime_293.15K": the CSV's columns of a storage temperature.
+std::string LifetimeColumn(double temperature) {
+    return "lifetime_" + text::ShortestText(temperature) + "K";
+}
+
+// A lifetime in seconds and in years, the unit of a storage's stability.
+std::string LifetimeText(const TrapLifetime& lifetime) {
+    constexpr double SecondsPerYear = 365.25 * 86400;
+    std::string out = Printf("%.3g s", lifetime.tau) + " (" +
+                      Printf("%.3g a", lifetime.tau / SecondsPerYear) + ")";
+    if (lifetime.logTauSigma) {
+        out += ", ln tau ± " + Printf("%.2g", *lifetime.logTauSigma) + ", 68 % " +
+               Printf("%.3g", lifetime.tau * std::exp(-*lifetime.logTauSigma)) + "–" +
+               Printf("%.3g s", lifetime.tau * std::exp(*lifetime.logTauSigma));
+    }
+    return out;
+}
+
 } // namespace
 
 std::string JsonReport(const FitResult& result) {
@@ -193,6 +226,9 @@ std::string JsonReport(const FitResult& result) {
                                  ? Json::array({peak.eInterval->low, peak.eInterval->high})
                                  : Json(nullptr);
         p["degenerate"] = peak.degenerate;
+        if (!result.lifetimeTemperatures.empty()) {
+            p["lifetimes"] = JsonLifetimes(result, peak);
+        }
         peaks.push_back(p);
     }
     j["peaks"] = peaks;
@@ -240,6 +276,9 @@ std::string PeakTableCsv(const FitResult& result) {
             out += std::string(",") + field.modelSigmaKey + "," + field.totalSigmaKey;
         }
     }
+    for (const double t : result.lifetimeTemperatures) {
+        out += ',' + LifetimeColumn(t) + "_s," + LifetimeColumn(t) + "_sigma_s";
+    }
     out += '\n';
     for (std::size_t k = 0; k < result.peaks.size(); ++k) {
         out += std::to_string(k + 1) + ',' + NameOf(result.peaks[k].kinetics);
@@ -254,6 +293,11 @@ std::string PeakTableCsv(const FitResult& result) {
                 out += ',' + CsvNumber(field.modelSigma(result.peaks[k])) + ',' +
                        CsvNumber(field.totalSigma(result.peaks[k]));
             }
+        }
+        for (const double t : result.lifetimeTemperatures) {
+            const TrapLifetime* lifetime = LifetimeOf(result.peaks[k], t);
+            out += ',' + CsvNumber(lifetime ? std::optional(lifetime->tau) : std::nullopt) + ',' +
+                   CsvNumber(lifetime ? lifetime->tauSigma : std::nullopt);
         }
         out += '\n';
     }
@@ -379,6 +423,16 @@ std::string TextReport(const FitResult& result, const std::string& source) {
         }
     }
     out.back() = '\n';
+    if (!result.lifetimeTemperatures.empty()) {
+        out += "\nlifetimes (the trapped charge down to 1/e at a constant temperature):\n";
+        for (std::size_t k = 0; k < result.peaks.size(); ++k) {
+            for (const double t : result.lifetimeTemperatures) {
+                const TrapLifetime* lifetime = LifetimeOf(result.peaks[k], t);
+                out += Padded(std::to_string(k + 1), 6) + Padded(TextNumber(t) + " K", 12) +
+                       (lifetime ? LifetimeText(*lifetime) : "- (no one lifetime)") + "\n";
+            }
+        }
+    }
     if (result.background.kind != Background::None) {
         out += "\nbackground " + std::string(NameOf(result.background.kind)) + ":";
         for (std::size_t i = 0; i < result.background.coefficients.size(); ++i) {

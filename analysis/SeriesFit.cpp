@@ -5,12 +5,15 @@
 #include "analysis/HeatingRate.h"
 #include "analysis/Messages.h"
 #include "analysis/PeakFields.h"
+#include "analysis/RelaxationSeries.h"
 #include "analysis/ReportParts.h"
 #include "analysis/fit/FitProblem.h"
 #include "analysis/fit/ForEachOnThreads.h"
 #include "analysis/fit/GlobalFit.h"
 #include "analysis/fit/HeatingRateLine.h"
+#include "analysis/fit/IsothermalFit.h"
 #include "analysis/fit/PrepareFit.h"
+#include "analysis/fit/TstopLevels.h"
 #include "analysis/model/PhysicalConstants.h"
 
 #include <algorithm>
@@ -196,10 +199,54 @@ GlobalCurve GlobalCurveOf(const SeriesCurve& curve, const FitResult& fit,
     return c;
 }
 
+// Isothermal curves with one level shared, in the kinetics of the settings (first order unless
+// given).
+SeriesResult FitIsothermalSeries(const std::vector<SeriesCurve>& curves,
+                                 const FitSettings& settings) {
+    std::vector<IsothermalCurve> isothermal;
+    for (const SeriesCurve& c : curves) {
+        IsothermalCurve curve;
+        curve.times = c.curve.temperatures;
+        curve.values = c.curve.values;
+        curve.temperature = *c.isoTemperature;
+        curve.counts = UnitOfFit(c.curve, settings) == CurrentUnit::Counts;
+        isothermal.push_back(std::move(curve));
+    }
+    for (const IsothermalCurve& c : isothermal) {
+        if (c.counts != isothermal.front().counts) {
+            throw ESettingsError(messages::IsothermalMixedWithGlowCurves);
+        }
+    }
+    const Kinetics kinetics =
+        settings.peakKinetics.empty() ? settings.kinetics : settings.peakKinetics.front();
+    IsothermalSolution solution;
+    try {
+        solution = FitIsothermal(isothermal, kinetics);
+    } catch (const EAnalysisError&) {
+        throw;
+    } catch (const std::exception&) {
+        throw EAnalysisError(messages::IsothermalNotFitted);
+    }
+    SeriesResult result;
+    result.method = SeriesMethod::Global;
+    result.peaks.push_back(solution.level);
+    for (std::size_t j = 0; j < curves.size(); ++j) {
+        const IsothermalCurveFit& fit = solution.curves[j];
+        result.isothermal.push_back({curves[j].name, isothermal[j].temperature, fit.n0, fit.n0Sigma,
+                                     fit.objective, fit.points});
+    }
+    result.isothermalObjective = solution.objective;
+    result.isothermalDispersion = solution.dispersion;
+    return result;
+}
+
 } // namespace
 
 SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings& settings,
                        SeriesMethod method, SeriesObserver* observer) {
+    if (IsRelaxationMethod(method)) {
+        return AnalyseSeries(curves, settings, method, {}, observer);
+    }
     if (curves.empty()) {
         throw ESettingsError(messages::SeriesWithoutCurves);
     }
@@ -222,6 +269,29 @@ SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings
                 messages::FillAll(messages::HeldInHeatingRateMethod, {peak, HeldName(f.quantity)}));
         }
     }
+    const auto isothermal = std::count_if(curves.begin(), curves.end(), [](const SeriesCurve& c) {
+        return c.isoTemperature.has_value();
+    });
+    if (isothermal > 0) {
+        if (method != SeriesMethod::Global) {
+            throw ESettingsError(messages::IsothermalNeedsGlobal);
+        }
+        if (static_cast<std::size_t>(isothermal) != curves.size()) {
+            throw ESettingsError(messages::IsothermalMixedWithGlowCurves);
+        }
+        return FitIsothermalSeries(curves, settings);
+    }
+    if (method == SeriesMethod::TmTstop) {
+        if (static_cast<int>(curves.size()) < LeastStretchPoints) {
+            throw ESettingsError(messages::FillAll(messages::TooFewCurvesForTmTstop,
+                                                   {std::to_string(curves.size())}));
+        }
+        for (const SeriesCurve& curve : curves) {
+            if (!curve.tstop) {
+                throw ESettingsError(messages::FillAll(messages::CurveWithoutTstop, {curve.name}));
+            }
+        }
+    }
     SeriesResult result;
     result.method = method;
     const std::vector<FitResult> fits = FitEach(curves, settings, observer);
@@ -229,6 +299,17 @@ SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings
         result.curves.push_back({curves[i].name, fits[i]});
     }
     if (method == SeriesMethod::EachCurve) {
+        return result;
+    }
+    if (method == SeriesMethod::TmTstop) {
+        for (std::size_t i = 0; i < curves.size(); ++i) {
+            result.tstop.push_back(
+                FirstMaximum(curves[i].name, *curves[i].tstop, fits[i], curves[i].curve));
+        }
+        std::stable_sort(
+            result.tstop.begin(), result.tstop.end(),
+            [](const TstopPoint& a, const TstopPoint& b) { return a.tstop < b.tstop; });
+        result.plateaus = FindTstopLevels(result.tstop);
         return result;
     }
     RequireEqualCounts(curves, fits);

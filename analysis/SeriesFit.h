@@ -4,6 +4,7 @@
 #include "analysis/FitResult.h"
 #include "analysis/FitSettings.h"
 #include "analysis/MeasuredCurve.h"
+#include "analysis/RelaxationResult.h"
 
 #include <optional>
 #include <string>
@@ -16,12 +17,17 @@ namespace vorn::analysis {
 //
 // One curve of a series: the curve, the name it is reported under (its file, and the record of
 // an instrument file) and its heating rate and area, which, where given, replace those of the
-// settings and of a saved file's header.
+// settings and of a saved file's header; for a thermal window, how it was polarised.
 struct SeriesCurve {
     MeasuredCurve curve;
     std::string name;
     std::optional<double> heatingRate; // K/min
     std::optional<double> area;        // mm^2
+    WindowConditions window;
+    std::optional<double> tstop; // K: the preheat before it was measured (TmTstop)
+    // K: an isothermal curve, its first column the time in s at this constant temperature
+    // (analysis/fit/IsothermalFit.h), fitted with Global only.
+    std::optional<double> isoTemperature;
 };
 
 // How a series is analysed:
@@ -34,8 +40,17 @@ struct SeriesCurve {
 //   Exact for first order; for other kinetics the line still gives E closely.
 // - Global: all curves fitted at once, each peak's E, nu and kinetic parameter shared by every
 //   curve and each curve's heights (and background) its own; standard errors from the joint
-//   covariance.
-enum class SeriesMethod { EachCurve, HeatingRate, Global };
+//   covariance. Isothermal curves (SeriesCurve::isoTemperature) share one level's E, s and
+//   kinetic parameter, each its own n0 (analysis/fit/IsothermalFit.h).
+// - TmTstop: McKeever's partial heating. Each curve was measured after a preheat to its own Tstop
+//   (SeriesCurve::tstop), which empties the shallower traps; each is fitted on its own, and its
+//   first maximum's Tm and initial-rise E, against Tstop, count the levels under the glow curve:
+//   a discrete level holds Tm still over a range of Tstop (a plateau; in first order exactly,
+//   since Tm does not depend on the fill), a continuous distribution of levels moves it steadily
+//   up as the preheat eats into it.
+// - Windowing, Bucci, Distribution: the relaxation analysis of thermally stimulated discharge
+//   currents, each curve fitted on its own first (analysis/RelaxationSeries.h, AnalyseSeries).
+enum class SeriesMethod { EachCurve, HeatingRate, Global, Windowing, Bucci, Distribution, TmTstop };
 
 // One curve's point of a peak's heating-rate line.
 struct HeatingRatePoint {
@@ -64,6 +79,43 @@ struct SharedPeak {
     std::optional<double> lineChi2Reduced;
 };
 
+// One curve of a Tm-Tstop series: its first maximum (the lowest fitted peak of at least
+// FirstMaximumShare of the curve's highest, not degenerate) and the initial rise on its low side.
+struct TstopPoint {
+    std::string curve;
+    double tstop = 0; // K
+    double tm = 0;    // K
+    std::optional<double> tmSigma;
+    std::optional<double> eInitialRise; // eV
+    std::optional<double> eInitialRiseSigma;
+};
+
+inline constexpr double FirstMaximumShare = 0.05;
+
+// A stretch of Tstop over which Tm stays (a level: continuous false) or rises steadily (a
+// continuous distribution of levels: continuous true; tm and e at its low end, tmTo and eTo at
+// its high end).
+struct TstopLevel {
+    double tm = 0;           // K: a level's mean Tm
+    std::optional<double> e; // eV: the mean initial-rise E over the stretch
+    double tstopFrom = 0;    // K
+    double tstopTo = 0;      // K
+    bool continuous = false;
+    double tmTo = 0;
+    std::optional<double> eTo;
+    int curves = 0;
+};
+
+// One isothermal curve's part of a Global fit: its own n0 beside the shared level.
+struct IsothermalCurveResult {
+    std::string name;
+    double temperature = 0; // K
+    double n0 = 0;          // counts, or the curve's unit times s
+    std::optional<double> n0Sigma;
+    double objective = 0; // its deviance (counts) or sum of squares
+    int points = 0;
+};
+
 // One curve's part: its fit (on its own for EachCurve and HeatingRate; with the shared levels for
 // Global, its peaks' E, nu and parameter those of SharedPeak).
 struct SeriesCurveResult {
@@ -75,9 +127,19 @@ struct SeriesResult {
     SeriesMethod method = SeriesMethod::EachCurve;
     std::vector<SharedPeak> peaks; // none for EachCurve
     std::vector<SeriesCurveResult> curves;
+    // TmTstop: each curve's point in the order of Tstop, and the stretches found in them.
+    std::vector<TstopPoint> tstop;
+    std::vector<TstopLevel> plateaus;
+    // Global over isothermal curves: each curve's part (the shared level is peaks' only one, and
+    // curves is empty), the whole deviance or sum of squares, and for counts its dispersion.
+    std::vector<IsothermalCurveResult> isothermal;
+    std::optional<double> isothermalObjective;
+    std::optional<double> isothermalDispersion;
     // About the series as a whole (a line that is not straight, a curve the shared levels do not
     // fit); each curve's own warnings are in its fit.
     std::vector<FitWarning> warnings;
+    // The relaxation methods' windows, relaxation map, compensation, loss and distributions.
+    RelaxationResult relaxation;
 };
 
 // Told after each curve of a series is fitted, under the observer's contract: one call at a time,
@@ -97,7 +159,8 @@ public:
 //
 // Throws what FitCurve throws for a curve, its message naming the curve; ESettingsError for
 // HeatingRate with fewer than three different heating rates, Global with fewer than two curves,
-// and curves of different peak counts.
+// curves of different peak counts, and TmTstop with a curve without its Tstop or fewer than three
+// curves. The relaxation methods are analysed by AnalyseSeries with its default settings.
 SeriesResult FitSeries(const std::vector<SeriesCurve>& curves, const FitSettings& settings,
                        SeriesMethod method, SeriesObserver* observer = nullptr);
 

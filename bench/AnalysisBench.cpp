@@ -6,22 +6,28 @@
 // distribution of energies against one first-order peak, fitted and evaluated (target 10 times),
 // and each kinetics' model over 500 points with its derivatives; the automatic kinetics of two
 // peaks of high order. A series of five curves at five heating rates, each curve on its own and
-// all at once (target 200 ms). A glow curve of 640 channels made along a heating that slows down,
+// all at once (target 200 ms). A thermal-windowing series of nine windows, its compensation
+// point, relaxation maps and loss (target 1 s), its relaxation maps alone, and one curve's
+// distribution of energies. A glow curve of 640 channels made along a heating that slows down,
 // ripples and lags, fitted along its measured heating and as a linear ramp (target: within 3
 // times the linear fit), for one first-order peak and two general-order ones.
 
 #include "analysis/FitCurve.h"
 #include "analysis/ReadMeasuredCurve.h"
+#include "analysis/RelaxationSeries.h"
 #include "analysis/SeriesFit.h"
 #include "analysis/model/ExponentialIntegral.h"
 #include "analysis/model/PeakModel.h"
 #include "tests/analysis/HeatedCurves.h"
 #include "tests/analysis/SyntheticCurves.h"
 #include "tests/analysis/benchmark/BenchmarkSet.h"
+#include "tests/analysis/relaxation/WindowingCurves.h"
 
 #include <benchmark/benchmark.h>
 
 #include <boost/math/special_functions/expint.hpp>
+
+#include <cmath>
 
 #include <cstdio>
 #include <cstdlib>
@@ -217,6 +223,75 @@ void SeriesOfFiveCurves(benchmark::State& state) {
 BENCHMARK(SeriesOfFiveCurves)
     ->Arg(static_cast<int>(SeriesMethod::EachCurve))
     ->Arg(static_cast<int>(SeriesMethod::Global))
+    ->Unit(benchmark::kMillisecond);
+
+// Nine windows 5 K wide, 25 K apart, over relaxations on one compensation law (Tc = 800 K,
+// tau_c = 1e-12 s), each window's relaxation of tau 60 s at its Tp; 0.3 % noise. The currents
+// come from the polarisation rate equation, integrated once before the timing.
+std::vector<SeriesCurve> WindowingSeries() {
+    constexpr double tc = 800, tauC = 1e-12;
+    std::vector<testing::TrueRelaxation> comb;
+    for (int i = 0; i < 9; ++i) {
+        const double tp = 300 + 25 * i;
+        const double e = std::log(60 / tauC) / (KelvinPerElectronvolt * (1 / tp - 1 / tc));
+        comb.push_back({0.4, e, std::log(tauC) - KelvinPerElectronvolt * e / tc});
+    }
+    std::mt19937 generator(3);
+    std::vector<SeriesCurve> curves;
+    for (int i = 0; i < 9; ++i) {
+        testing::WindowProtocol w;
+        w.polingTemperature = 300 + 25 * i;
+        w.fieldOffTemperature = w.polingTemperature - 5;
+        w.startTemperature = w.polingTemperature - 50;
+        w.endTemperature = w.polingTemperature + 40;
+        SeriesCurve c;
+        c.curve = testing::WindowingCurve(comb, w).curve;
+        double top = 0;
+        for (const double v : c.curve.values) {
+            top = std::max(top, v);
+        }
+        testing::AddNoise(c.curve, 0.003 * top, generator);
+        c.name = "window" + std::to_string(i + 1);
+        c.window = {w.polingTemperature, w.fieldOffTemperature, w.field};
+        curves.push_back(std::move(c));
+    }
+    return curves;
+}
+
+void NineWindows(benchmark::State& state) {
+    const auto method = static_cast<SeriesMethod>(state.range(0));
+    const std::vector<SeriesCurve> curves = WindowingSeries();
+    if (AnalyseSeries(curves, {}, method).relaxation.relaxationMap.size() != curves.size()) {
+        std::abort();
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(AnalyseSeries(curves, {}, method));
+    }
+}
+BENCHMARK(NineWindows)
+    ->Arg(static_cast<int>(SeriesMethod::Windowing))
+    ->Arg(static_cast<int>(SeriesMethod::Bucci))
+    ->Unit(benchmark::kMillisecond);
+
+// A distribution of energies of one window's curve on the series' compensation law, the
+// regularisation chosen by GCV and by the L-curve.
+void OneDistribution(benchmark::State& state) {
+    const std::vector<SeriesCurve> curve = {WindowingSeries()[4]};
+    RelaxationSettings relaxation;
+    relaxation.compensationTemperature = 800;
+    relaxation.compensationTime = 1e-12;
+    relaxation.regularisation = static_cast<Regularisation>(state.range(0));
+    if (AnalyseSeries(curve, {}, SeriesMethod::Distribution, relaxation)
+            .relaxation.distributions.size() != 1) {
+        std::abort();
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(AnalyseSeries(curve, {}, SeriesMethod::Distribution, relaxation));
+    }
+}
+BENCHMARK(OneDistribution)
+    ->Arg(static_cast<int>(Regularisation::Gcv))
+    ->Arg(static_cast<int>(Regularisation::LCurve))
     ->Unit(benchmark::kMillisecond);
 
 // One peak's model with its derivatives at 500 temperatures, as the solver asks for it once per

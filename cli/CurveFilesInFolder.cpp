@@ -15,8 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* CurveExtensions[] = {".csv", ".txt",  ".dat", ".tsv",
-                                           ".bin", ".binx", ".xsyg"};
+constexpr const char* CurveExtensions[] = {".csv", ".txt",  ".dat",  ".tsv",
+                                           ".bin", ".binx", ".xsyg", ".xlum"};
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),

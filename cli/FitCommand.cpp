@@ -4,6 +4,7 @@
 #include "analysis/FitCurve.h"
 #include "analysis/Messages.h"
 #include "analysis/ReadMeasuredCurve.h"
+#include "analysis/RelaxationSeries.h"
 #include "analysis/Reports.h"
 #include "analysis/SeriesFit.h"
 #include "analysis/SeriesReports.h"
@@ -66,7 +67,8 @@ std::vector<analysis::FitWarning> FitSeries(const FitOptions& options,
     analysis::SeriesResult result;
     {
         SeriesProgress progress;
-        result = analysis::FitSeries(curves, options.fit, options.method, &progress);
+        result = analysis::AnalyseSeries(curves, options.fit, options.method, options.relaxation,
+                                         &progress);
     }
     switch (options.format) {
     case ReportFormat::Text:
@@ -76,7 +78,8 @@ std::vector<analysis::FitWarning> FitSeries(const FitOptions& options,
         out.Write(analysis::SeriesJsonReport(result));
         break;
     case ReportFormat::Csv:
-        out.Write(analysis::SeriesCsv(result));
+        out.Write(analysis::SeriesCsv(
+            result, options.table.value_or(analysis::DefaultTable(options.method))));
         break;
     }
     std::vector<analysis::FitWarning> warnings = result.warnings;
@@ -97,7 +100,8 @@ SeriesInput ReadInput(const FitOptions& options) {
     analysis::ReadOptions read = options.read;
     read.decimalSeparator = DecimalSeparator();
     SeriesInput input;
-    input.curves.push_back({analysis::ReadMeasuredCurveFrom(STDIN_FILENO, "-", read), "-", {}, {}});
+    input.curves.push_back(
+        {analysis::ReadMeasuredCurveFrom(STDIN_FILENO, "-", read), "-", {}, {}, {}, {}, {}});
     struct stat status;
     if (fstat(STDIN_FILENO, &status) == 0) {
         input.filesRead.push_back({status.st_dev, status.st_ino});

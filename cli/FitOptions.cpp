@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace vorn::cli {
 
 const char* const FitSynopsisText =
-    "usage: vorn-cli fit FILE... [--series LIST] [--method each|heating-rate|global]\n"
+    "usage: vorn-cli fit FILE... [--series LIST]\n"
+    "                [--method each|heating-rate|global|windowing|bucci|distribution|\n"
+    "                          tm-tstop]\n"
+    "                [--nu HZ | --compensation TC,TAU] [--regularisation gcv|l-curve]\n"
+    "                [--loss-temperatures T1,T2,...] [--table NAME]\n"
     "                [--peaks N|auto] [--max-peaks N] [--beta T] [--area T]\n"
     "                [--unit nA|pA|uA|A|counts] [--celsius] [--columns I,J]\n"
     "                [--time-column K] [--minutes] [--heating linear|measured]\n"
@@ -15,21 +20,51 @@ const char* const FitSynopsisText =
     "                [--background auto|none|constant|linear|exponential] [--kinetics K|auto]\n"
     "                [--robust] [--weights none|poisson] [--sign auto|keep|flip]\n"
     "                [--range T1,T2] [--start T1,T2,...] [--fix K:P=V,...]\n"
-    "                [--bounds K:P=LO..HI,...] [--format text|json|csv] [--components FILE] "
-    "[--strict] [-h]\n";
+    "                [--bounds K:P=LO..HI,...] [--lifetime-at T1,T2,...]\n"
+    "                [--format text|json|csv] [--components FILE] [--strict] [-h]\n";
 
 const char* const FitHelpText =
     "Reads a measured TSDC or TL curve (two columns: temperature, current or counts) and\n"
     "deconvolves it into peaks of first-order kinetics, or of the kinetics chosen. Several\n"
     "files, folders (each file in them) and TL/OSL readers' sequence files (.bin, .binx,\n"
-    "version 3-8, and .xsyg: a curve per TL record) are fitted as one series.\n"
+    "version 3-8, .xsyg and .xlum: a curve per TL record) are fitted as one series.\n"
     "\n"
     "  --series LIST       the curves of a list file, one per line: file,beta_K_min[,area_mm2]\n"
-    "                      (a file relative to the list's folder)\n"
+    "                      (a file relative to the list's folder); a first line may name the\n"
+    "                      columns: file, beta_K_min, area_mm2, tp_K, td_K, field_V_m (a thermal\n"
+    "                      window's poling temperature, the temperature the field is removed at\n"
+    "                      and the poling field), tstop_K (the preheat of --method tm-tstop)\n"
+    "                      and iso_K (an isothermal curve: time in s and signal at iso_K,\n"
+    "                      its line needs no heating rate)\n"
     "  --method M          each (default): every curve on its own, in parallel; heating-rate:\n"
     "                      E and nu of each peak from ln(Tm^2/beta) against 1/Tm over 3 or more\n"
     "                      heating rates; global: all curves fitted at once, E, nu and the\n"
-    "                      kinetics' parameter of each peak shared\n"
+    "                      kinetics' parameter of each peak shared (of isothermal curves:\n"
+    "                      one level's E, s and parameter, each curve's n0); windowing: each\n"
+    "                      curve a thermal window, one Debye relaxation (--peaks N where a\n"
+    "                      window holds more), its tau0, E and Eyring's dH and dS, the windows'\n"
+    "                      relaxation map and compensation point and, with field_V_m, each\n"
+    "                      window's delta epsilon and the Debye loss; bucci: each curve's\n"
+    "                      relaxation map tau(T) = P(T)/I(T) and its Arrhenius line;\n"
+    "                      distribution: a distribution of activation energies of each curve\n"
+    "                      without an assumed shape; tm-tstop: each curve measured after a\n"
+    "                      preheat to its list's tstop_K, the Tm and initial-rise E of its\n"
+    "                      first maximum against Tstop, their plateaus reported as levels and\n"
+    "                      a steady rise as a continuous distribution\n"
+    "  --nu HZ             distribution: the frequency every level has (default: that of the\n"
+    "                      curve's fit of one first-order peak)\n"
+    "  --compensation TC,TAU\n"
+    "                      distribution: the levels obey the compensation law, tau0 =\n"
+    "                      TAU exp(-E/(k TC)), TC in K and TAU in s\n"
+    "  --regularisation R  distribution: gcv (default), generalised cross-validation, or\n"
+    "                      l-curve, the corner of the L-curve, chooses the regularisation\n"
+    "  --loss-temperatures T1,T2,...\n"
+    "                      windowing, bucci: the temperatures (K) of the Debye loss (default:\n"
+    "                      each relaxation's Tm)\n"
+    "  --table NAME        the table --format csv writes of a series: curves (the peaks of\n"
+    "                      each curve), windows, compensation, map, loss or distribution\n"
+    "                      (default: windows for windowing, map for bucci, distribution for\n"
+    "                      distribution, else curves)\n"
     "  --peaks N|auto      number of peaks, 1-13, or auto: fit 1..max-peaks, keep the best BIC\n"
     "                      (default auto)\n"
     "  --max-peaks N       largest count tried by --peaks auto (default 8)\n"
@@ -78,6 +113,10 @@ const char* const FitHelpText =
     "  --bounds K:P=LO..HI,...\n"
     "                      keep parameter P of peak K between LO and HI (either may be left\n"
     "                      empty), within the fit's own bounds, e.g. 1:E=0.8..1.2,2:Tm=..420\n"
+    "  --lifetime-at T1,T2,...\n"
+    "                      each peak's trap lifetime at these storage temperatures, K: the\n"
+    "                      time its charge takes to fall to 1/e at constant T, with the\n"
+    "                      standard error of ln tau from the fit's covariance\n"
     "  --format F          text (default), json or csv (the peak table)\n"
     "  --components FILE   write temperature_K,measured,fit,peak1,...[,background] to FILE;\n"
     "                      with FILE -, to standard output instead of the report\n"
@@ -112,6 +151,52 @@ std::string ReadFormat(const std::string& value, FitOptions& o) {
     return "";
 }
 
+std::string ReadTable(const std::string& value, FitOptions& o) {
+    static const std::map<std::string, analysis::SeriesTable> tables = {
+        {"curves", analysis::SeriesTable::Curves},
+        {"windows", analysis::SeriesTable::Windows},
+        {"compensation", analysis::SeriesTable::Compensation},
+        {"map", analysis::SeriesTable::RelaxationMap},
+        {"loss", analysis::SeriesTable::Loss},
+        {"distribution", analysis::SeriesTable::Distribution},
+    };
+    const auto table = tables.find(value);
+    if (table == tables.end()) {
+        return "takes curves, windows, compensation, map, loss or distribution";
+    }
+    o.table = table->second;
+    return "";
+}
+
+// An option of a relaxation method that the method chosen does not have: what is wrong, or the
+// empty text.
+std::string OptionsTheMethodLacks(const FitOptions& o, const std::set<std::string>& given) {
+    using analysis::SeriesMethod;
+    const bool distribution = o.method == SeriesMethod::Distribution;
+    const bool relaxation = o.method == SeriesMethod::Windowing || o.method == SeriesMethod::Bucci;
+    for (const char* option : {"--nu", "--compensation", "--regularisation"}) {
+        if (given.contains(option) && !distribution) {
+            return std::string("option ") + option + " needs --method distribution";
+        }
+    }
+    if (given.contains("--nu") && given.contains("--compensation")) {
+        return "options --nu and --compensation cannot be used together";
+    }
+    if (given.contains("--loss-temperatures") && !relaxation) {
+        return "option --loss-temperatures needs --method windowing or bucci";
+    }
+    if (o.table && *o.table != analysis::SeriesTable::Curves) {
+        using analysis::SeriesTable;
+        const bool has = *o.table == SeriesTable::Windows ? o.method == SeriesMethod::Windowing
+                         : *o.table == SeriesTable::Distribution ? distribution
+                                                                 : relaxation;
+        if (!has) {
+            return "option --table: the method has no such table";
+        }
+    }
+    return "";
+}
+
 const std::map<std::string, Reader>& CommandLineReaders() {
     static const std::map<std::string, Reader> readers = {
         {"--components",
@@ -125,6 +210,7 @@ const std::map<std::string, Reader>& CommandLineReaders() {
              o.seriesList = v;
              return std::string();
          }},
+        {"--table", ReadTable},
     };
     return readers;
 }
@@ -133,6 +219,7 @@ const std::map<std::string, Reader>& CommandLineReaders() {
 
 FitParseResult ParseFitOptions(const std::vector<std::string>& arguments) {
     FitOptions options;
+    std::set<std::string> given;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "-h" || argument == "--help") {
@@ -182,6 +269,10 @@ FitParseResult ParseFitOptions(const std::vector<std::string>& arguments) {
         } else if (const std::string problem = reader->second(value, options); !problem.empty()) {
             return {std::nullopt, "option " + name + " " + problem + ": " + value};
         }
+        given.insert(name);
+    }
+    if (const std::string lacking = OptionsTheMethodLacks(options, given); !lacking.empty()) {
+        return {std::nullopt, lacking};
     }
     if (options.files.empty() && !options.seriesList && !options.help) {
         return {std::nullopt, "no file given"};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/GivenSettings.h"
+#include "analysis/SeriesReports.h"
 
 #include <optional>
 #include <string>
@@ -11,15 +12,18 @@ namespace vorn::cli {
 enum class ReportFormat { Text, Json, Csv };
 
 // The reading, the fit and the method of a series (analysis::GivenSettings), and what only the
-// command line has: the files, the report's format, the components file.
+// command line has: the files, the report's format and a series' table, the components file.
 struct FitOptions : analysis::GivenSettings {
     // The files given, each a curve, an instrument's sequence file (a curve per TL record) or a
     // folder (each file in it); `file` is the first, the only one of a single curve.
     std::vector<std::string> files;
     std::string file;
-    // --series: a list file of lines file,beta_K_min[,area_mm2].
+    // --series: a list file of lines file,beta_K_min[,area_mm2], or of the columns its header
+    // names.
     std::optional<std::string> seriesList;
     ReportFormat format = ReportFormat::Text;
+    // --table: the table --format csv writes of a series; none: the method's.
+    std::optional<analysis::SeriesTable> table;
     std::optional<std::string> componentsFile;
     bool strict = false;
     bool help = false;

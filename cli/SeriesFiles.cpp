@@ -17,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 void AddFile(const fs::path& path, const FitOptions& options, std::optional<double> heatingRate,
-             std::optional<double> area, SeriesInput& input) {
+             std::optional<double> area, SeriesInput& input,
+             const analysis::SeriesListEntry& line = {}) {
     analysis::ReadOptions read = options.read;
     read.decimalSeparator = DecimalSeparator();
     const InputFile file(path.string());
@@ -29,6 +30,8 @@ void AddFile(const fs::path& path, const FitOptions& options, std::optional<doub
         c.curve = std::move(curve);
         c.heatingRate = heatingRate;
         c.area = area;
+        c.tstop = line.tstop;
+        c.isoTemperature = line.isoTemperature;
         input.curves.push_back(std::move(c));
     }
 }
@@ -53,7 +56,13 @@ std::string ListText(const std::string& list, SeriesInput& input) {
 void AddList(const std::string& list, const FitOptions& options, SeriesInput& input) {
     for (const analysis::SeriesListEntry& entry :
          analysis::ReadSeriesList(ListText(list, input), list)) {
-        AddFile(entry.file, options, entry.heatingRate, entry.area, input);
+        const std::size_t before = input.curves.size();
+        const std::optional<double> rate =
+            entry.heatingRate > 0 ? std::optional(entry.heatingRate) : std::nullopt;
+        AddFile(entry.file, options, rate, entry.area, input, entry);
+        for (std::size_t i = before; i < input.curves.size(); ++i) {
+            input.curves[i].window = entry.window;
+        }
     }
 }
 

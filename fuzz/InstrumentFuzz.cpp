@@ -1,14 +1,15 @@
 // libFuzzer target for the readers of instruments' sequence files: any bytes, given to the reader
-// of binary records, to the reader of XSYG files and to the front door that chooses between
-// them, end either in curves or in EAnalysisError, never in another exception, a crash, a hang
-// or a sanitizer report. A curve has points, finite temperatures above 0 K that do not decrease,
-// finite values and channel numbers from 1, each once; a positive finite heating rate or the
-// text of the one it could not use; a record name "#n" that rises from curve to curve; and a
+// of binary records, to the readers of XSYG and XLUM files and to the front door that chooses
+// between them, end either in curves or in EAnalysisError, never in another exception, a crash, a
+// hang or a sanitizer report. A curve has points, finite temperatures above 0 K that do not
+// decrease, finite values and channel numbers from 1, each once; a positive finite heating rate or
+// the text of the one it could not use; a record name "#n" that rises from curve to curve; and a
 // description and messages in valid UTF-8, so that they can be shown whatever bytes they quote.
 
 #include "analysis/AnalysisError.h"
 #include "analysis/ReadInstrumentFile.h"
 #include "analysis/read/BinSequence.h"
+#include "analysis/read/XlumSequence.h"
 #include "analysis/read/XsygSequence.h"
 #include "text/Utf8.h"
 
@@ -100,6 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     Try([&] {
         const auto sequence = vorn::analysis::ReadXsygSequence(bytes, "fuzz.xsyg");
+        CheckCurves(sequence.curves, sequence.records);
+    });
+    Try([&] {
+        const auto sequence = vorn::analysis::ReadXlumSequence(bytes, "fuzz.xlum");
         CheckCurves(sequence.curves, sequence.records);
     });
     Try([&] {

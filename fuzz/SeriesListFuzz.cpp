@@ -1,7 +1,8 @@
 // libFuzzer target for the reader of a series' list file: any bytes end either in a list of
 // curves or in EAnalysisError, never in another exception, a crash or a sanitizer report. Every
-// curve listed has a file name and a finite positive heating rate, an area that is finite and
-// positive where it is given; a message is valid UTF-8, so that it can be shown whatever bytes
+// curve listed has a file name and a finite positive heating rate (none, 0, only on an isothermal
+// curve's line), an area, a preheat and an isothermal temperature that are finite and positive
+// where they are given; a message is valid UTF-8, so that it can be shown whatever bytes
 // of the list it quotes.
 
 #include "analysis/AnalysisError.h"
@@ -34,11 +35,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (entry.file.empty()) {
                 Fail("a curve without a file name");
             }
-            if (!Positive(entry.heatingRate)) {
+            if (!Positive(entry.heatingRate) && !(entry.heatingRate == 0 && entry.isoTemperature)) {
                 Fail("a heating rate that is not a finite positive number");
             }
-            if (entry.area && !Positive(*entry.area)) {
-                Fail("an area that is not a finite positive number");
+            for (const std::optional<double>& value :
+                 {entry.area, entry.tstop, entry.isoTemperature}) {
+                if (value && !Positive(*value)) {
+                    Fail("an area, preheat or isothermal temperature that is not a finite "
+                         "positive number");
+                }
+            }
+            const vorn::analysis::WindowConditions& w = entry.window;
+            for (const std::optional<double>& value :
+                 {w.polingTemperature, w.fieldOffTemperature, w.field}) {
+                if (value && !Positive(*value)) {
+                    Fail("a window's value that is not a finite positive number");
+                }
+            }
+            if (w.polingTemperature && w.fieldOffTemperature &&
+                !(*w.fieldOffTemperature < *w.polingTemperature)) {
+                Fail("a window whose Td is not below its Tp");
             }
         }
     } catch (const vorn::analysis::EAnalysisError& e) {

@@ -52,21 +52,32 @@ if [ -z "$(ls -A "$readerCorpus")" ]; then
 fi
 
 # The instrument readers' starting corpus: the sequence files of the tests, whole (the XSYG
-# file's 58 KB set the longest input).
+# file's 58 KB set the longest input), and an XLUM file of a TL record (a programme in °C, a
+# thermocouple in K, counts from an offset) after an OSL record.
 mkdir -p "$instrumentCorpus"
 if [ -z "$(ls -A "$instrumentCorpus")" ]; then
     for file in "$root"/tests/analysis/data/instrument/*.bin* "$root"/tests/analysis/data/instrument/*.xsyg; do
         cp "$file" "$instrumentCorpus/start-$(basename "$file")"
     done
+    printf '%s\n' '<?xml version="1.0" encoding="utf-8"?>' \
+        '<xlum formatVersion="1.0"><sample name="S"><sequence position="1" name="q">' \
+        '<record recordType="OSL"><curve curveType="measured" vLabel="luminescence" tValues="1 2" xValues="0" yValues="0">9 4</curve></record>' \
+        '<record recordType="TL" sequenceStepNumber="2">' \
+        '<curve curveType="predefined" vLabel="temperature" vUnit="°C" tUnit="s" tValues="0 10 14">25 75 75</curve>' \
+        '<curve curveType="measured" vLabel="temperature" vUnit="K" tUnit="ms" tValues="0 2000 4000 6000 8000 10000">298 308 318 328 338 348</curve>' \
+        '<curve curveType="measured" vLabel="luminescence" vUnit="cts" offset="0.5" xValues="0" yValues="0" tValues="1 3 5 7 9 11">1 5 20 40 12 3</curve>' \
+        '</record></sequence></sample></xlum>' >"$instrumentCorpus/start-tl.xlum"
 fi
 
 # The list reader's starting corpus: lists with and without a header, quoted names, areas,
-# comments, other separators.
+# comments, other separators, preheats and isothermal curves.
 mkdir -p "$listCorpus"
 if [ -z "$(ls -A "$listCorpus")" ]; then
     printf 'file,beta_K_min\nrate1.txt,1\nrate3.txt,3\n' >"$listCorpus/start-header"
     printf '# three rates\n"a b.csv";0.5;2\n\nc.csv\t10\t1.5\n' >"$listCorpus/start-separators"
     printf 'x.csv,2,\r\n/abs/y.csv,4,0.25\r\n' >"$listCorpus/start-areas"
+    printf 'file,beta_K_min,tstop_K\na.csv,60,320\nb.csv,60,335\n' >"$listCorpus/start-preheats"
+    printf 'file,beta_K_min,iso_K\ntl.csv,60,\niso.csv,,440\n' >"$listCorpus/start-isothermal"
 fi
 
 # Crash inputs land in fuzz-corpus/ as crash-<sha1>.

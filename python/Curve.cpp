@@ -202,7 +202,7 @@ void AddCurve(py::module_& module) {
                "Reads a measured curve as vorn-cli fit does: a text file (columns I,J counted "
                "from 1, celsius for temperatures in degrees Celsius, decimal_separator ',' for "
                "a decimal comma between blanks or commas) gives a Curve, an instrument's "
-               "sequence file (.bin, .binx, .xsyg) a list of its TL records' curves.");
+               "sequence file (.bin, .binx, .xsyg, .xlum) a list of its TL records' curves.");
 }
 
 } // namespace vorn::python

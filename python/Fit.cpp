@@ -2,6 +2,7 @@
 
 #include "analysis/EvaluateFit.h"
 #include "analysis/FitCurve.h"
+#include "analysis/RelaxationSeries.h"
 #include "analysis/Reports.h"
 #include "analysis/SeriesFit.h"
 #include "analysis/SeriesReports.h"
@@ -73,14 +74,15 @@ py::object FitSeries(const py::iterable& curves, const py::kwargs& keywords) {
         }
         const Curve& c = item.cast<const Curve&>();
         // A curve of arrays without a name is called by its place in the series.
-        series.push_back({c.curve, c.name.empty() ? "#" + place : c.name, {}, {}});
+        series.push_back({c.curve, c.name.empty() ? "#" + place : c.name, {}, {}, {}, {}, {}});
     }
     const analysis::FitSettings settings = read.given.fit;
     const analysis::SeriesMethod method = read.given.method;
+    const analysis::RelaxationSettings relaxation = read.given.relaxation;
     SeriesFitted fitted = RunReleased(
         [&](analysis::SeriesObserver* observer) {
             SeriesFitted out;
-            out.result = analysis::FitSeries(series, settings, method, observer);
+            out.result = analysis::AnalyseSeries(series, settings, method, relaxation, observer);
             out.json = analysis::SeriesJsonReport(out.result);
             for (const analysis::SeriesCurveResult& curve : out.result.curves) {
                 out.curveJson.push_back(analysis::JsonReport(curve.fit));
@@ -95,6 +97,23 @@ py::object FitSeries(const py::iterable& curves, const py::kwargs& keywords) {
                                            std::move(fitted.curveJson[i]))));
     }
     return py::cast(MakeSeriesResult(std::move(fitted.json), std::move(results)));
+}
+
+// The rows that vorn-cli fit --format csv writes for curves fitted each on its own, from fits made
+// anywhere (threads of a pool, processes of a cluster), so that a batch split into pieces gives
+// the command line's table: each piece's text holds the header, which the pieces share.
+std::string BatchTable(const py::iterable& results) {
+    analysis::SeriesResult series;
+    for (const py::handle item : results) {
+        if (!py::isinstance<Result>(item)) {
+            throw py::type_error(text::FillAll(messages::NotAResult,
+                                               {std::to_string(series.curves.size() + 1),
+                                                py::str(py::type::of(item)).cast<std::string>()}));
+        }
+        const Result& result = item.cast<const Result&>();
+        series.curves.push_back({result.name, result.fit});
+    }
+    return analysis::SeriesCsv(series);
 }
 
 py::array_t<double> AsArray(const std::vector<double>& values) {
@@ -151,6 +170,12 @@ void AddFit(py::module_& module) {
                             "parameter of each peak shared).\n\n") +
                 SettingsDoc)
                    .c_str());
+    module.def("batch_table", &BatchTable, py::arg("results"),
+               "batch_table(results): the table of vorn-cli fit --format csv over curves fitted "
+               "each on its own (file, beta_K_min, then each peak's columns), from Results "
+               "fitted anywhere: a header line, then a row per peak of each Result in their "
+               "order. Tables of pieces of a batch join into the batch's table by keeping the "
+               "first one's header; no Results give an empty text.");
     module.def("components", &Components, py::arg("result"), py::arg("temperatures"),
                "The fitted curve at any temperatures (K), for plotting: a Record of total, peaks "
                "(one row per peak, in the order of result.peaks) and background (None without "

@@ -16,6 +16,7 @@ inline constexpr const char* CurvesToFitSeries =
     "fit takes one curve: fit_series fits a list of them";
 inline constexpr const char* UnexpectedKeyword = "%s() got an unexpected keyword argument '%s'";
 inline constexpr const char* NotACurve = "fit_series takes curves: item %s is a %s";
+inline constexpr const char* NotAResult = "batch_table takes Results: item %s is a %s";
 inline constexpr const char* FlagTakes = "%s takes True or False";
 inline constexpr const char* StopTakes = "stop takes a callable or None";
 inline constexpr const char* DecimalSeparatorTakes = "decimal_separator takes '.' or ','";

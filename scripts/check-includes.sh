@@ -3,7 +3,7 @@
 #   text/  <  calc/  <  results/  <  analysis/  <  cli/
 #                                             <  python/
 #                                             <  ui/common  <  ui/calculation, ui/analysis  <  ui/
-# analysis/model, analysis/fit and analysis/read are the analysis' inside: the analysis itself,
+# analysis/model, analysis/fit, analysis/read and analysis/relaxation are the analysis' inside: the analysis itself,
 # the tests, the benches and the fuzzers may include them, nothing else. The two pages of the
 # window never include each other. Nothing outside ui/, tests/ui and bench/ includes ui/.
 #
@@ -67,7 +67,7 @@ declare -A may_include=(
 describe() {
     case "$1" in
     analysis) echo "analysis/ (public)" ;;
-    analysis-inside) echo "analysis/model|fit|read" ;;
+    analysis-inside) echo "analysis/model|fit|read|relaxation" ;;
     *) echo "$1/" ;;
     esac
 }

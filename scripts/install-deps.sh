@@ -24,6 +24,8 @@ packages=(
   libpugixml-dev
   # the Python module: pybind11 and Python's headers to build it, NumPy for its arrays
   pybind11-dev python3-dev python3-numpy
+  # batches beyond one machine: examples/dask_batch.py and its test fit on a Dask cluster
+  python3-dask python3-distributed
   # Japanese fonts for the captions and the chart, and Qt's own texts in Japanese
   fonts-ipafont qt6-translations-l10n
   # the window tests deliver platform events through Qt's private platform interface

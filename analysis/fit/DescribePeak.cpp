@@ -15,26 +15,6 @@
 
 namespace vorn::analysis {
 
-namespace {
-
-std::optional<double> AmperesPer(CurrentUnit unit) {
-    switch (unit) {
-    case CurrentUnit::Nanoampere:
-        return 1e-9;
-    case CurrentUnit::Picoampere:
-        return 1e-12;
-    case CurrentUnit::Microampere:
-        return 1e-6;
-    case CurrentUnit::Ampere:
-        return 1.0;
-    case CurrentUnit::Counts:
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 PeakResult DescribePeak(int index, const double* block, int at, const SolutionContext& context,
                         const std::optional<ParameterCovariance>& covariance) {
     const FitData& data = context.data;
@@ -67,9 +47,9 @@ PeakResult DescribePeak(int index, const double* block, int at, const SolutionCo
 
     const PeakModel model(values, data.heatingStart);
     peak.area = peak.im * model.AreaOverHeight();
-    if (const auto amperes = AmperesPer(context.unit)) {
+    if (const double amperes = AmperesPerUnit(context.unit); amperes > 0) {
         const double heatingRateSI = PerSecond(context.heatingRate);
-        peak.charge = peak.area * *amperes / heatingRateSI;
+        peak.charge = peak.area * amperes / heatingRateSI;
         peak.trapDensity =
             *peak.charge /
             (codata::ElementaryCharge * context.area * SquareMetresPerSquareMillimetre) /

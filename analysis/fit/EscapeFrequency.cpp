@@ -43,12 +43,15 @@ void DescribeFrequency(PeakResult& peak, int index, const double* block, int at,
         gradient[j] = (logNu(up) - logNu(down)) / (2 * h);
     }
     double variance = 0;
+    double withE = 0;
     for (int r = 0; r < size; ++r) {
         for (int c = 0; c < size; ++c) {
             variance += gradient[r] * gradient[c] * covariance->At(at + r, at + c);
         }
+        withE += gradient[r] * covariance->At(at + r, at + EIndex);
     }
     peak.nuSigma = peak.nu * std::sqrt(std::max(variance, 0.0));
+    peak.eLogNuCovariance = withE;
 }
 
 } // namespace vorn::analysis

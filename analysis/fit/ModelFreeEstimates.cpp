@@ -94,4 +94,39 @@ void AddModelFreeEstimates(FitResult& result, const std::vector<double>& tempera
     }
 }
 
+std::optional<InitialRiseEstimate> CurveInitialRise(const FitResult& result,
+                                                    const std::vector<double>& temperatures,
+                                                    const std::vector<double>& measured,
+                                                    std::size_t peak) {
+    if (peak >= result.peaks.size() || temperatures.size() != measured.size()) {
+        return std::nullopt;
+    }
+    const FitComponents fit = EvaluateFit(result, temperatures);
+    const std::vector<double> multiplicity(temperatures.size(), 1.0);
+    const PeakResult& first = result.peaks[peak];
+    const PeakModel model(ParametersOf(first), result.startTemperature);
+    IsolatedPeak isolated;
+    isolated.temperatures = temperatures;
+    isolated.noise = PointNoise(result, fit.total, measured, multiplicity);
+    isolated.own.assign(temperatures.size(), 0.0);
+    isolated.share.assign(temperatures.size(), 1.0);
+    isolated.values.resize(temperatures.size());
+    for (std::size_t i = 0; i < temperatures.size(); ++i) {
+        for (const std::vector<double>& component : fit.peaks) {
+            isolated.own[i] += component[i];
+        }
+        const double background = fit.background.empty() ? 0.0 : fit.background[i];
+        isolated.values[i] = measured[i] - background;
+        isolated.share[i] = fit.total[i] > 0 ? isolated.own[i] / fit.total[i] : 0;
+    }
+    isolated.tm = first.tm;
+    const auto at = std::lower_bound(temperatures.begin(), temperatures.end(), first.tm);
+    isolated.im = at == temperatures.end()
+                      ? first.im
+                      : isolated.own[static_cast<std::size_t>(at - temperatures.begin())];
+    isolated.model = &model;
+    isolated.area = first.area;
+    return InitialRise(isolated);
+}
+
 } // namespace vorn::analysis

@@ -1,12 +1,16 @@
 #include "analysis/fit/NonNegativeLeastSquares.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn::analysis {
 
 namespace {
 
+// Lawson and Hanson's method moves a column into the free set per step and ends within a few
+// steps per column; a glow curve's model has at most 16, a distribution's kernels some hundreds.
 constexpr int MostSteps = 100;
+constexpr int MostStepsPerColumn = 3;
 
 // The unconstrained optimum over the columns in `passive` (others zero), or false when those
 // columns are (nearly) dependent.
@@ -70,7 +74,8 @@ NonNegativeSolution SolveNonNegative(const Eigen::MatrixXd& g, const Eigen::Vect
     }
     x = z;
     const double tolerance = 1e-12 * std::max(1.0, g.diagonal().cwiseAbs().maxCoeff());
-    for (int step = 0; step < MostSteps; ++step) {
+    const int mostSteps = std::max(MostSteps, MostStepsPerColumn * static_cast<int>(m));
+    for (int step = 0; step < mostSteps; ++step) {
         // The column whose gradient most wants it to move: a constrained one only to grow, a
         // free one (left out above beside a dependent one) either way.
         const Eigen::VectorXd w = c - g * x;

@@ -38,6 +38,8 @@ std::optional<WeightedLineFit> FitWeightedLine(const std::vector<double>& x,
     line.slope = sxy / sxx;
     line.intercept = my - line.slope * mx;
     line.slopeVariance = 1 / sxx;
+    line.interceptVariance = 1 / s + mx * mx * line.slopeVariance;
+    line.covariance = -mx * line.slopeVariance;
     // The weighted residual sum of squares, syy - b^2 sxx, kept from rounding below zero.
     const double chi2 = std::max(0.0, syy - line.slope * sxy);
     line.chi2Reduced = chi2 / static_cast<double>(n - 2);

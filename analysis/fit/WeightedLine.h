@@ -11,8 +11,11 @@ namespace vorn::analysis {
 struct WeightedLineFit {
     double slope = 0;
     double intercept = 0;
-    // Var(b) = 1 / sum w (x - x_mean)^2: the slope's variance from the weights alone.
+    // Var(b) = 1 / sum w (x - x_mean)^2: the slope's variance from the weights alone; those of
+    // the intercept, 1 / sum w + x_mean^2 Var(b), and of the two, -x_mean Var(b), likewise.
     double slopeVariance = 0;
+    double interceptVariance = 0;
+    double covariance = 0;
     // sum w r^2 / (n - 2): the scatter about the line against what the weights allow (1 when
     // they are the true variances and the points lie on a line).
     double chi2Reduced = 0;

@@ -6,8 +6,10 @@
 // the same curve.
 namespace vorn::analysis::codata {
 
-inline constexpr double ElementaryCharge = 1.602176634e-19; // C, also J per eV
-inline constexpr double BoltzmannConstant = 1.380649e-23;   // J/K
+inline constexpr double ElementaryCharge = 1.602176634e-19;    // C, also J per eV
+inline constexpr double BoltzmannConstant = 1.380649e-23;      // J/K
+inline constexpr double PlanckConstant = 6.62607015e-34;       // J s
+inline constexpr double VacuumPermittivity = 8.8541878128e-12; // F/m
 
 } // namespace vorn::analysis::codata
 

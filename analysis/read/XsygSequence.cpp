@@ -1,10 +1,9 @@
 #include "analysis/read/XsygSequence.h"
 
 #include "analysis/AnalysisError.h"
-#include "analysis/HeatingRate.h"
 #include "analysis/Messages.h"
 #include "analysis/ReadMeasuredCurve.h"
-#include "analysis/read/TemperatureOrder.h"
+#include "analysis/read/HeatedCounts.h"
 #include "analysis/read/TextDecoding.h"
 #include "text/ShortestNumber.h"
 
@@ -24,11 +23,6 @@ constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 // How far into the file LooksLikeXsyg looks for the <Sample>: past the XML declaration and a
 // comment or two.
 constexpr std::size_t SampleSearchBytes = 4096;
-
-struct TimedValue {
-    double time; // s from the record's start
-    double value;
-};
 
 std::string_view Trimmed(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
@@ -179,90 +173,20 @@ private:
         return readings;
     }
 
-    // A TL step heats to its end temperature, may hold it, and cools: the heating ends when the
-    // heater first reaches its highest temperature. The programme gives that time exactly; the
-    // measured curve, when it is all there is, gives the first reading at its highest value.
-    static double EndOfHeating(const std::vector<TimedValue>& readings) {
-        return std::max_element(
-                   readings.begin(), readings.end(),
-                   [](const TimedValue& a, const TimedValue& b) { return a.value < b.value; })
-            ->time;
-    }
-
-    // The heater's temperature at `time`, linear between the readings around it (and, whatever
-    // the rounding, never outside them).
-    static double TemperatureAt(const std::vector<TimedValue>& readings, double time) {
-        const auto after =
-            std::upper_bound(readings.begin(), readings.end(), time,
-                             [](double t, const TimedValue& reading) { return t < reading.time; });
-        if (after == readings.begin()) {
-            return readings.front().value;
-        }
-        if (after == readings.end()) {
-            return readings.back().value;
-        }
-        const TimedValue& before = *(after - 1);
-        const double fraction = (time - before.time) / (after->time - before.time);
-        return std::clamp(before.value + fraction * (after->value - before.value),
-                          std::min(before.value, after->value),
-                          std::max(before.value, after->value));
-    }
-
-    // The slope of the least-squares line through (time, temperature), in K/s, from the sums
-    // about the means, which keep their digits when the times lie far from zero.
-    static double Slope(const std::vector<double>& times, const std::vector<double>& temperatures) {
-        const double n = static_cast<double>(times.size());
-        double meanTime = 0;
-        double meanTemperature = 0;
-        for (std::size_t i = 0; i < times.size(); ++i) {
-            meanTime += times[i] / n;
-            meanTemperature += temperatures[i] / n;
-        }
-        double products = 0;
-        double squares = 0;
-        for (std::size_t i = 0; i < times.size(); ++i) {
-            const double dt = times[i] - meanTime;
-            products += dt * (temperatures[i] - meanTemperature);
-            squares += dt * dt;
-        }
-        return products / squares;
-    }
-
     MeasuredCurve Curve(const std::vector<TimedValue>& lights,
                         const std::vector<TimedValue>& heater, double heatingEnd) const {
         MeasuredCurve curve;
         curve.source = std::string(fileName_);
         curve.record = RecordName(number_);
-        std::vector<double> times;
-        for (std::size_t i = 0; i < lights.size(); ++i) {
-            if (!(lights[i].time <= heatingEnd)) {
-                ++curve.pointsAfterHeating;
-                continue;
-            }
-            times.push_back(lights[i].time);
-            curve.temperatures.push_back(TemperatureAt(heater, lights[i].time) + CelsiusZero);
-            curve.values.push_back(lights[i].value);
-            curve.lines.push_back(static_cast<std::int64_t>(i) + 1);
-        }
-        if (times.empty()) {
-            Fail(messages::FillAll(messages::NoCountsDuringHeating,
-                                   {text::ShortestText(heatingEnd)}));
-        }
-        const double rate = Slope(times, curve.temperatures);
-        if (std::isfinite(rate) && rate > 0) {
-            curve.heatingRate = PerMinute(rate);
-        } else {
-            curve.unreadableHeatingRate = text::ShortestText(rate);
-        }
-        // The heater curve gives each count its temperature at its time: the measured heating
-        // the fit follows by default.
-        curve.times = times;
         const pugi::xml_node sequence = record_.parent();
         curve.description = JoinDescription(
             {{"位置", PrintableExcerpt(sequence.attribute("position").value())},
              {"ステップ", PrintableExcerpt(record_.attribute("sequenceStepNumber").value())},
              {"シーケンス", PrintableExcerpt(sequence.attribute("name").value())}});
-        PutInTemperatureOrder(curve);
+        if (!TakeHeatedCounts(lights, heater, heatingEnd, CelsiusZero, curve)) {
+            Fail(messages::FillAll(messages::NoCountsDuringHeating,
+                                   {text::ShortestText(heatingEnd)}));
+        }
         return curve;
     }
 

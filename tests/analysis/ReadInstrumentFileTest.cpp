@@ -394,7 +394,7 @@ TEST(InstrumentFile, RefusesFilesWithoutATlCurve) {
          "ファイル o.binx の 2 個のレコードに TL のレコードがありません"},
         {"empty", "", "e.binx", "ファイル e.binx は空です"},
         {"a text file", "T,I\n300,1\n", "t.csv",
-         "ファイル t.csv は TL/OSL リーダーのシーケンスファイル (.bin, .binx, .xsyg) "
+         "ファイル t.csv は TL/OSL リーダーのシーケンスファイル (.bin, .binx, .xsyg, .xlum) "
          "ではありません"},
     };
     for (const Case& c : cases) {

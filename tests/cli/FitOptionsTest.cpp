@@ -140,6 +140,31 @@ TEST(ParseFitOptions, FitRange) {
     EXPECT_FALSE(none.options->fit.fitRange.lower || none.options->fit.fitRange.upper);
 }
 
+TEST(ParseFitOptions, TheRelaxationMethodsAndTheirOptions) {
+    const FitParseResult windowing =
+        ParseFitOptions({"--series", "w.csv", "--method", "windowing", "--loss-temperatures",
+                         "330,350.5", "--table", "loss"});
+    ASSERT_TRUE(windowing.options) << windowing.error;
+    EXPECT_EQ(windowing.options->method, analysis::SeriesMethod::Windowing);
+    EXPECT_EQ(windowing.options->relaxation.lossTemperatures, (std::vector<double>{330, 350.5}));
+    EXPECT_EQ(windowing.options->table, analysis::SeriesTable::Loss);
+    const FitParseResult held = ParseFitOptions(
+        {"a", "--method=distribution", "--nu", "1e12", "--regularisation", "l-curve"});
+    ASSERT_TRUE(held.options) << held.error;
+    EXPECT_EQ(held.options->relaxation.heldFrequency, 1e12);
+    EXPECT_EQ(held.options->relaxation.regularisation, analysis::Regularisation::LCurve);
+    EXPECT_FALSE(held.options->table);
+    const FitParseResult law =
+        ParseFitOptions({"a", "--method", "distribution", "--compensation", "410,2.5"});
+    ASSERT_TRUE(law.options) << law.error;
+    EXPECT_EQ(law.options->relaxation.compensationTemperature, 410);
+    EXPECT_EQ(law.options->relaxation.compensationTime, 2.5);
+    EXPECT_EQ(law.options->relaxation.regularisation, analysis::Regularisation::Gcv);
+    const FitParseResult bucci = ParseFitOptions({"a", "--method", "bucci", "--table", "curves"});
+    ASSERT_TRUE(bucci.options) << bucci.error;
+    EXPECT_EQ(bucci.options->table, analysis::SeriesTable::Curves);
+}
+
 TEST(ParseFitOptions, UsageErrors) {
     struct Case {
         std::vector<std::string> arguments;
@@ -149,7 +174,35 @@ TEST(ParseFitOptions, UsageErrors) {
         {{}, "no file given"},
         {{"a", "-"}, "FILE - cannot be read with other files"},
         {{"-", "--series", "list.csv"}, "FILE - cannot be read with other files"},
-        {{"a", "--method", "both"}, "option --method takes each, heating-rate or global: both"},
+        {{"a", "--method", "both"},
+         "option --method takes each, heating-rate, global, windowing, bucci, distribution or "
+         "tm-tstop: both"},
+        // The relaxation methods' options, each refused where its method cannot honour it.
+        {{"a", "--nu", "1e12"}, "option --nu needs --method distribution"},
+        {{"a", "--method", "windowing", "--compensation", "400,1"},
+         "option --compensation needs --method distribution"},
+        {{"a", "--method", "bucci", "--regularisation", "gcv"},
+         "option --regularisation needs --method distribution"},
+        {{"a", "--method", "distribution", "--nu", "1e12", "--compensation", "400,1"},
+         "options --nu and --compensation cannot be used together"},
+        {{"a", "--method", "distribution", "--compensation", "400"},
+         "option --compensation takes two positive numbers TC,TAU (K, s): 400"},
+        {{"a", "--method", "distribution", "--compensation", "400,-1"},
+         "option --compensation takes two positive numbers TC,TAU (K, s): 400,-1"},
+        {{"a", "--method", "distribution", "--nu", "0"}, "option --nu takes a positive number: 0"},
+        {{"a", "--method", "distribution", "--regularisation", "ridge"},
+         "option --regularisation takes gcv or l-curve: ridge"},
+        {{"a", "--method", "distribution", "--loss-temperatures", "300"},
+         "option --loss-temperatures needs --method windowing or bucci"},
+        {{"a", "--method", "bucci", "--loss-temperatures", "300,x"},
+         "option --loss-temperatures takes positive temperatures in K, T1,T2,...: 300,x"},
+        {{"a", "--table", "windows"}, "option --table: the method has no such table"},
+        {{"a", "--method", "bucci", "--table", "windows"},
+         "option --table: the method has no such table"},
+        {{"a", "--method", "windowing", "--table", "distribution"},
+         "option --table: the method has no such table"},
+        {{"a", "--method", "windowing", "--table", "peaks"},
+         "option --table takes curves, windows, compensation, map, loss or distribution: peaks"},
         {{"a", "--peaks", "14"}, "option --peaks takes a whole number from 1 to 13 or auto: 14"},
         {{"a", "--max-peaks", "0"}, "option --max-peaks takes a whole number from 1 to 13: 0"},
         {{"a", "--beta", "-2"}, "option --beta takes a positive number: -2"},

@@ -358,10 +358,70 @@ check "global fit: the curves of a list file" $?
 run fit --series "$work/list.csv" --peaks 1 --method heating-rate --format json
 [[ $status == 0 && $(grep -c '"beta_K_min": 3' "$work/out") -ge 1 ]]
 check "a list file's heating rates" $?
+# Tm-Tstop from a list whose header names the preheat column; without it the method is refused.
+printf 'file,beta_K_min,tstop_K\nrate1.txt,1,300\nrate1.txt,1,310\nrate1.txt,1,320\n' >"$work/tstop.csv"
+run fit --series "$work/tstop.csv" --peaks 1 --method tm-tstop --format json
+[[ $status == 0 ]] && grep -q '"method": "tm_tstop"' "$work/out" &&
+  [[ $(grep -c '"tstop_K": 3[012]0' "$work/out") == 3 ]] && grep -q '"continuous": false' "$work/out"
+check "tm-tstop: the preheats of the list, one level" $?
+run fit --series "$work/list.csv" --peaks 1 --method tm-tstop
+[[ $status == 2 && $err == *"tstop_K"* ]]
+check "exit 2: tm-tstop without the preheats" $?
+# Isothermal curves of a list that names iso_K: the mean counts of a first-order level of
+# E = 1.2 eV, s = 1e12 /s in 2 s channels, fitted together with --method global.
+printf 'file,iso_K\n' >"$work/iso-list.csv"
+for t in 410 425 440 455; do
+  awk -v t=$t 'BEGIN { k = 1e12 * exp(-1.2 / (8.617333262e-5 * t)); print "time_s,counts"
+    for (i = 0; i < 300; i++) printf "%d,%.0f\n", 2 * i + 1, 2e5 * (exp(-k * 2 * i) - exp(-k * (2 * i + 2))) }' \
+    >"$work/iso$t.csv"
+  printf 'iso%s.csv,%s\n' $t $t >>"$work/iso-list.csv"
+done
+run fit --series "$work/iso-list.csv" --method global --unit counts --format json
+energy=$(grep -m1 '"e_eV"' "$work/out" | sed 's/.*: *//; s/,$//')
+[[ $status == 0 && $(grep -c '"iso_K"' "$work/out") == 4 ]] &&
+  awk -v e="$energy" 'BEGIN { exit !(e > 1.19 && e < 1.21) }'
+check "isothermal curves of a list: one level, E = 1.2 eV (got $energy)" $?
+run fit --series "$work/iso-list.csv" --unit counts
+[[ $status == 2 && $err == *"--method global"* ]]
+check "exit 2: isothermal curves fitted each on its own" $?
+run fit "$work/rate1.txt" --peaks 1 --lifetime-at 293.15 --format csv
+[[ $status == 0 && $(head -1 "$work/out") == *",lifetime_293.15K_s,lifetime_293.15K_sigma_s" ]]
+check "the lifetime's columns at a storage temperature" $?
 printf 'file,beta_K_min\nrate1.txt,fast\n' >"$work/badlist.csv"
 run fit --series "$work/badlist.csv" --peaks 1
 [[ $status == 1 && $err == *"$work/badlist.csv の 2 行目: 温度上昇率 'fast' は正の数値ではありません"* ]]
 check "a list line that cannot be read is named" $?
+# A thermal-windowing series: a list whose header names its columns in its own order, each
+# curve made by the calculation on one compensation law (Tc = 450 K, tau_c = 1e-7 s).
+for e in 1.6 2.0 2.5; do
+  nu=$(awk -v e=$e 'BEGIN { printf "%.6g", exp(e * 11604.518 / 450) / 1e-7 }')
+  "$cli" --et $e --nu "$nu" --t0 250 --tend 420 --step 0.05 -o "$work/window$e.txt"
+done
+printf 'tp_K,file,td_K,beta_K_min,field_V_m,area_mm2\n300,window1.6.txt,295,2,1e6,1\n310,window2.0.txt,305,2,1e6,1\n320,window2.5.txt,315,2,,1\n' >"$work/windows.csv"
+run fit --series "$work/windows.csv" --method windowing --format json
+tc=$(grep -m1 '"tc_K"' "$work/out" | sed 's/.*: *//; s/,$//')
+[[ $status == 0 ]] && grep -q '"method": "windowing"' "$work/out" &&
+  [[ $(grep -c '"tp_K": 3[0-9]0' "$work/out") == 3 ]] && grep -q '"significant": true' "$work/out" &&
+  grep -q '"dielectric": null' "$work/out" &&
+  awk -v t="$tc" 'BEGIN { exit !(t > 445 && t < 455) }'
+check "windowing: the list's named columns, the compensation point (got Tc $tc K)" $?
+run fit --series "$work/windows.csv" --method windowing --format csv
+[[ $status == 0 && $(wc -l <"$work/out") == 4 && $(head -1 "$work/out") == file,peak,tp_K,td_K,* ]]
+check "windowing: one CSV row per window" $?
+# A named header's faults, each named with its line.
+for case in \
+  "an unknown column|file,beta_K_min,tq_K|列名 'tq_K' は使えません: 使える列名は file, beta_K_min, area_mm2, tp_K, td_K, field_V_m, tstop_K, iso_K です|1" \
+  "a column twice|file,beta_K_min,file|列名 'file' が二度あります|1" \
+  "no heating rate|file,tp_K\nwindow1.6.txt,300|列 beta_K_min がありません|1" \
+  "a poling temperature that is no number|file,beta_K_min,tp_K\nwindow1.6.txt,2,hot|分極温度 Tp 'hot' は正の数値ではありません|2" \
+  "Td above Tp|file,beta_K_min,tp_K,td_K\nwindow1.6.txt,2,300,305|電界を除く温度 Td 305 K が分極温度 Tp 300 K より低くありません|2" \
+  "a negative field|file,beta_K_min,field_V_m\n\nwindow1.6.txt,2,-1|分極電界 '-1' は正の数値ではありません|3"; do
+  IFS='|' read -r name text message line <<<"$case"
+  printf "$text\n" >"$work/header-list.csv"
+  run fit --series "$work/header-list.csv" --method windowing
+  [[ $status == 1 && $err == "ファイル $work/header-list.csv の $line 行目: $message" ]]
+  check "exit 1: a list with $name" $?
+done
 # A list is a regular file of text and of a list's size: one of binary data, a device, a FIFO
 # (refused at once, not waited on) or one of megabytes is refused, naming it.
 printf 'file,beta_K_min\nrate1.txt,1\n\0\n' >"$work/nul-list.csv"
@@ -421,6 +481,35 @@ for file in BINfile_V3.bin BINfile_V8.binx XSYG_file.xsyg; do
     $(grep -c '"unit": "nA"' "$work/out") == 0 ]]
   check "$file: its TL records fitted as counts" $?
 done
+# An XLUM file (R-Lum's exchange format) written here: a TL record of a first-order peak (1 eV,
+# s = 1e12 /s, 1e5 photons) counted every second while heated at 2 K/s from 300 K, with its
+# thermocouple, after an OSL record. Read as a file and as one of a folder, its record names the
+# curve, and the fit finds the peak's energy.
+mkdir -p "$work/xlum"
+awk 'BEGIN {
+  k = 8.617333262e-5; E = 1; s = 1e12; beta = 2; integral = 0
+  for (i = 0; i < 120; i++) {
+    T = 300 + beta * i
+    integral += exp(-E / (k * T)) * beta
+    counts = counts sprintf(" %d", 1e5 * s * exp(-E / (k * T) - s / beta * integral) + 0.5)
+    times = times sprintf(" %d", i); kelvin = kelvin sprintf(" %d", T)
+  }
+  print "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+  print "<xlum formatVersion=\"1.0\"><sample name=\"S\"><sequence position=\"2\" name=\"q\">"
+  print "<record recordType=\"OSL\"/>"
+  print "<record recordType=\"TL\" sequenceStepNumber=\"1\">"
+  print "<curve curveType=\"measured\" vLabel=\"temperature\" vUnit=\"K\" tUnit=\"s\" tValues=\"" times "\">" kelvin "</curve>"
+  print "<curve curveType=\"measured\" vLabel=\"luminescence\" vUnit=\"cts\" xValues=\"0\" yValues=\"0\" tUnit=\"s\" tValues=\"" times "\">" counts "</curve>"
+  print "</record></sequence></sample></xlum>"
+}' >"$work/xlum/glow.xlum"
+run fit "$work/xlum/glow.xlum" --peaks 1
+[[ $status == 0 && $(head -1 "$work/out") == "Fit of $work/xlum/glow.xlum#2: 1 first-order peak, background none, 120 points" &&
+  $(sed -n 2p "$work/out") == "heating rate 120 K/min, area 1 mm2, unit counts, "* &&
+  $(awk '$1 == 1 && $5 > 0.99 && $5 < 1.01' "$work/out" | wc -l) == 1 ]]
+check "an XLUM file: its TL record a curve named by the record, 2 K/s from its thermocouple" $?
+run fit "$work/xlum" --peaks 1 --format json
+[[ $status == 0 && $(grep -c '"unit": "counts"' "$work/out") == 1 ]]
+check "a folder's XLUM file read as a sequence file of counts" $?
 run fit "$data/instrument/BINfile_V8.binx" --peaks 1
 [[ $status == 0 && $(grep -c '^heating rate 300 K/min, area 1 mm2, unit counts, objective ' "$work/out") == 2 ]]
 check "a sequence file's text report says counts" $?

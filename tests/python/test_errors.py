@@ -120,6 +120,7 @@ class CallsTheFunctionsDoNotTake(unittest.TestCase):
             (lambda: vorn.fit_series([curve, 5]), TypeError),
             (lambda: vorn.fit(vorn.read_curve(data("instrument/BINfile_V8.binx"))), TypeError),
             (lambda: vorn.components(curve, curve.temperatures), TypeError),
+            (lambda: vorn.batch_table([curve]), TypeError),
         ]
         for call, error in cases:
             with self.subTest(case=cases.index((call, error))):

@@ -23,6 +23,8 @@ SINGLE_FITS = [
      dict(beta=60, kinetics=["otor", "first"], max_peaks=4)),
     ("mgo.csv", ["--beta", "60", "--range", ",600", "--peaks", "2", "--fix", "2:Tm=420"],
      dict(beta=60, range=(None, 600), peaks=2, fix="2:Tm=420")),
+    ("beo.csv", ["--beta", "60", "--peaks", "2", "--lifetime-at", "293.15,323.15"],
+     dict(beta=60, peaks=2, lifetime_at=[293.15, 323.15])),
 ]
 
 
@@ -114,6 +116,19 @@ class FitSeriesLikeTheCommandLine(unittest.TestCase):
         # A script that changes the list it was given does not change the series.
         series.curves.clear()
         self.assertEqual(len(series.curves), len(curves))
+
+    def test_batch_table_is_the_command_lines(self):
+        # Fits made one by one, the table of pieces joined, are the series' table.
+        paths = [data("instrument/BINfile_V8.binx"), data("beo.csv")]
+        curves = vorn.read_curve(paths[0]) + [vorn.read_curve(paths[1])]
+        results = [vorn.fit(curve, peaks=1) for curve in curves]
+        run = run_cli("fit", *paths, "--peaks", "1", "--format", "csv")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        table = vorn.batch_table(results)
+        self.assertEqual(table, run.stdout.decode())
+        first, second = vorn.batch_table(results[:1]), vorn.batch_table(results[1:])
+        self.assertEqual(first + "".join(second.splitlines(keepends=True)[1:]), table)
+        self.assertEqual(vorn.batch_table([]), "")
 
     def test_heating_rate_method(self):
         paths = self.saved_calculations([2, 5, 10])

@@ -106,6 +106,7 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
                             ui_->exportSeriesCsvAction, ui_->exportHeatingRatePngAction,
                             ui_->exportHeatingRateSvgAction});
     ui_->exportButton->setMenu(exportMenu);
+    BuildRelaxationPlots(*exportMenu);
     const std::pair<QAction*, ExportKind> exports[] = {
         {ui_->exportPeakCsvAction, ExportKind::PeakTableCsv},
         {ui_->exportPeakJsonAction, ExportKind::PeakTableJson},
@@ -204,6 +205,7 @@ void AnalysisPage::ConnectControls() {
     };
     connect(model_, &PeakTableModel::EditRefused, this, refused);
     connect(&ui_->seriesPanel->Curves(), &SeriesCurveModel::EditRefused, this, refused);
+    connect(ui_->seriesPanel, &SeriesPanel::EditRefused, this, refused);
 
     // Tab runs as the page reads: the settings' column from ファイルを開く down to its buttons,
     // then the chart's box, the tabs under it and what they show. The tabs hide their bar while a
@@ -579,6 +581,7 @@ void AnalysisPage::UpdateCommands() {
     for (QAction* action : {ui_->exportHeatingRatePngAction, ui_->exportHeatingRateSvgAction}) {
         action->setEnabled(seriesFitted && !SeriesFitResult()->peaks.empty());
     }
+    UpdateRelaxationExports();
 
     const int peak = SelectedPeak();
     QString reason;

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+class QAction;
+class QMenu;
+class QTabWidget;
 class QToolButton;
 
 namespace Ui {
@@ -27,6 +30,7 @@ class AnalysisPage;
 namespace vorn {
 
 class Dialogs;
+class RelaxationPlot;
 struct PageSettings;
 class PeakTableModel;
 class TaskProgress;
@@ -93,7 +97,21 @@ public:
         SeriesJson,
         SeriesCsv,
         HeatingRatePng,
-        HeatingRateSvg
+        HeatingRateSvg,
+        // The relaxation methods' plots (AnalysisPageRelaxation.cpp), each as its picture and as
+        // the table vorn-cli fit --table writes of it.
+        RelaxationMapPng,
+        RelaxationMapSvg,
+        RelaxationMapCsv,
+        CompensationPng,
+        CompensationSvg,
+        CompensationCsv,
+        LossPng,
+        LossSvg,
+        LossCsv,
+        DistributionPng,
+        DistributionSvg,
+        DistributionCsv
     };
 
     explicit AnalysisPage(Dialogs& dialogs, QWidget* parent = nullptr);
@@ -208,6 +226,14 @@ private:
     void ShowOtherCurves();
     // The heating-rate plot of the series' fit beside the chart, or none.
     void ShowHeatingRatePlot();
+    // The relaxation methods' plots in tabs beside the chart (the relaxation map, the
+    // compensation, the loss and the distribution of energies, each where the result has it),
+    // and their exports
+    // (AnalysisPageRelaxation.cpp): made once, shown for a result of a relaxation method.
+    void BuildRelaxationPlots(QMenu& exportMenu);
+    void ShowRelaxationPlots();
+    void UpdateRelaxationExports();
+    std::string RelaxationExportBytes(ExportKind kind);
     // What the statistics line says first of a series' curve: its name, the method, its β.
     QString SeriesCurvePrefix(const analysis::FitResult& fit) const;
     QString ShownCurveName() const;
@@ -235,6 +261,9 @@ private:
     QTimer progressTimer_;
     std::unique_ptr<TaskProgress> progress_;
     QString statisticsText_;
+    QTabWidget* relaxationTabs_ = nullptr;
+    std::array<RelaxationPlot*, 4> relaxationPlots_{};
+    std::vector<std::pair<QAction*, ExportKind>> relaxationExports_;
 };
 
 } // namespace vorn

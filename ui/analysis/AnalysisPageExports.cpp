@@ -50,6 +50,30 @@ ExportFormat FormatOf(AnalysisPage::ExportKind kind) {
         return {"-heating-rate", "温度上昇率プロット PNG (*.png)", ".png"};
     case AnalysisPage::ExportKind::HeatingRateSvg:
         return {"-heating-rate", "温度上昇率プロット SVG (*.svg)", ".svg"};
+    case AnalysisPage::ExportKind::RelaxationMapPng:
+        return {"-relaxation-map", "緩和マップ PNG (*.png)", ".png"};
+    case AnalysisPage::ExportKind::RelaxationMapSvg:
+        return {"-relaxation-map", "緩和マップ SVG (*.svg)", ".svg"};
+    case AnalysisPage::ExportKind::RelaxationMapCsv:
+        return {"-relaxation-map", "緩和マップ CSV (*.csv)", ".csv"};
+    case AnalysisPage::ExportKind::CompensationPng:
+        return {"-compensation", "補償プロット PNG (*.png)", ".png"};
+    case AnalysisPage::ExportKind::CompensationSvg:
+        return {"-compensation", "補償プロット SVG (*.svg)", ".svg"};
+    case AnalysisPage::ExportKind::CompensationCsv:
+        return {"-compensation", "補償プロット CSV (*.csv)", ".csv"};
+    case AnalysisPage::ExportKind::LossPng:
+        return {"-loss", "誘電損失 PNG (*.png)", ".png"};
+    case AnalysisPage::ExportKind::LossSvg:
+        return {"-loss", "誘電損失 SVG (*.svg)", ".svg"};
+    case AnalysisPage::ExportKind::LossCsv:
+        return {"-loss", "誘電損失 CSV (*.csv)", ".csv"};
+    case AnalysisPage::ExportKind::DistributionPng:
+        return {"-distribution", "エネルギー分布 PNG (*.png)", ".png"};
+    case AnalysisPage::ExportKind::DistributionSvg:
+        return {"-distribution", "エネルギー分布 SVG (*.svg)", ".svg"};
+    case AnalysisPage::ExportKind::DistributionCsv:
+        return {"-distribution", "エネルギー分布 CSV (*.csv)", ".csv"};
     }
     return {"", "", ""};
 }
@@ -58,16 +82,17 @@ std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+// The curve shown's exports; every other is the series'.
 bool IsSeriesExport(AnalysisPage::ExportKind kind) {
     switch (kind) {
-    case AnalysisPage::ExportKind::SeriesText:
-    case AnalysisPage::ExportKind::SeriesJson:
-    case AnalysisPage::ExportKind::SeriesCsv:
-    case AnalysisPage::ExportKind::HeatingRatePng:
-    case AnalysisPage::ExportKind::HeatingRateSvg:
-        return true;
-    default:
+    case AnalysisPage::ExportKind::PeakTableCsv:
+    case AnalysisPage::ExportKind::PeakTableJson:
+    case AnalysisPage::ExportKind::ComponentsCsv:
+    case AnalysisPage::ExportKind::ChartPng:
+    case AnalysisPage::ExportKind::ChartSvg:
         return false;
+    default:
+        return true;
     }
 }
 
@@ -128,8 +153,7 @@ void AnalysisPage::Export(ExportKind kind) {
         case ExportKind::SeriesText:
         case ExportKind::SeriesJson:
         case ExportKind::SeriesCsv:
-        case ExportKind::HeatingRatePng:
-        case ExportKind::HeatingRateSvg:
+        default:
             bytes = SeriesExportBytes(kind);
             break;
         }
@@ -163,7 +187,7 @@ std::string AnalysisPage::SeriesExportBytes(ExportKind kind) {
     case ExportKind::HeatingRateSvg:
         return picture([&plot] { return SvgPicture(plot, QStringLiteral("温度上昇率プロット")); });
     default:
-        return {};
+        return RelaxationExportBytes(kind);
     }
 }
 

@@ -47,6 +47,7 @@ void AnalysisPage::SetSeriesShown(bool series) {
         action->setVisible(series);
     }
     if (!series) {
+        ShowRelaxationPlots();
         ui_->heatingRatePlot->Clear();
         ui_->heatingRatePlot->hide();
         ui_->fitChart->Plot()->ShowOtherCurves({});
@@ -84,6 +85,7 @@ void AnalysisPage::ShowOtherCurves() {
 }
 
 void AnalysisPage::ShowHeatingRatePlot() {
+    ShowRelaxationPlots();
     const std::optional<analysis::SeriesResult>& result = session_.SeriesFitResult();
     HeatingRatePlot* plot = ui_->heatingRatePlot;
     if (!result || result->peaks.empty()) {

@@ -150,6 +150,7 @@ void AnalysisSession::OpenSeriesList(const QString& listPath) {
              ++curve) {
             typedRates_[curve] = entries[line].heatingRate;
             givenAreas_[curve] = entries[line].area;
+            windows_[curve] = entries[line].window;
         }
     }
     emit SettingsChanged();
@@ -182,6 +183,7 @@ void AnalysisSession::Load(const QStringList& paths, std::optional<analysis::Rea
         incoming.ForgetFit();
         incoming.typedRates.clear();
         incoming.givenAreas.clear();
+        incoming.windows.clear();
     }
     analysis::ReadOptions options = given.value_or(incoming.reading);
     if (options.temperatureColumn.has_value() != options.valueColumn.has_value()) {
@@ -221,8 +223,10 @@ void AnalysisSession::Load(const QStringList& paths, std::optional<analysis::Rea
         (sameFiles && !SameRecords(curves, curves_))) {
         incoming.typedRates.assign(curves.size(), std::nullopt);
         incoming.givenAreas.assign(curves.size(), std::nullopt);
+        incoming.windows.assign(curves.size(), {});
     }
     incoming.givenAreas.resize(curves.size());
+    incoming.windows.resize(curves.size());
     paths_ = paths;
     curves_ = std::move(curves);
     shown_ = 0;
@@ -253,6 +257,7 @@ CurveRecord AnalysisSession::CurrentRecord() const {
     record.method = method_;
     record.typedRates = typedRates_;
     record.givenAreas = givenAreas_;
+    record.windows = windows_;
     record.peaks = peaks_;
     if (IsSeries()) {
         record.series = series_;
@@ -272,6 +277,7 @@ void AnalysisSession::TakeRecord(CurveRecord record) {
     method_ = record.method;
     typedRates_ = std::move(record.typedRates);
     givenAreas_ = std::move(record.givenAreas);
+    windows_ = std::move(record.windows);
     pointsDigest_ = record.points;
     // A fit kept for a curve alone, or for a series of as many curves, is shown again as it was.
     result_.reset();
@@ -431,6 +437,23 @@ void AnalysisSession::SetCurveHeatingRate(int curve, std::optional<double> rate)
     emit SettingsChanged();
 }
 
+const analysis::WindowConditions& AnalysisSession::CurveWindow(int curve) const {
+    return windows_[static_cast<std::size_t>(curve)];
+}
+
+void AnalysisSession::SetCurveWindow(int curve, const analysis::WindowConditions& window) {
+    if (curve < 0 || curve >= static_cast<int>(curves_.size())) {
+        return;
+    }
+    windows_[static_cast<std::size_t>(curve)] = window;
+    emit SettingsChanged();
+}
+
+void AnalysisSession::SetRelaxation(const analysis::RelaxationSettings& relaxation) {
+    relaxation_ = relaxation;
+    emit SettingsChanged();
+}
+
 std::string AnalysisSession::ReportName(int curve) const {
     const OpenedCurve& c = curves_[static_cast<std::size_t>(curve)];
     return LocalPath(c.path) + c.curve.record;
@@ -443,8 +466,13 @@ std::vector<analysis::SeriesCurve> AnalysisSession::SeriesCurves(double fieldRat
         analysis::MeasuredCurve curve = curves_[at].curve;
         curve.unit = UnitOfCurve(curve);
         const std::optional<double> area = givenAreas_[at] ? givenAreas_[at] : curve.area;
-        series.push_back(
-            {std::move(curve), ReportName(i), OwnHeatingRate(i).value_or(fieldRate), area});
+        series.push_back({std::move(curve),
+                          ReportName(i),
+                          OwnHeatingRate(i).value_or(fieldRate),
+                          area,
+                          windows_[at],
+                          {},
+                          {}});
     }
     return series;
 }
@@ -684,7 +712,8 @@ void AnalysisSession::Fit() {
         curvesDone_ = 0;
         progressText_ = QStringLiteral("解析中  曲線 0 / %1").arg(total);
         progress_ = {progressText_, 0.0};
-        StartTask(new AnalysisTask(std::move(curves), std::move(settings), method_, this));
+        StartTask(
+            new AnalysisTask(std::move(curves), std::move(settings), method_, relaxation_, this));
     } else {
         progressText_ = QStringLiteral("解析中");
         progress_ = {progressText_, std::nullopt};

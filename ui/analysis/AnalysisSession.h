@@ -5,6 +5,7 @@
 #include "analysis/FitSettings.h"
 #include "analysis/MeasuredCurve.h"
 #include "analysis/ReadMeasuredCurve.h"
+#include "analysis/RelaxationSeries.h"
 #include "analysis/SeriesFit.h"
 #include "ui/analysis/CurveRecord.h"
 #include "ui/analysis/FitChoices.h"
@@ -120,6 +121,10 @@ public:
     // The curves as FitSeries takes them, each with its own β or `fieldRate`, the area given for
     // it or its file's, and the unit it is fitted in as its file's word.
     std::vector<analysis::SeriesCurve> SeriesCurves(double fieldRate) const;
+    // How a curve of a thermal-windowing series was polarised (Tp, Td and the field): a list
+    // file's columns, or typed for it; none at first.
+    const analysis::WindowConditions& CurveWindow(int curve) const;
+    void SetCurveWindow(int curve, const analysis::WindowConditions& window);
 
     const FitChoices& Choices() const { return choices_; }
     // A count other than the shown fit's lets the choices of its peaks go: they belong to them.
@@ -131,6 +136,10 @@ public:
     void SetRobust(bool robust);
     analysis::SeriesMethod Method() const { return method_; }
     void SetMethod(analysis::SeriesMethod method);
+    // What the relaxation methods take beyond the fit (vorn-cli fit's --nu, --compensation,
+    // --regularisation and --loss-temperatures): the page sets the loss' temperatures.
+    const analysis::RelaxationSettings& Relaxation() const { return relaxation_; }
+    void SetRelaxation(const analysis::RelaxationSettings& relaxation);
     // The settings the next fit of the curve shown takes: the fields read as the form reads them,
     // β before S, and the range likewise (throwing their messages); what is told of the peaks,
     // the fit then starting from the shown fit's peaks in their order.
@@ -269,6 +278,8 @@ private:
     // Each curve's β typed for it and area given for it, in the order of the curves.
     std::vector<std::optional<double>> typedRates_;
     std::vector<std::optional<double>> givenAreas_;
+    std::vector<analysis::WindowConditions> windows_;
+    analysis::RelaxationSettings relaxation_;
     PeakChoices peaks_;
     std::optional<analysis::FitResult> result_;
     FitLines lines_;

@@ -50,10 +50,12 @@ AnalysisTask::AnalysisTask(analysis::MeasuredCurve curve, analysis::FitSettings 
 
 AnalysisTask::AnalysisTask(std::vector<analysis::SeriesCurve> curves,
                            analysis::FitSettings settings, analysis::SeriesMethod method,
-                           QObject* parent)
+                           analysis::RelaxationSettings relaxation, QObject* parent)
     : QObject(parent), method_(method), observer_(std::make_shared<Observer>(this)) {
     Start([curves = std::move(curves), settings = std::move(settings), method,
-           observer = observer_] { return RunSeries(curves, settings, method, observer.get()); });
+           relaxation = std::move(relaxation), observer = observer_] {
+        return RunSeries(curves, settings, method, relaxation, observer.get());
+    });
 }
 
 template <typename Job> void AnalysisTask::Start(Job job) {
@@ -84,9 +86,11 @@ AnalysisOutcome AnalysisTask::RunFit(const analysis::MeasuredCurve& curve,
 AnalysisOutcome AnalysisTask::RunSeries(const std::vector<analysis::SeriesCurve>& curves,
                                         const analysis::FitSettings& settings,
                                         analysis::SeriesMethod method,
+                                        const analysis::RelaxationSettings& relaxation,
                                         analysis::SeriesObserver* observer) {
     return OutcomeOf<AnalysisOutcome>([&](AnalysisOutcome& outcome) {
-        analysis::SeriesResult result = analysis::FitSeries(curves, settings, method, observer);
+        analysis::SeriesResult result =
+            analysis::AnalyseSeries(curves, settings, method, relaxation, observer);
         for (std::size_t i = 0; i < curves.size(); ++i) {
             outcome.seriesLines.push_back(LinesOfFit(curves[i].curve, result.curves[i].fit));
         }

@@ -4,6 +4,7 @@
 #include "analysis/FitResult.h"
 #include "analysis/FitSettings.h"
 #include "analysis/MeasuredCurve.h"
+#include "analysis/RelaxationSeries.h"
 #include "analysis/SeriesFit.h"
 #include "ui/analysis/FitLines.h"
 
@@ -42,7 +43,8 @@ public:
     AnalysisTask(analysis::MeasuredCurve curve, analysis::FitSettings settings,
                  QObject* parent = nullptr);
     AnalysisTask(std::vector<analysis::SeriesCurve> curves, analysis::FitSettings settings,
-                 analysis::SeriesMethod method, QObject* parent = nullptr);
+                 analysis::SeriesMethod method, analysis::RelaxationSettings relaxation = {},
+                 QObject* parent = nullptr);
     // Asks a running fit to stop and waits for it: no thread outlives its task.
     ~AnalysisTask() override;
 
@@ -59,6 +61,7 @@ public:
     static AnalysisOutcome RunSeries(const std::vector<analysis::SeriesCurve>& curves,
                                      const analysis::FitSettings& settings,
                                      analysis::SeriesMethod method,
+                                     const analysis::RelaxationSettings& relaxation,
                                      analysis::SeriesObserver* observer);
 
 signals:

@@ -28,9 +28,10 @@ constexpr KineticsSetting KineticsChoices[] = {
 };
 constexpr analysis::ValueSign Signs[] = {analysis::ValueSign::Automatic, analysis::ValueSign::Keep,
                                          analysis::ValueSign::Flip};
-constexpr analysis::SeriesMethod Methods[] = {analysis::SeriesMethod::EachCurve,
-                                              analysis::SeriesMethod::HeatingRate,
-                                              analysis::SeriesMethod::Global};
+constexpr analysis::SeriesMethod Methods[] = {
+    analysis::SeriesMethod::EachCurve, analysis::SeriesMethod::HeatingRate,
+    analysis::SeriesMethod::Global,    analysis::SeriesMethod::Windowing,
+    analysis::SeriesMethod::Bucci,     analysis::SeriesMethod::Distribution};
 
 template <typename Value> const Value& At(std::span<const Value> values, int index) {
     return values[static_cast<std::size_t>(

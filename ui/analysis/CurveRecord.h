@@ -61,6 +61,8 @@ struct CurveRecord {
     analysis::SeriesMethod method = analysis::SeriesMethod::EachCurve;
     std::vector<std::optional<double>> typedRates;
     std::vector<std::optional<double>> givenAreas;
+    // Each curve's thermal window (Tp, Td, the poling field), typed or a list file's.
+    std::vector<analysis::WindowConditions> windows;
     PeakChoices peaks;
     std::optional<analysis::FitResult> result;
     std::optional<analysis::SeriesResult> series;

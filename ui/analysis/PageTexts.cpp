@@ -156,6 +156,14 @@ QString MethodText(analysis::SeriesMethod method) {
         return QStringLiteral("温度上昇率法");
     case analysis::SeriesMethod::Global:
         return QStringLiteral("同時フィット");
+    case analysis::SeriesMethod::Windowing:
+        return QStringLiteral("熱窓法");
+    case analysis::SeriesMethod::Bucci:
+        return QStringLiteral("Bucci");
+    case analysis::SeriesMethod::Distribution:
+        return QStringLiteral("分布");
+    case analysis::SeriesMethod::TmTstop:
+        return QStringLiteral("Tm-Tstop 法");
     }
     return {};
 }

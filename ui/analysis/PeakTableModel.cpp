@@ -1,6 +1,7 @@
 #include "ui/analysis/PeakTableModel.h"
 
 #include "analysis/KineticParameters.h"
+#include "analysis/TrapLifetime.h"
 #include "calc/Exception.h"
 #include "calc/TextToNumber.h"
 #include "results/NumberText.h"
@@ -107,6 +108,38 @@ QString TotalToolTipOf(const PeakResult& peak, PeakField field, double widening)
     };
     return QStringLiteral("標準誤差 %1 × %2 (残差の相関) と モデルの不確かさ %3 の合計")
         .arg(part(info.sigma(peak)), PageNumber(widening, 3), part(info.modelSigma(peak)));
+}
+
+// How long the trap keeps its charge at room temperature and at the storage temperatures the
+// fit was asked for (analysis/TrapLifetime.h).
+QString LifetimeToolTip(const analysis::FitResult& result, std::size_t peak) {
+    constexpr double RoomTemperature = 293.15;
+    constexpr double SecondsPerYear = 365.25 * 86400;
+    std::vector<double> temperatures = {RoomTemperature};
+    for (const double t : result.lifetimeTemperatures) {
+        if (t != RoomTemperature) {
+            temperatures.push_back(t);
+        }
+    }
+    QStringList lines;
+    for (const double t : temperatures) {
+        const auto lifetime = analysis::LifetimeAt(result, peak, t);
+        if (!lifetime) {
+            return QStringLiteral("E の分布したトラップには一つの寿命がありません");
+        }
+        QString line = QStringLiteral("寿命 τ(%1 K) = %2 s (%3 年)")
+                           .arg(PageNumber(t, 5), PageNumber(lifetime->tau, 3),
+                                PageNumber(lifetime->tau / SecondsPerYear, 3));
+        if (lifetime->logTauSigma) {
+            line += QStringLiteral(", 68 %: %1–%2 s")
+                        .arg(PageNumber(lifetime->tau * std::exp(-*lifetime->logTauSigma), 3),
+                             PageNumber(lifetime->tau * std::exp(*lifetime->logTauSigma), 3));
+        }
+        lines.append(line);
+    }
+    lines.append(QStringLiteral("一定温度で捕獲電荷が 1/e に減るまでの時間 (E と ν の相関を含めた"
+                                "誤差)"));
+    return lines.join(QLatin1Char('\n'));
 }
 
 const ColumnText& TextOf(Column column) {
@@ -256,6 +289,9 @@ QVariant PeakTableModel::data(const QModelIndex& index, int role) const {
         if (value && column.total) {
             return TotalToolTipOf(Shown().peaks[static_cast<std::size_t>(index.row())],
                                   column.field, Shown().sigmaWidening);
+        }
+        if (value && column == Column{PeakField::Nu}) {
+            return LifetimeToolTip(Shown(), static_cast<std::size_t>(index.row()));
         }
         if (value) {
             return {};

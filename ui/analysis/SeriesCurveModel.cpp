@@ -23,16 +23,27 @@ QString TextOf(double value) {
     return QString::fromStdString(NumberText(value));
 }
 
+std::optional<double>& WindowValue(analysis::WindowConditions& window, int column) {
+    return column == SeriesCurveModel::PolingTemperatureColumn     ? window.polingTemperature
+           : column == SeriesCurveModel::FieldOffTemperatureColumn ? window.fieldOffTemperature
+                                                                   : window.field;
+}
+
+bool IsWindowColumn(int column) {
+    return column >= SeriesCurveModel::PolingTemperatureColumn &&
+           column <= SeriesCurveModel::FieldColumn;
+}
+
 } // namespace
 
 SeriesCurveModel::SeriesCurveModel(AnalysisSession& session, QObject* parent)
     : QAbstractTableModel(parent), session_(session) {
     connect(&session_, &AnalysisSession::CurvesChanged, this, &SeriesCurveModel::Reset);
     connect(&session_, &AnalysisSession::ResultChanged, this, &SeriesCurveModel::Reset);
-    // The β typed or the field's.
+    // The β typed or the field's, and the windows typed.
     connect(&session_, &AnalysisSession::SettingsChanged, this, [this] {
         if (rows_ > 0) {
-            emit dataChanged(index(0, HeatingRateColumn), index(rows_ - 1, HeatingRateColumn));
+            emit dataChanged(index(0, HeatingRateColumn), index(rows_ - 1, FieldColumn));
         }
     });
     Reset();
@@ -41,7 +52,7 @@ SeriesCurveModel::SeriesCurveModel(AnalysisSession& session, QObject* parent)
 void SeriesCurveModel::Reset() {
     beginResetModel();
     rows_ = session_.IsSeries() ? static_cast<int>(session_.Curves().size()) : 0;
-    columns_ = Result() ? FomColumn + 1 + PeakColumns() : HeatingRateColumn + 1;
+    columns_ = Result() ? FomColumn + 1 + PeakColumns() : FieldColumn + 1;
     endResetModel();
 }
 
@@ -98,8 +109,27 @@ QVariant SeriesCurveModel::data(const QModelIndex& index, int role) const {
         }
     case HeatingRateColumn:
         return HeatingRateData(row, role);
+    case PolingTemperatureColumn:
+    case FieldOffTemperatureColumn:
+    case FieldColumn:
+        return WindowData(row, index.column(), role);
     default:
         return ResultData(row, index.column(), role);
+    }
+}
+
+QVariant SeriesCurveModel::WindowData(int row, int column, int role) const {
+    analysis::WindowConditions window = session_.CurveWindow(row);
+    const std::optional<double> value = WindowValue(window, column);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case ExactRole:
+        return value ? TextOf(*value) : QString();
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return {};
     }
 }
 
@@ -209,6 +239,16 @@ QVariant SeriesCurveModel::headerData(int section, Qt::Orientation orientation, 
     case HeatingRateColumn:
         return tip ? QStringLiteral("曲線の温度上昇率。ダブルクリックで入力できます")
                    : QStringLiteral("β (K/min)");
+    case PolingTemperatureColumn:
+        return tip ? QStringLiteral("熱窓法: 電界をかけた分極温度。ダブルクリックで入力できます")
+                   : QStringLiteral("Tp (K)");
+    case FieldOffTemperatureColumn:
+        return tip ? QStringLiteral(
+                         "熱窓法: 電界をかけたまま冷やし、電界を除いた温度。Tp より低い値です")
+                   : QStringLiteral("Td (K)");
+    case FieldColumn:
+        return tip ? QStringLiteral("分極電界。あれば誘電緩和強度 Δε と誘電損失 ε″ を求めます")
+                   : QStringLiteral("Ep (V/m)");
     case FomColumn:
         return tip ? QStringLiteral("曲線のフィットの FOM") : QStringLiteral("FOM (%)");
     default:
@@ -238,14 +278,16 @@ QVariant SeriesCurveModel::headerData(int section, Qt::Orientation orientation, 
 
 Qt::ItemFlags SeriesCurveModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() == HeatingRateColumn) {
+    if (index.isValid() &&
+        (index.column() == HeatingRateColumn || IsWindowColumn(index.column()))) {
         flags |= Qt::ItemIsEditable;
     }
     return flags;
 }
 
 bool SeriesCurveModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || index.row() >= rows_ || index.column() != HeatingRateColumn ||
+    if (!index.isValid() || index.row() >= rows_ ||
+        (index.column() != HeatingRateColumn && !IsWindowColumn(index.column())) ||
         role != Qt::EditRole) {
         return false;
     }
@@ -260,11 +302,37 @@ bool SeriesCurveModel::setData(const QModelIndex& index, const QVariant& value, 
             return false;
         }
         if (!(*rate > 0)) {
-            emit EditRefused(analysis::messages::HeatingRateNotPositive);
+            const int column = index.column();
+            emit EditRefused(!IsWindowColumn(column)
+                                 ? std::string(analysis::messages::HeatingRateNotPositive)
+                                 : analysis::messages::FillAll(
+                                       column == PolingTemperatureColumn
+                                           ? analysis::messages::ListPolingTemperatureUnreadable
+                                       : column == FieldOffTemperatureColumn
+                                           ? analysis::messages::ListFieldOffTemperatureUnreadable
+                                           : analysis::messages::ListFieldUnreadable,
+                                       {text.toStdString()}));
             return false;
         }
     }
+    if (IsWindowColumn(index.column())) {
+        return SetWindowData(index.row(), index.column(), rate);
+    }
     session_.SetCurveHeatingRate(index.row(), rate);
+    return true;
+}
+
+bool SeriesCurveModel::SetWindowData(int row, int column, std::optional<double> value) {
+    analysis::WindowConditions window = session_.CurveWindow(row);
+    WindowValue(window, column) = value;
+    if (window.polingTemperature && window.fieldOffTemperature &&
+        !(*window.fieldOffTemperature < *window.polingTemperature)) {
+        emit EditRefused(analysis::messages::FillAll(
+            analysis::messages::ListWindowInverted,
+            {NumberText(*window.fieldOffTemperature), NumberText(*window.polingTemperature)}));
+        return false;
+    }
+    session_.SetCurveWindow(row, window);
     return true;
 }
 

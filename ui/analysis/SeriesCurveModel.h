@@ -21,12 +21,20 @@ class AnalysisSession;
 // peak's Tm and Im with their standard errors. β starts as the curve's file has it (a saved
 // file's header, an instrument's record); a curve whose file has none takes the page's β field,
 // and shows it, until the user types its own; emptied, the cell goes back to where it started.
-// Without a series the table is empty.
+// A thermal window's Tp, Td (K) and poling field (V/m), none at first, are typed likewise; Td
+// must lie below Tp. Without a series the table is empty.
 class SeriesCurveModel final : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum FixedColumn { NameColumn, HeatingRateColumn, FomColumn };
+    enum FixedColumn {
+        NameColumn,
+        HeatingRateColumn,
+        PolingTemperatureColumn,
+        FieldOffTemperatureColumn,
+        FieldColumn,
+        FomColumn
+    };
     // The columns of each peak after FomColumn: Tm, its σ, Im, its σ.
     static constexpr int ColumnsPerPeak = 4;
     // A cell's number exactly, as PeakTableModel::ExactRole, which PeakTableView copies.
@@ -46,7 +54,8 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 signals:
-    // A typed β that is not a positive number, with the message the β field gives for it.
+    // A typed β, Tp, Td or field that is not a positive number, with the message the β field
+    // gives for it, or a Td not below Tp.
     void EditRefused(const std::string& message);
 
 private:
@@ -54,6 +63,8 @@ private:
     void Reset();
     const std::optional<analysis::SeriesResult>& Result() const;
     QVariant HeatingRateData(int row, int role) const;
+    QVariant WindowData(int row, int column, int role) const;
+    bool SetWindowData(int row, int column, std::optional<double> value);
     QVariant ResultData(int row, int column, int role) const;
     int PeakColumns() const;
 

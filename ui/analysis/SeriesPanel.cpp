@@ -6,7 +6,13 @@
 #include "ui/analysis/SharedPeakModel.h"
 #include "ui_SeriesPanel.h"
 
+#include "analysis/Messages.h"
+#include "calc/Exception.h"
+#include "calc/TextToNumber.h"
+#include "results/NumberText.h"
+
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -47,8 +53,11 @@ void SeriesPanel::SetSession(AnalysisSession& session) {
             });
     connect(ui_->methodBox, &QComboBox::currentIndexChanged, this,
             [this](int index) { session_->SetMethod(MethodAt(index)); });
+    connect(ui_->lossTemperaturesEdit, &QLineEdit::editingFinished, this,
+            &SeriesPanel::TakeLossTemperatures);
     connect(&session, &AnalysisSession::SettingsChanged, this, &SeriesPanel::ShowMethod);
     connect(&session, &AnalysisSession::CurvesChanged, this, [this] {
+        ShowWindowColumns();
         ShowResult();
         ShowCurve(session_->ShownCurve());
     });
@@ -63,6 +72,64 @@ void SeriesPanel::SetSession(AnalysisSession& session) {
 void SeriesPanel::ShowMethod() {
     const QSignalBlocker quiet(ui_->methodBox);
     ui_->methodBox->setCurrentIndex(IndexOfMethod(session_->Method()));
+    const bool loss = session_->Method() == analysis::SeriesMethod::Windowing ||
+                      session_->Method() == analysis::SeriesMethod::Bucci;
+    ui_->lossTemperaturesLabel->setVisible(loss);
+    ui_->lossTemperaturesEdit->setVisible(loss);
+    ShowWindowColumns();
+    if (!ui_->lossTemperaturesEdit->hasFocus()) {
+        QStringList texts;
+        for (const double t : session_->Relaxation().lossTemperatures) {
+            texts.append(QString::fromStdString(NumberText(t)));
+        }
+        ui_->lossTemperaturesEdit->setText(texts.join(QStringLiteral(", ")));
+    }
+}
+
+// A thermal window's Tp, Td and field are columns of the relaxation methods, and of a series
+// whose list gave them: a heating-rate series does without three empty columns.
+void SeriesPanel::ShowWindowColumns() {
+    const analysis::SeriesMethod method = session_->Method();
+    bool shown = method == analysis::SeriesMethod::Windowing ||
+                 method == analysis::SeriesMethod::Bucci ||
+                 method == analysis::SeriesMethod::Distribution;
+    for (int curve = 0; curve < curves_->rowCount() && !shown; ++curve) {
+        const analysis::WindowConditions& window = session_->CurveWindow(curve);
+        shown = window.polingTemperature || window.fieldOffTemperature || window.field;
+    }
+    for (const int column :
+         {SeriesCurveModel::PolingTemperatureColumn, SeriesCurveModel::FieldOffTemperatureColumn,
+          SeriesCurveModel::FieldColumn}) {
+        ui_->curveTable->setColumnHidden(column, !shown);
+    }
+}
+
+void SeriesPanel::TakeLossTemperatures() {
+    std::vector<double> temperatures;
+    for (const QString& part : ui_->lossTemperaturesEdit->text().split(u',', Qt::SkipEmptyParts)) {
+        if (part.trimmed().isEmpty()) {
+            continue;
+        }
+        // Read as the page's fields are read; a temperature must be above 0 K.
+        std::optional<double> t;
+        try {
+            t = TextToNumber(part.trimmed().toStdString());
+        } catch (const Exception& e) {
+            emit EditRefused(e.Message());
+            return;
+        }
+        if (!(*t > 0)) {
+            emit EditRefused(analysis::messages::FillAll(
+                analysis::messages::LossTemperatureNotPositive, {part.trimmed().toStdString()}));
+            return;
+        }
+        temperatures.push_back(*t);
+    }
+    if (temperatures != session_->Relaxation().lossTemperatures) {
+        analysis::RelaxationSettings relaxation = session_->Relaxation();
+        relaxation.lossTemperatures = std::move(temperatures);
+        session_->SetRelaxation(relaxation);
+    }
 }
 
 void SeriesPanel::ShowResult() {

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 namespace Ui {
 class SeriesPanel;
@@ -20,7 +21,10 @@ class SharedPeakModel;
 // row is current is the session's curve shown.
 //
 // Its controls, from SeriesPanel.ui:
-//   methodBox     曲線ごと, 温度上昇率法 or 同時フィット
+//   methodBox     曲線ごと, 温度上昇率法, 同時フィット, 熱窓法, Bucci or 分布
+//   lossTemperaturesEdit
+//                 熱窓法 and Bucci: the temperatures (K, separated by commas) of the Debye loss,
+//                 empty for each relaxation's Tm; shown for those methods
 //   sharedTable   the shared levels (SharedPeakModel), shown for a result that has them
 //   curveTable    the curves (SeriesCurveModel)
 class SeriesPanel final : public QWidget {
@@ -35,8 +39,14 @@ public:
 
     SeriesCurveModel& Curves() const { return *curves_; }
 
+signals:
+    // Loss temperatures that are not positive numbers, with the message of the first.
+    void EditRefused(const std::string& message);
+
 private:
     void ShowMethod();
+    void ShowWindowColumns();
+    void TakeLossTemperatures();
     void ShowResult();
     void ShowCurve(int curve);
     void FitSharedTableToRows();

@@ -152,8 +152,8 @@ std::unique_ptr<SweepProgress> QtDialogs::Progress(QWidget* owner, std::uint64_t
 std::optional<QStringList> QtDialogs::OpenFileNames(QWidget* owner, const QString& folder) {
     const QStringList paths = QFileDialog::getOpenFileNames(
         owner, QStringLiteral("測定データを開く"), folder,
-        QStringLiteral(
-            "測定データ (*.csv *.txt *.dat *.tsv *.bin *.binx *.xsyg);;すべてのファイル (*)"));
+        QStringLiteral("測定データ (*.csv *.txt *.dat *.tsv *.bin *.binx *.xsyg "
+                       "*.xlum);;すべてのファイル (*)"));
     if (paths.isEmpty()) {
         return std::nullopt;
     }

@@ -17,16 +17,23 @@ std::vector<double> InverseTemperatures() {
     return x;
 }
 
+// The variances against the inverse of the normal equations' matrix [[sum w, sum w x],
+// [sum w x, sum w x^2]], in the extended format, whose determinant cancels most of its digits.
 TEST(WeightedLine, ExactPointsGiveTheLineAndTheWeightsItsVariance) {
     const std::vector<double> x = InverseTemperatures();
     std::vector<double> y, w;
     double sw = 0, swx = 0;
+    long double s0 = 0, s1 = 0, s2 = 0;
     for (std::size_t i = 0; i < x.size(); ++i) {
         y.push_back(30 - 11604.5 * x[i]);
         w.push_back(1.0 + static_cast<double>(i));
         sw += w.back();
         swx += w.back() * x[i];
+        s0 += w.back();
+        s1 += static_cast<long double>(w.back()) * x[i];
+        s2 += static_cast<long double>(w.back()) * x[i] * x[i];
     }
+    const long double determinant = s0 * s2 - s1 * s1;
     double sxx = 0;
     for (std::size_t i = 0; i < x.size(); ++i) {
         sxx += w[i] * (x[i] - swx / sw) * (x[i] - swx / sw);
@@ -36,6 +43,8 @@ TEST(WeightedLine, ExactPointsGiveTheLineAndTheWeightsItsVariance) {
     EXPECT_NEAR(line->slope, -11604.5, 1e-6);
     EXPECT_NEAR(line->intercept, 30, 1e-8);
     EXPECT_NEAR(line->slopeVariance * sxx, 1, 1e-12);
+    EXPECT_NEAR(line->interceptVariance / static_cast<double>(s2 / determinant), 1, 1e-6);
+    EXPECT_NEAR(line->covariance / static_cast<double>(-s1 / determinant), 1, 1e-6);
     EXPECT_NEAR(line->chi2Reduced, 0, 1e-9);
     EXPECT_NEAR(line->r2, 1, 1e-12);
 }

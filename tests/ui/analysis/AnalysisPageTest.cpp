@@ -7,6 +7,7 @@
 #include "tests/ui/analysis/TestFiles.h"
 
 #include "analysis/CalculationLevel.h"
+#include "analysis/TrapLifetime.h"
 #include "calc/DecimalSeparator.h"
 #include "results/NumberText.h"
 #include "ui/Unit1.h"
@@ -523,6 +524,19 @@ private slots:
         QVERIFY2(tip.contains(u"低く"_s), qPrintable(tip));
         QCOMPARE(Model()->index(1, column).data(Qt::ToolTipRole).toString(),
                  u"この方法は適用できません"_s);
+    }
+
+    // The frequency's tooltip gives the trap's lifetime at room temperature with its 68 %
+    // interval, the analysis' figure as the reports have it.
+    void TheFrequencyTellsTheLifetimeAtRoomTemperature() {
+        OpenAndFit(u"beo.csv"_s, 2);
+        const int column = Model()->ColumnOf(Column{PeakField::Nu});
+        const QString tip = Model()->index(0, column).data(Qt::ToolTipRole).toString();
+        const auto lifetime = vorn::analysis::LifetimeAt(*page->Result(), 0, 293.15);
+        QVERIFY(lifetime && lifetime->logTauSigma);
+        QVERIFY2(tip.contains(u"τ(293.15 K) = "_s + vorn::PageNumber(lifetime->tau, 3) + u" s"_s),
+                 qPrintable(tip));
+        QVERIFY2(tip.contains(u"68 %"_s), qPrintable(tip));
     }
 
     void StatisticsShowChiSquareAndTheBackground() {

@@ -539,12 +539,24 @@ private slots:
             Thrown([&] { session->OpenSeriesList(listPath); }),
             u"ファイル %1 の 2 行目: 'rate-1.csv' はファイル名と温度上昇率 (K/min) の行ではあり"
             u"ません"_s.arg(listPath));
-        WriteFile(listPath, "file,beta\n");
+        WriteFile(listPath, "file,beta_K_min\n");
         QCOMPARE(Thrown([&] { session->OpenSeriesList(listPath); }),
                  u"ファイル %1 には曲線のファイル名と温度上昇率の行がありません"_s.arg(listPath));
         WriteFile(listPath, QByteArray("a\0b", 3));
         QVERIFY(Thrown([&] { session->OpenSeriesList(listPath); }).contains(listPath));
         QCOMPARE(session->Paths(), files);
+
+        // A list of thermal windows gives each curve its Tp, Td and field, in its own order of
+        // columns, an empty field none.
+        WriteFile(listPath, "tp_K,file,beta_K_min,td_K,field_V_m\n300,rate-0.csv,6,295,1e6\n"
+                            "310,rate-1.csv,6,305,\n");
+        const QString windows = Thrown([&] { session->OpenSeriesList(listPath); });
+        QVERIFY2(windows.isEmpty(), qPrintable(windows));
+        const std::vector<vorn::analysis::SeriesCurve> curves = session->SeriesCurves(2);
+        QCOMPARE(curves[0].window.polingTemperature, std::optional(300.0));
+        QCOMPARE(curves[0].window.field, std::optional(1e6));
+        QCOMPARE(curves[1].window.fieldOffTemperature, std::optional(305.0));
+        QVERIFY(!curves[1].window.field);
     }
 
     // A range given for a peak's parameter and a start typed for a peak go into the next fit as

@@ -10,6 +10,7 @@
 #include "tests/ui/analysis/TwoLevelSeries.h"
 
 #include "analysis/SeriesFit.h"
+#include "analysis/fit/GlobalResiduals.h"
 #include "calc/DecimalSeparator.h"
 #include "ui/Unit1.h"
 #include "ui/analysis/AnalysisPage.h"
@@ -21,6 +22,7 @@
 #include "ui/analysis/PeakColors.h"
 #include "ui/analysis/PeakTableModel.h"
 #include "ui/analysis/PeakTableView.h"
+#include "ui/analysis/RelaxationPlot.h"
 #include "ui/analysis/SeriesCurveModel.h"
 #include "ui/analysis/SeriesPanel.h"
 #include "ui/analysis/SharedPeakModel.h"
@@ -47,6 +49,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -69,6 +72,12 @@ using vorn::testing::Traps;
 
 const QString DataFolder = QStringLiteral(VORN_ANALYSIS_TEST_DATA);
 
+struct Window {
+    double e;  // eV
+    double tp; // K, its Td 5 K below
+};
+constexpr Window Windows[] = {{1.6, 300}, {2.0, 310}, {2.5, 320}};
+
 } // namespace
 
 class SeriesPageTest : public QObject {
@@ -80,6 +89,10 @@ private:
     // their heating rates.
     QStringList curveFiles;
     QString seriesList;
+    // Three thermal windows, each one Debye relaxation on the compensation law Tc = 450 K,
+    // tau_c = 1e-7 s, heated at 2 K/min, and the list that gives vorn-cli fit their columns.
+    QStringList windowFiles;
+    QString windowList;
 
     std::unique_ptr<FakeDialogs> dialogs;
     std::unique_ptr<TForm1> form;
@@ -170,6 +183,28 @@ private slots:
         QFile file(seriesList);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(list.toUtf8());
+
+        using namespace vorn::analysis;
+        QString windows = u"file,beta_K_min,tp_K,td_K,field_V_m\n"_s;
+        for (const Window& w : Windows) {
+            const double logNu = w.e * 11604.518 / 450 - std::log(1e-7);
+            const double tm = PeakTemperatureAtRate(Kinetics::FirstOrder, w.e, 1,
+                                                    logNu - std::log(2.0 / 60), 250, 400)
+                                  ->tm;
+            const MeasuredCurve curve =
+                testing::ModelCurve({{tm, 1.0, w.e, 1, Kinetics::FirstOrder}},
+                                    testing::EvenTemperatures(250, 420, 681));
+            const QString path = folder.filePath(u"window-%1.csv"_s.arg(w.tp));
+            QFile windowFile(path);
+            QVERIFY(windowFile.open(QIODevice::WriteOnly));
+            windowFile.write(QByteArray::fromStdString(testing::CsvText(curve)));
+            windowFiles.append(path);
+            windows += u"%1,2,%2,%3,1e6\n"_s.arg(path).arg(w.tp).arg(w.tp - 5);
+        }
+        windowList = folder.filePath(u"windows.csv"_s);
+        QFile windowListFile(windowList);
+        QVERIFY(windowListFile.open(QIODevice::WriteOnly));
+        windowListFile.write(windows.toUtf8());
     }
 
     void init() {
@@ -388,6 +423,12 @@ private slots:
         QFETCH(double, tolerance);
         OpenTheFiveCurves(method);
         QCOMPARE(methodBox->currentText(), vorn::MethodText(method));
+        // No thermal windows: their three columns are not shown.
+        for (const int column :
+             {SeriesCurveModel::PolingTemperatureColumn,
+              SeriesCurveModel::FieldOffTemperatureColumn, SeriesCurveModel::FieldColumn}) {
+            QVERIFY(curveTable->isColumnHidden(column));
+        }
         Fit();
         QVERIFY(dialogs->TakeBoxes().isEmpty());
         const std::optional<vorn::analysis::SeriesResult>& result = page->SeriesFitResult();
@@ -646,6 +687,153 @@ private slots:
         }
         // The picture rings no curve; the plot does again.
         QCOMPARE(heatingRatePlot->HighlightedCurve(), 2);
+    }
+
+    // Thermal windowing from the page: each window's Tp, Td and field typed into the list, the
+    // relaxation map, the compensation plot with each window's ellipse and the loss beside the
+    // chart, and their tables written as vorn-cli fit --table writes them of the same list.
+    void WindowingShowsTheRelaxationPlots() {
+        OpenFiles(windowFiles);
+        QCOMPARE(page->SeriesCurveCount(), 3);
+        for (int row = 0; row < 3; ++row) {
+            const auto type = [&](int column, const QString& text) {
+                QVERIFY(Curves()->setData(Curves()->index(row, column), text, Qt::EditRole));
+            };
+            type(SeriesCurveModel::HeatingRateColumn, u"2"_s);
+            type(SeriesCurveModel::PolingTemperatureColumn, QString::number(Windows[row].tp));
+            type(SeriesCurveModel::FieldOffTemperatureColumn, QString::number(Windows[row].tp - 5));
+            type(SeriesCurveModel::FieldColumn, u"1e6"_s);
+        }
+        QCOMPARE(CurveCell(1, SeriesCurveModel::FieldOffTemperatureColumn), u"305"_s);
+        // A Td not below its Tp is refused, the window kept.
+        QVERIFY(!Curves()->setData(Curves()->index(0, SeriesCurveModel::FieldOffTemperatureColumn),
+                                   u"301"_s, Qt::EditRole));
+        ExpectErrorBox(u"電界を除く温度 Td 301 K が分極温度 Tp 300 K より低くありません."_s);
+        QCOMPARE(CurveCell(0, SeriesCurveModel::FieldOffTemperatureColumn), u"295"_s);
+        Choose(unitBox, unitBox->findText(u"nA"_s));
+        Choose(kineticsBox, kineticsBox->findText(u"一次"_s));
+        Choose(methodBox, methodBox->findText(u"熱窓法"_s));
+        QVERIFY(!curveTable->isColumnHidden(SeriesCurveModel::PolingTemperatureColumn));
+        // The loss at two temperatures typed, after one that is no temperature.
+        auto* lossEdit = form->findChild<QLineEdit*>(u"lossTemperaturesEdit"_s);
+        QVERIFY(lossEdit->isVisible());
+        lossEdit->setText(u"300, -5"_s);
+        emit lossEdit->editingFinished();
+        ExpectErrorBox(u"誘電損失の温度 '-5' は正の数値ではありません."_s);
+        QVERIFY(page->Session().Relaxation().lossTemperatures.empty());
+        lossEdit->setText(u"300, 320.5"_s);
+        emit lossEdit->editingFinished();
+        QCOMPARE(page->Session().Relaxation().lossTemperatures, (std::vector<double>{300, 320.5}));
+        Fit();
+
+        auto* tabs = form->findChild<QTabWidget*>(u"relaxationTabs"_s);
+        QVERIFY(tabs != nullptr && tabs->isVisible());
+        const QList<vorn::RelaxationPlot*> plots = tabs->findChildren<vorn::RelaxationPlot*>();
+        QCOMPARE(plots.size(), 4);
+        for (vorn::RelaxationPlot* plot : plots) {
+            // Windowing has no distribution, whose tab is hidden.
+            QCOMPARE(plot->HasData(), plot->Shows() != vorn::RelaxationPlot::View::Distribution);
+            QCOMPARE(tabs->isTabVisible(tabs->indexOf(plot)), plot->HasData());
+            switch (plot->Shows()) {
+            case vorn::RelaxationPlot::View::Map:
+                // Each window's line and its dashed way to the compensation point.
+                QCOMPARE(plot->PointSeries().size(), 3u);
+                QCOMPARE(plot->LineSeries().size(), 6u);
+                {
+                    const QList<QAbstractSeries*> drawn = plot->chart()->series();
+                    QVERIFY(std::any_of(drawn.begin(), drawn.end(), [](const QAbstractSeries* d) {
+                        return d->objectName() == u"CompensationPoint"_s;
+                    }));
+                }
+                break;
+            case vorn::RelaxationPlot::View::Compensation:
+                QCOMPARE(plot->PointSeries().size(), 3u);
+                QCOMPARE(plot->EllipseSeries().size(), 3u);
+                QCOMPARE(plot->LineSeries().size(), 1u);
+                QVERIFY2(plot->LineSeries()[0]->name().startsWith(u"Tc = 450 K, τc = 1e-07 s"_s),
+                         qPrintable(plot->LineSeries()[0]->name()));
+                break;
+            case vorn::RelaxationPlot::View::Loss:
+                QCOMPARE(plot->LineSeries().size(), 2u);
+                QCOMPARE(plot->LineSeries()[1]->name(), u"320.5 K"_s);
+                break;
+            case vorn::RelaxationPlot::View::Distribution:
+                break;
+            }
+        }
+
+        const QStringList cli = {u"--series"_s,
+                                 windowList,
+                                 u"--unit"_s,
+                                 u"nA"_s,
+                                 u"--kinetics"_s,
+                                 u"first"_s,
+                                 u"--method"_s,
+                                 u"windowing"_s,
+                                 u"--format"_s,
+                                 u"csv"_s,
+                                 u"--loss-temperatures"_s,
+                                 u"300,320.5"_s};
+        const std::pair<const char*, const char*> tables[] = {
+            {"exportRelaxationMapCsvAction", "map"},
+            {"exportCompensationCsvAction", "compensation"},
+            {"exportLossCsvAction", "loss"},
+        };
+        for (const auto& [action, table] : tables) {
+            QTemporaryDir out;
+            const QString chosen = out.filePath(u"exported.csv"_s);
+            dialogs->exportAnswers.push_back(chosen);
+            form->findChild<QAction*>(QLatin1String(action))->trigger();
+            QCOMPARE(FileBytes(chosen),
+                     CliOutput(cli + QStringList{u"--table"_s, QLatin1String(table)}));
+        }
+        QTemporaryDir out;
+        const QString chosen = out.filePath(u"exported.png"_s);
+        dialogs->exportAnswers.push_back(chosen);
+        form->findChild<QAction*>(u"exportCompensationPngAction"_s)->trigger();
+        QVERIFY(!QImage::fromData(FileBytes(chosen), "PNG").isNull());
+        dialogs->exportProposals.clear();
+        dialogs->exportFilters.clear();
+
+        // Another method leaves the plots.
+        Choose(methodBox, methodBox->findText(u"曲線ごと"_s));
+        Fit();
+        QVERIFY(!tabs->isVisible());
+        QVERIFY(!form->findChild<QAction*>(u"exportLossCsvAction"_s)->isVisible());
+        QVERIFY(!lossEdit->isVisible());
+    }
+
+    // A distribution of energies of each curve from the page: its plot alone beside the chart,
+    // its table as vorn-cli fit writes it.
+    void DistributionShowsEachCurvesDensity() {
+        OpenFiles(windowFiles);
+        for (int row = 0; row < 3; ++row) {
+            QVERIFY(Curves()->setData(Curves()->index(row, SeriesCurveModel::HeatingRateColumn),
+                                      u"2"_s, Qt::EditRole));
+        }
+        Choose(unitBox, unitBox->findText(u"nA"_s));
+        Choose(kineticsBox, kineticsBox->findText(u"一次"_s));
+        Choose(methodBox, methodBox->findText(u"分布"_s));
+        QVERIFY(!form->findChild<QLineEdit*>(u"lossTemperaturesEdit"_s)->isVisible());
+        Fit();
+        auto* tabs = form->findChild<QTabWidget*>(u"relaxationTabs"_s);
+        QVERIFY(tabs->isVisible());
+        for (vorn::RelaxationPlot* plot : tabs->findChildren<vorn::RelaxationPlot*>()) {
+            const bool distribution = plot->Shows() == vorn::RelaxationPlot::View::Distribution;
+            QCOMPARE(plot->HasData(), distribution);
+            if (distribution) {
+                QCOMPARE(plot->LineSeries().size(), 3u);
+            }
+        }
+        QTemporaryDir out;
+        const QString chosen = out.filePath(u"exported.csv"_s);
+        dialogs->exportAnswers.push_back(chosen);
+        form->findChild<QAction*>(u"exportDistributionCsvAction"_s)->trigger();
+        QCOMPARE(FileBytes(chosen), CliOutput({u"--series"_s, windowList, u"--unit"_s, u"nA"_s,
+                                               u"--kinetics"_s, u"first"_s, u"--method"_s,
+                                               u"distribution"_s, u"--format"_s, u"csv"_s}));
+        dialogs->exportProposals.clear();
+        dialogs->exportFilters.clear();
     }
 
     // The progress display of a series counts the curves done, and the joint fit after them.

@@ -9,6 +9,7 @@
 // scripts/series-pictures.sh runs it on curves of vorn-cli's calculation.
 
 #include "tests/ui/FakeDialogs.h"
+#include "tests/ui/analysis/PictureMaking.h"
 
 #include "analysis/SolverLog.h"
 #include "ui/Fonts.h"
@@ -23,37 +24,19 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 
 namespace {
 
-// The analysis window at the size it opens with on a common screen.
-const QSize WindowSize(1280, 800);
+using vorn::pictures::Child;
+using vorn::pictures::Choose;
+using vorn::pictures::Settle;
+using vorn::pictures::WindowSize;
 
 int Fail(const QString& message) {
     std::fprintf(stderr, "vorn_series_pictures: %s\n", qPrintable(message));
     return 1;
-}
-
-template <typename Widget> Widget* Child(const QObject& root, const char* name) {
-    return root.findChild<Widget*>(QLatin1String(name));
-}
-
-void Choose(QComboBox* box, const QString& text) {
-    const int index = box->findText(text);
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-}
-
-// Lets the window lay itself out and paint, as it would before a user looks at it.
-void Settle() {
-    for (int i = 0; i < 5; ++i) {
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "analysis/ReadMeasuredCurve.h"
 
 #include "analysis/AnalysisError.h"
+#include "analysis/HeatingRate.h"
 #include "analysis/Messages.h"
 #include "analysis/SettingNames.h"
 #include "analysis/read/LineFields.h"
@@ -243,7 +244,9 @@ public:
         if (lineNumber % LinesPerStopLook == 0 && stop_.stop_requested()) {
             throw EReadCancelled();
         }
-        if (started_ && !savedFile_ &&
+        // The quick paths read the temperature and the value alone: a time column takes the
+        // general one.
+        if (started_ && !savedFile_ && !options_.timeColumn &&
             (CommaSeparatedNumbers(line, lineNumber) || QuickDataLine(line, lineNumber))) {
             return true;
         }
@@ -460,9 +463,18 @@ private:
         const double temperature = ColumnNumber(split, temperatureIndex_, lineNumber);
         const double value = ColumnNumber(split, valueIndex_, lineNumber);
         AddPoint(options_.celsius ? temperature + CelsiusZero : temperature, value, lineNumber);
+        if (options_.timeColumn) {
+            const double time = ColumnNumber(split, TimeIndex(), lineNumber);
+            curve_.times.push_back(options_.minutes ? time * SecondsPerMinute : time);
+        }
     }
 
+    std::size_t TimeIndex() const { return static_cast<std::size_t>(*options_.timeColumn - 1); }
+
     bool ChooseColumns(const LineFields& split) {
+        if (options_.timeColumn && !IsNumber(split, TimeIndex())) {
+            return false;
+        }
         if (options_.temperatureColumn && options_.valueColumn) {
             const std::size_t t = static_cast<std::size_t>(*options_.temperatureColumn - 1);
             const std::size_t v = static_cast<std::size_t>(*options_.valueColumn - 1);
@@ -475,7 +487,7 @@ private:
         }
         std::vector<std::size_t> numeric;
         for (std::size_t i = 0; i < split.fields.size() && numeric.size() < 2; ++i) {
-            if (IsNumber(split, i)) {
+            if (IsNumber(split, i) && !(options_.timeColumn && i == TimeIndex())) {
                 numeric.push_back(i);
             }
         }

@@ -62,6 +62,7 @@ void PutInTemperatureOrder(MeasuredCurve& curve) {
         std::reverse(t.begin(), t.end());
         std::reverse(curve.values.begin(), curve.values.end());
         curve.lines.Reverse();
+        std::reverse(curve.times.begin(), curve.times.end());
         curve.reversed = true;
         return;
     }
@@ -75,6 +76,9 @@ void PutInTemperatureOrder(MeasuredCurve& curve) {
     t = Permuted(t, order);
     curve.values = Permuted(curve.values, order);
     curve.lines = curve.lines.Permuted(order);
+    if (!curve.times.empty()) {
+        curve.times = Permuted(curve.times, order);
+    }
 }
 
 } // namespace vorn::analysis

@@ -48,6 +48,7 @@ bench: build
 	$(BUILD_DIR)/bench/vorn_analysis_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bash bench/fit_million.sh $(BUILD_DIR)/cli/vorn-cli $(BUILD_DIR)/bench/vorn_cli_stream_timing
 	bash bench/series_batch.sh $(BUILD_DIR)/cli/vorn-cli tests/analysis/data
+	bash bench/read_curves.sh $(BUILD_DIR)/bench/vorn_read_timing
 
 # libFuzzer over the number conversions; FUZZ_RUNS inputs. `make test` runs a short round.
 FUZZ_RUNS ?= 10000000

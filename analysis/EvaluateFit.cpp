@@ -5,16 +5,28 @@
 
 namespace vorn::analysis {
 
-FitComponents EvaluateFit(const FitResult& result, const std::vector<double>& temperatures) {
+FitComponents EvaluateFit(const FitResult& result, const std::vector<double>& temperatures,
+                          const std::vector<double>* times) {
     const std::size_t n = temperatures.size();
     FitComponents out;
     out.total.assign(n, 0.0);
+    const HeatingPath* heating = result.heating.get();
+    // Along a measured heating, each temperature at the time the heating first reached it.
+    std::vector<double> reached;
+    if (heating != nullptr && times != nullptr && times->size() == n) {
+        reached = *times;
+    } else if (heating != nullptr) {
+        for (const double t : temperatures) {
+            reached.push_back(heating->TimeAt(t));
+        }
+    }
     for (const PeakResult& peak : result.peaks) {
-        const PeakModel model(ParametersOf(peak), result.startTemperature);
+        const PeakModel model(ParametersOf(peak), result.startTemperature, heating);
         std::vector<double> values(n, 0.0);
         for (std::size_t i = 0; i < n; ++i) {
             if (temperatures[i] >= result.startTemperature) {
-                values[i] = model.Evaluate(temperatures[i], nullptr);
+                values[i] = heating != nullptr ? model.EvaluateAtTime(reached[i], nullptr)
+                                               : model.Evaluate(temperatures[i], nullptr);
             }
             out.total[i] += values[i];
         }

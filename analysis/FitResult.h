@@ -1,8 +1,10 @@
 #pragma once
 
 #include "analysis/FitSettings.h"
+#include "analysis/HeatingPath.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -278,7 +280,11 @@ struct FitResult {
     // The fit range asked, for the reports.
     FitRange fitRange;
     double heatingRate = 0; // K/min
-    double area = 0;        // mm^2
+    // The measured heating the curve was fitted along, else null: a linear ramp from
+    // startTemperature at heatingRate. With one, heatingRate is its mean and each peak's Tm and Im
+    // those of its maximum under that linear ramp (analysis/HeatingPath.h).
+    std::shared_ptr<const HeatingPath> heating;
+    double area = 0; // mm^2
     CurrentUnit unit = CurrentUnit::Nanoampere;
     bool robust = false;
     Likelihood likelihood = Likelihood::LeastSquares;

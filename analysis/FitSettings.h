@@ -100,6 +100,11 @@ struct FitSettings {
     std::vector<double> startTemperatures;
     std::vector<FixedParameter> fixed;
     std::vector<ParameterBound> bounds;
+    // A curve that carries the times of its readings (MeasuredCurve::times: a time column, an
+    // XSYG record's heater curve, a BIN record's heating programme) is fitted along that measured
+    // heating, its heating rate the heating's mean (analysis/HeatingPath.h); with this set, as a
+    // linear ramp from its first temperature like any other.
+    bool linearHeating = false;
     // Heating rate in K/min and electrode area in mm^2. When not given: those of a saved Vorn
     // results file's header, else the form's defaults 2 K/min and 1 mm^2.
     std::optional<double> heatingRate;

@@ -101,6 +101,32 @@ std::string ReadColumns(const std::string& value, GivenSettings& g) {
     return "";
 }
 
+std::string ReadTimeColumn(const std::string& value, GivenSettings& g) {
+    const auto k = WholeNumber(value);
+    if (!k || *k < 1) {
+        return "takes a column number from 1";
+    }
+    g.read.timeColumn = *k;
+    return "";
+}
+
+std::string ReadChannelTemperature(const std::string& value, GivenSettings& g) {
+    if (value != "middle" && value != "end") {
+        return "takes middle or end";
+    }
+    g.read.channelTemperature =
+        value == "end" ? ChannelTemperature::End : ChannelTemperature::Middle;
+    return "";
+}
+
+std::string ReadHeating(const std::string& value, GivenSettings& g) {
+    if (value != "linear" && value != "measured") {
+        return "takes linear or measured";
+    }
+    g.fit.linearHeating = value == "linear";
+    return "";
+}
+
 // Two ends, either of which may be empty; with --celsius converted by CompleteSettings.
 std::string ReadRange(const std::string& value, GivenSettings& g) {
     const std::vector<std::string> parts = SplitAtCommas(value);
@@ -377,6 +403,9 @@ const std::map<std::string, Reader, std::less<>>& Readers() {
         {"beta", ReadBeta},
         {"area", ReadArea},
         {"columns", ReadColumns},
+        {"time-column", ReadTimeColumn},
+        {"heating", ReadHeating},
+        {"channel-temperature", ReadChannelTemperature},
         {"start", ReadStarts},
         {"range", ReadRange},
         {"fix", ReadFixed},

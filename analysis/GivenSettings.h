@@ -23,9 +23,10 @@ struct GivenSettings {
 };
 
 // Whether `name` is a setting that takes a value, by the command line's option without its
-// dashes: peaks, max-peaks, beta, area, unit, columns, background, kinetics (order is the same),
-// weights, sign, range, start, fix, bounds, method, lifetime-at, and the relaxation methods'
-// nu, compensation, regularisation and loss-temperatures.
+// dashes: peaks, max-peaks, beta, area, unit, columns, time-column, heating, channel-temperature,
+// background, kinetics (order is the same), weights, sign, range, start, fix, bounds, method,
+// lifetime-at, and the relaxation methods' nu, compensation, regularisation and
+// loss-temperatures.
 bool IsSettingName(std::string_view name);
 
 // Reads `value` into the setting `name` (one that IsSettingName knows). Numbers are read as in

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "analysis/CurrentUnit.h"
+#include "analysis/LineNumbers.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +18,10 @@ struct MeasuredCurve {
     std::vector<double> values;
     // The 1-based line of the file each point came from, for messages about single points; for a
     // record of an instrument's sequence file, the 1-based channel (point) of the record.
-    std::vector<std::int64_t> lines;
+    LineNumbers lines;
+    // The time (s) each point was read at, where the file gives it: the measured heating the
+    // fit follows (analysis/HeatingPath.h) instead of a linear ramp. Empty otherwise.
+    std::vector<double> times;
     // Taken from the header of a results file saved by Vorn, when the curve is one; the heating
     // rate also from the record of an instrument's sequence file.
     std::optional<double> heatingRate; // K/min

@@ -71,6 +71,10 @@ inline constexpr const char* HeaterTimeStepsBack =
 inline constexpr const char* HeaterTemperatureNotPositive =
     "ヒーターの温度 %s °C は絶対零度を下回っています";
 inline constexpr const char* NoCountsDuringHeating = "加熱の終わり (%s s) までに計数がありません";
+// A curve with the times of its readings whose temperatures do not make a heating.
+inline constexpr const char* NoMeasuredHeating =
+    "%s の時間と温度は加熱になっていません: 異なる時間が 2 "
+    "つ以上あり、最後の温度が最初の温度より高い必要があります";
 // R-Lum's XLUM files: a curve is named by its 1-based place among its record's curves.
 inline constexpr const char* NotXlumFile =
     "ファイル %s は XLUM ファイルではありません: 最上位の要素が <xlum> ではありません";

@@ -36,9 +36,10 @@ Extension ExtensionOf(std::string_view fileName) {
 
 // The content decides; the extension only where the content is neither format, so that the
 // reader of that format says what is wrong with the file.
-InstrumentSequence ReadSequence(std::string_view bytes, std::string_view fileName) {
+InstrumentSequence ReadSequence(std::string_view bytes, std::string_view fileName,
+                                ChannelTemperature channel) {
     if (LooksLikeBinSequence(bytes)) {
-        return ReadBinSequence(bytes, fileName);
+        return ReadBinSequence(bytes, fileName, channel);
     }
     if (LooksLikeXsyg(bytes)) {
         return ReadXsygSequence(bytes, fileName);
@@ -48,7 +49,7 @@ InstrumentSequence ReadSequence(std::string_view bytes, std::string_view fileNam
     }
     switch (ExtensionOf(fileName)) {
     case Extension::Bin:
-        return ReadBinSequence(bytes, fileName);
+        return ReadBinSequence(bytes, fileName, channel);
     case Extension::Xsyg:
         return ReadXsygSequence(bytes, fileName);
     case Extension::Xlum:
@@ -66,12 +67,13 @@ bool IsInstrumentFile(std::string_view bytes, std::string_view fileName) {
            ExtensionOf(fileName) != Extension::Other;
 }
 
-std::vector<MeasuredCurve> ReadInstrumentCurves(std::string_view bytes, std::string_view fileName) {
+std::vector<MeasuredCurve> ReadInstrumentCurves(std::string_view bytes, std::string_view fileName,
+                                                ChannelTemperature channel) {
     try {
         if (bytes.empty()) {
             throw EAnalysisError(messages::FillAll(messages::EmptyFile, {fileName}));
         }
-        InstrumentSequence sequence = ReadSequence(bytes, fileName);
+        InstrumentSequence sequence = ReadSequence(bytes, fileName, channel);
         if (sequence.curves.empty() && sequence.emptyTlRecords > 0) {
             throw EAnalysisError(messages::FillAll(
                 messages::NoTlPoints, {fileName, std::to_string(sequence.emptyTlRecords)}));
@@ -100,7 +102,7 @@ namespace {
 std::vector<MeasuredCurve> CurvesOf(const std::string& bytes, std::string_view name,
                                     const ReadOptions& options, std::stop_token stop = {}) {
     if (IsInstrumentFile(bytes, name)) {
-        return ReadInstrumentCurves(bytes, name);
+        return ReadInstrumentCurves(bytes, name, options.channelTemperature);
     }
     // Not as a list in braces, which is copied from: the curve is moved, not held twice.
     std::vector<MeasuredCurve> curves;

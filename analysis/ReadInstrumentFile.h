@@ -37,7 +37,9 @@ bool IsInstrumentFile(std::string_view bytes, std::string_view fileName);
 // the offset of its first byte) for a file cut short in a record, a record of an unknown format
 // version and a record whose header contradicts itself or the file; and with
 // messages::OutOfMemory when memory runs out.
-std::vector<MeasuredCurve> ReadInstrumentCurves(std::string_view bytes, std::string_view fileName);
+std::vector<MeasuredCurve>
+ReadInstrumentCurves(std::string_view bytes, std::string_view fileName,
+                     ChannelTemperature channel = ChannelTemperature::Middle);
 
 // Reads the file at `path` (at most `maxBytes`, as ReadMeasuredCurveFile); messages name the
 // path as given. Throws what ReadFileBytes and ReadInstrumentCurves throw.

@@ -14,6 +14,11 @@ namespace vorn::analysis {
 // 0 °C in kelvin: a temperature given in degrees Celsius plus this.
 inline constexpr double CelsiusZero = 273.15;
 
+// Where a channel of an instrument's TL record lies on its heating: at the middle of its step of
+// temperature (the default: a channel's counts are the glow's mean over the step, which on a
+// linear heating is its value at the middle) or at its end, as some programs put it.
+enum class ChannelTemperature { Middle, End };
+
 struct ReadOptions {
     // The temperature and value columns counted from 1, as a spreadsheet user counts them; by
     // default the first two columns that hold numbers on the first data line.
@@ -21,6 +26,13 @@ struct ReadOptions {
     std::optional<int> valueColumn;
     // Temperatures in degrees Celsius, converted to kelvin.
     bool celsius = false;
+    // The column of the time each temperature was read at, counted from 1, in seconds (in
+    // minutes with `minutes`): the curve then carries its measured heating
+    // (MeasuredCurve::times). The columns chosen by default are then the first two others.
+    std::optional<int> timeColumn;
+    bool minutes = false;
+    // The channels of an instrument's TL records.
+    ChannelTemperature channelTemperature = ChannelTemperature::Middle;
     // The decimal separator of the user's locale, given by the front end. A decimal comma is
     // always read in fields separated by semicolons or tabs; elsewhere only when this is ','.
     char decimalSeparator = '.';

@@ -246,6 +246,7 @@ std::string JsonReport(const FitResult& result) {
     j["bin_width"] = result.binWidth;
     j["free_parameters"] = result.statistics.freeParameters;
     j["heating_rate_K_min"] = result.heatingRate;
+    j["heating"] = result.heating ? "measured" : "linear";
     j["area_mm2"] = result.area;
     j["unit"] = NameOf(result.unit);
     j["robust"] = result.robust;
@@ -304,7 +305,8 @@ std::string PeakTableCsv(const FitResult& result) {
 }
 
 std::string ComponentsCsv(const MeasuredCurve& curve, const FitResult& result) {
-    const FitComponents components = EvaluateFit(result, curve.temperatures);
+    const FitComponents components =
+        EvaluateFit(result, curve.temperatures, curve.times.empty() ? nullptr : &curve.times);
     std::string out = "temperature_K,measured,fit";
     for (std::size_t k = 0; k < components.peaks.size(); ++k) {
         out += ",peak" + std::to_string(k + 1);
@@ -343,9 +345,10 @@ std::string TextReport(const FitResult& result, const std::string& source) {
                                                : ", fit range " + RangeText(result.fitRange) +
                                                      " (" + std::to_string(s.points) + " fitted)") +
            "\n";
-    out += "heating rate " + TextNumber(result.heatingRate) + " K/min, area " +
-           TextNumber(result.area) + " mm2, unit " + NameOf(result.unit) + ", objective " +
-           ObjectiveText(result) + ", sign " + NameOf(result.sign) + "\n";
+    out += (result.heating ? "measured heating, mean rate " : "heating rate ") +
+           TextNumber(result.heatingRate) + " K/min, area " + TextNumber(result.area) +
+           " mm2, unit " + NameOf(result.unit) + ", objective " + ObjectiveText(result) +
+           ", sign " + NameOf(result.sign) + "\n";
     for (const FitWarning& w : result.warnings) {
         out += messages::FillAll(messages::WarningLine, {w.message}) + "\n";
     }

@@ -8,7 +8,9 @@
 // peaks of high order. A series of five curves at five heating rates, each curve on its own and
 // all at once (target 200 ms). A thermal-windowing series of nine windows, its compensation
 // point, relaxation maps and loss (target 1 s), its relaxation maps alone, and one curve's
-// distribution of energies.
+// distribution of energies. A glow curve of 640 channels made along a heating that slows down,
+// ripples and lags, fitted along its measured heating and as a linear ramp (target: within 3
+// times the linear fit), for one first-order peak and two general-order ones.
 
 #include "analysis/FitCurve.h"
 #include "analysis/ReadMeasuredCurve.h"
@@ -16,6 +18,7 @@
 #include "analysis/SeriesFit.h"
 #include "analysis/model/ExponentialIntegral.h"
 #include "analysis/model/PeakModel.h"
+#include "tests/analysis/HeatedCurves.h"
 #include "tests/analysis/SyntheticCurves.h"
 #include "tests/analysis/benchmark/BenchmarkSet.h"
 #include "tests/analysis/relaxation/WindowingCurves.h"
@@ -131,6 +134,37 @@ void OnePeakFit500Points(benchmark::State& state) {
         benchmark::DoNotOptimize(FitCurve(curve, settings));
     }
 }
+// Arg 1: along the measured heating, 0: as a linear ramp at its mean rate; range(1) the peaks.
+void HeatedCurveFit640Points(benchmark::State& state) {
+    using vorn::analysis::testing::HeatedLevel;
+    const bool measured = state.range(0) != 0;
+    const int peaks = static_cast<int>(state.range(1));
+    const std::vector<HeatedLevel> levels =
+        peaks == 1 ? std::vector<HeatedLevel>{{1.1, 1e12, 2e6}}
+                   : std::vector<HeatedLevel>{{1.0, 1e12, 1e6, 1.4, Kinetics::GeneralOrder},
+                                              {1.3, 1e13, 2e6, 1.6, Kinetics::GeneralOrder}};
+    std::mt19937 generator(5);
+    const MeasuredCurve curve = vorn::analysis::testing::HeatedCurve(
+        levels, vorn::analysis::testing::Heating{}, &generator);
+    FitSettings settings;
+    settings.peakCount = peaks;
+    settings.kinetics = peaks == 1 ? Kinetics::FirstOrder : Kinetics::GeneralOrder;
+    settings.kineticsGiven = true;
+    settings.linearHeating = !measured;
+    settings.heatingRate = (curve.temperatures.back() - curve.temperatures.front()) /
+                           (curve.times.back() - curve.times.front()) * 60;
+    RequirePeaks(FitCurve(curve, settings), peaks);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FitCurve(curve, settings));
+    }
+}
+BENCHMARK(HeatedCurveFit640Points)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 2})
+    ->Args({1, 2})
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(OnePeakFit500Points)
     ->Arg(static_cast<int>(Kinetics::FirstOrder))
     ->Arg(static_cast<int>(Kinetics::GaussianEnergies))

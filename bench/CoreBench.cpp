@@ -1,5 +1,6 @@
-// The core's speed: a whole default Run as the window does it without widgets, and the linear
-// sweep against the quadratic formulation it replaces (checked to give the same points first).
+// The core's speed: a whole default Run as the window does it without widgets, the linear sweep
+// against the quadratic formulation it replaces (checked to give the same points first), and the
+// sweep at fine steps on one thread and on two.
 
 #include "calc/ComputeCurve.h"
 #include "calc/Parameters.h"
@@ -30,10 +31,21 @@ CalcState StateFor(const ParameterTexts& texts) {
 }
 
 constexpr ParameterTexts FineStep = {"1e13", "0.8", "1e8", "200", "400", "2", "1", "0.01"};
+constexpr ParameterTexts Step1e4 = {"1e13", "0.8", "1e8", "200", "400", "2", "1", "1e-4"};
+constexpr ParameterTexts Step1e5 = {"1e13", "0.8", "1e8", "200", "400", "2", "1", "1e-5"};
 
 std::vector<double> LinearCurrents(CalcState s) {
     std::vector<double> currents;
     ComputeCurve(s, [&](double, double i) { currents.push_back(i); });
+    return currents;
+}
+
+std::vector<double> CurrentsOnThreads(CalcState s, unsigned threads) {
+    std::vector<double> currents;
+    SweepOptions options;
+    options.threads = threads;
+    ComputeCurve(
+        s, [&](double, double i) { currents.push_back(i); }, options);
     return currents;
 }
 
@@ -84,6 +96,36 @@ void LiteralSweep(benchmark::State& bench, const ParameterTexts& texts) {
     }
 }
 
+// The default level at fine steps on one thread and on two, the exponentials evaluated ahead on
+// the second; the two give the same points, as the first run checks.
+void SweepOnThreads(benchmark::State& bench, const ParameterTexts& texts) {
+    const CalcState start = StateFor(texts);
+    const auto threads = static_cast<unsigned>(bench.range(0));
+    const auto alone = CurrentsOnThreads(start, 1);
+    const auto shared = CurrentsOnThreads(start, threads);
+    if (alone.size() != shared.size() ||
+        std::memcmp(alone.data(), shared.data(), alone.size() * sizeof(double)) != 0) {
+        std::fprintf(stderr, "the sweep on %u threads differs from the one on one\n", threads);
+        std::abort();
+    }
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(CurrentsOnThreads(start, threads));
+    }
+}
+
+BENCHMARK_CAPTURE(SweepOnThreads, h1e_4, Step1e4)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(SweepOnThreads, h1e_5, Step1e5)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(LinearSweep, default_h0_1, DefaultParameterTexts)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(LiteralSweep, default_h0_1, DefaultParameterTexts)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(LinearSweep, fine_h0_01, FineStep)->Unit(benchmark::kMicrosecond);

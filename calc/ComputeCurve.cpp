@@ -2,8 +2,11 @@
 
 #include "calc/CheckedArithmetic.h"
 #include "calc/Exception.h"
+#include "calc/TrapezoidLookahead.h"
 
 #include <cmath>
+#include <memory>
+#include <new>
 
 namespace vorn {
 
@@ -21,6 +24,19 @@ struct RememberedTerm {
     bool valid = false;
 };
 
+// The helpers of a long sweep; none when memory is short for the lookahead's blocks, as the
+// sweep needs them only to be quicker.
+std::unique_ptr<TrapezoidLookahead> StartLookahead(const CalcState& s, unsigned threads) {
+    if (threads <= 1) {
+        return nullptr;
+    }
+    try {
+        return std::make_unique<TrapezoidLookahead>(s, threads - 1);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 } // namespace
 
 void ComputeCurve(CalcState& s, const PointConsumer& consumer, const SweepOptions& options) {
@@ -31,6 +47,8 @@ void ComputeCurve(CalcState& s, const PointConsumer& consumer, const SweepOption
     SweepObserver* const observer = options.observer;
     std::uint64_t trapezoids = 0;
     std::uint64_t points = 0;
+    const unsigned threads = TrapezoidLookahead::ThreadsFor(s, options.threads);
+    const std::unique_ptr<TrapezoidLookahead> lookahead = StartLookahead(s, threads);
 
     if (observer != nullptr) {
         observer->SweepStarting(SweepPointCount(s));
@@ -53,12 +71,19 @@ void ComputeCurve(CalcState& s, const PointConsumer& consumer, const SweepOption
             const double upperArgument =
                 Store(Div(-Extended{s.ActivationEnergyJ},
                           Mul(Add(s.IntegrationTemperature, s.IntegrationStep), s.Boltzmann)));
-            const Extended upperValue = exp(upperArgument);
+            const TrapezoidLookahead::Terms* ahead = lookahead ? lookahead->Next() : nullptr;
+            const Extended upperValue = ahead != nullptr && ahead->upperArgument == upperArgument
+                                            ? exp.Evaluated(upperArgument, ahead->upperValue)
+                                            : exp(upperArgument);
             s.UpperTerm = Store(upperValue);
             const double lowerArgument = Store(
                 Div(-Extended{s.ActivationEnergyJ}, Mul(s.Boltzmann, s.IntegrationTemperature)));
             const bool reuse = previousUpper.valid && previousUpper.argument == lowerArgument;
-            s.LowerTerm = Store(reuse ? previousUpper.value : exp(lowerArgument));
+            const bool evaluatedAhead =
+                ahead != nullptr && ahead->lowerEvaluated && ahead->lowerArgument == lowerArgument;
+            s.LowerTerm = Store(reuse            ? previousUpper.value
+                                : evaluatedAhead ? exp.Evaluated(lowerArgument, ahead->lowerValue)
+                                                 : exp(lowerArgument));
             previousUpper = {upperArgument, upperValue, true};
             const Extended halfStep = Mul(s.IntegrationStep, 0.5);
             const Extended termSum = Add(s.UpperTerm, s.LowerTerm);

@@ -28,6 +28,10 @@ struct SweepOptions {
     // Told once per sweep when an exponential's argument is 709.78 or more.
     Exponential::RangeErrorReport onRangeError;
     SweepObserver* observer = nullptr;
+    // The threads that evaluate the exponentials, the caller's included; 0 for as many as the
+    // process may run on. A short sweep uses one whatever this says; the points, the faults and
+    // the final state do not depend on it.
+    unsigned threads = 0;
 };
 
 // The thermally stimulated discharge current of one trap level, first-order kinetics, linear

@@ -5,14 +5,17 @@
 
 namespace vorn {
 
-Extended Exponential::operator()(double x) {
-    if (x >= OverflowThreshold) {
-        if (!reported_) {
-            reported_ = true;
-            if (report_) {
-                report_();
-            }
+void Exponential::Report() {
+    if (!reported_) {
+        reported_ = true;
+        if (report_) {
+            report_();
         }
+    }
+}
+
+Extended Exponential::Value(double x) {
+    if (x >= OverflowThreshold) {
         return std::numeric_limits<Extended>::infinity();
     }
     if (x <= UnderflowThreshold) {

@@ -22,11 +22,30 @@ public:
 
     explicit Exponential(RangeErrorReport report = {}) : report_(std::move(report)) {}
 
-    Extended operator()(double x);
+    Extended operator()(double x) {
+        if (x >= OverflowThreshold) {
+            Report();
+        }
+        return Value(x);
+    }
+
+    // The same for a value that Value(x) gave elsewhere (on another thread): the report is given
+    // here, in the order of the evaluations that use the values.
+    Extended Evaluated(double x, Extended value) {
+        if (x >= OverflowThreshold) {
+            Report();
+        }
+        return value;
+    }
+
+    // e^x as above without the report; the same bits on every thread, as it depends on x alone.
+    static Extended Value(double x);
 
     bool RangeErrorReported() const { return reported_; }
 
 private:
+    void Report();
+
     RangeErrorReport report_;
     bool reported_ = false;
 };

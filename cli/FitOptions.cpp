@@ -15,6 +15,8 @@ const char* const FitSynopsisText =
     "                [--loss-temperatures T1,T2,...] [--table NAME]\n"
     "                [--peaks N|auto] [--max-peaks N] [--beta T] [--area T]\n"
     "                [--unit nA|pA|uA|A|counts] [--celsius] [--columns I,J]\n"
+    "                [--time-column K] [--minutes] [--heating linear|measured]\n"
+    "                [--channel-temperature middle|end]\n"
     "                [--background auto|none|constant|linear|exponential] [--kinetics K|auto]\n"
     "                [--robust] [--weights none|poisson] [--sign auto|keep|flip]\n"
     "                [--range T1,T2] [--start T1,T2,...] [--fix K:P=V,...]\n"
@@ -75,6 +77,15 @@ const char* const FitHelpText =
     "  --celsius           temperatures are in degrees Celsius\n"
     "  --columns I,J       temperature and value columns, counted from 1\n"
     "                      (default: the first two numeric columns)\n"
+    "  --time-column K     the column of the time of each reading, s, counted from 1: the\n"
+    "                      model follows the measured heating T(t) instead of a linear ramp\n"
+    "  --minutes           the time column is in minutes\n"
+    "  --heating H         measured (default): follow the heating a file records (a time\n"
+    "                      column, an XSYG heater curve, a BIN heating programme); linear: a\n"
+    "                      linear ramp from the first temperature all the same\n"
+    "  --channel-temperature C\n"
+    "                      where a channel of a BIN record's TL curve lies on its heating:\n"
+    "                      middle (default) or end of its step\n"
     "  --background B      auto, none, constant, linear or exponential (a + b exp(T/c));\n"
     "                      auto (none or exponential, by BIC) with --peaks auto, else none\n"
     "  --kinetics K        each peak's kinetics: first (default; a glow curve in counts with\n"
@@ -217,6 +228,10 @@ FitParseResult ParseFitOptions(const std::vector<std::string>& arguments) {
         }
         if (argument == "--celsius") {
             options.read.celsius = true;
+            continue;
+        }
+        if (argument == "--minutes") {
+            options.read.minutes = true;
             continue;
         }
         if (argument == "--robust") {

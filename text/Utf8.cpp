@@ -1,5 +1,8 @@
 #include "text/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace vorn::text {
 
 // The byte ranges of Unicode's table of well-formed sequences (The Unicode Standard, 3.9), in
@@ -38,13 +41,24 @@ std::size_t Utf8SequenceLength(std::string_view s) {
     return length;
 }
 
+// Text is mostly ASCII: eight bytes without a high bit are passed over at once.
 bool IsUtf8(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const std::size_t length = Utf8SequenceLength(bytes);
+    constexpr std::uint64_t HighBits = 0x8080808080808080u;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::uint64_t word = 0;
+        if (bytes.size() - at >= sizeof word) {
+            std::memcpy(&word, bytes.data() + at, sizeof word);
+            if ((word & HighBits) == 0) {
+                at += sizeof word;
+                continue;
+            }
+        }
+        const std::size_t length = Utf8SequenceLength(bytes.substr(at));
         if (length == 0) {
             return false;
         }
-        bytes.remove_prefix(length);
+        at += length;
     }
     return true;
 }

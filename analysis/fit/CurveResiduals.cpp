@@ -31,9 +31,11 @@ std::vector<double> ModelValues(const FitData& data, const ModelLayout& layout,
                                 const std::vector<double>& parameters) {
     std::vector<double> model(data.temperatures.size(), 0.0);
     for (int k = 0; k < layout.peakCount; ++k) {
-        const PeakModel peak(layout.Peak(parameters.data(), k), data.heatingStart);
+        const PeakModel peak(layout.Peak(parameters.data(), k), data.heatingStart,
+                             data.heating.get());
         for (std::size_t i = 0; i < model.size(); ++i) {
-            model[i] += peak.Evaluate(data.temperatures[i], nullptr);
+            model[i] += data.heating ? peak.EvaluateAtTime(data.times[i], nullptr)
+                                     : peak.Evaluate(data.temperatures[i], nullptr);
         }
     }
     const BackgroundModel background(data.background, data.fitFrom, data.fitTo);
@@ -120,7 +122,8 @@ bool CurveResiduals::Compute(double const* const* parameters, double* residuals,
     peaks.reserve(layout_.peakCount);
     try {
         for (int k = 0; k < layout_.peakCount; ++k) {
-            peaks.emplace_back(layout_.PeakFromBlock(k, parameters[k]), data_.heatingStart);
+            peaks.emplace_back(layout_.PeakFromBlock(k, parameters[k]), data_.heatingStart,
+                               data_.heating.get());
             peakSizes.push_back(layout_.PeakSize(k));
         }
     } catch (const std::domain_error&) {
@@ -137,6 +140,7 @@ bool CurveResiduals::Compute(double const* const* parameters, double* residuals,
         layout_.backgroundSize > 0 ? parameters[layout_.peakCount] : nullptr;
 
     std::vector<char> ended(layout_.peakCount, 0);
+    const bool measured = data_.heating != nullptr;
     for (std::size_t row = 0; row < count_; ++row) {
         const std::size_t i = first_ + row;
         const double t = data_.temperatures[i];
@@ -152,8 +156,13 @@ bool CurveResiduals::Compute(double const* const* parameters, double* residuals,
                 }
                 continue;
             }
-            const double value =
-                peaks[k].Evaluate(t, jacobian != nullptr ? jacobian + row * peakSize : nullptr);
+            double* const gradient = jacobian != nullptr ? jacobian + row * peakSize : nullptr;
+            if (measured) {
+                // A measured heating may hold or fall back: no point ends a peak for the next.
+                model += peaks[k].EvaluateAtTime(data_.times[i], gradient);
+                continue;
+            }
+            const double value = peaks[k].Evaluate(t, gradient);
             model += value;
             // Past its maximum a peak only falls: once it is zero it stays zero.
             ended[k] = value == 0 && t > peaks[k].PeakTemperature();

@@ -69,6 +69,7 @@ FitResult DescribeSolution(const SolutionContext& context, const Solution& solut
     result.fitFrom = data.fitFrom;
     result.fitTo = data.fitTo;
     result.heatingRate = context.heatingRate;
+    result.heating = data.heating;
     result.area = context.area;
     result.unit = context.unit;
     result.robust = data.robust;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "analysis/FitSettings.h"
+#include "analysis/HeatingPath.h"
 #include "analysis/model/ModelLayout.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,6 +21,10 @@ struct FitData {
     // (the Fisher information).
     std::vector<double> weights;
     double scale = 1;
+    // A measured heating, where the curve follows one: the path the peaks are integrated along
+    // and the time of each point (an average's mean time), at which the model is read.
+    std::shared_ptr<const HeatingPath> heating;
+    std::vector<double> times;
     // Two spans of temperature (K), each where it is meant:
     // - heatingStart, T0: the first temperature read. The heating, and with it the traps'
     //   emptying, starts there whatever part of the curve is fitted: every peak model integrates

@@ -1,11 +1,14 @@
 #include "analysis/fit/FitProblem.h"
 
+#include "analysis/AnalysisError.h"
 #include "analysis/HeatingRate.h"
+#include "analysis/Messages.h"
 #include "analysis/fit/HeldSlots.h"
 #include "analysis/fit/PeakWarnings.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace vorn::analysis {
 
@@ -45,7 +48,17 @@ FitProblem BuildFitProblem(const MeasuredCurve& curve, const FitSettings& given,
     problem.settings = given;
     problem.settings.unit = ResolvedUnit(curve, given);
     problem.checked = CheckFit(curve, problem.settings, stop);
-    problem.points = BinnedPoints(curve, problem.settings.fitRange, stop);
+    std::shared_ptr<const HeatingPath> heating;
+    if (!curve.times.empty() && !given.linearHeating) {
+        std::optional<HeatingPath> path = MakeHeatingPath(curve.times, curve.temperatures);
+        if (!path || curve.times.size() != curve.temperatures.size()) {
+            throw EAnalysisError(messages::FillAll(messages::NoMeasuredHeating, {curve.source}));
+        }
+        heating = std::make_shared<const HeatingPath>(std::move(*path));
+        // The heating's own mean rate: the linear ramp that defines the peaks' Tm and Im.
+        problem.checked.heatingRate = PerMinute(heating->ReferenceRate());
+    }
+    problem.points = BinnedPoints(curve, problem.settings.fitRange, stop, heating);
     // Everything after this sees the curve with the sign it is fitted with.
     problem.sign = ChooseSign(problem.points.values, problem.settings);
     if (problem.sign == ValueSign::Flip) {

@@ -95,7 +95,7 @@ bool GlobalCurveResiduals::Evaluate(double const* const* parameters, double* res
         try {
             models.emplace_back(
                 PeakParameters{at->tm, own[k], shared[SharedE], parameter, kinetics_[k]},
-                data_.heatingStart);
+                data_.heatingStart, data_.heating.get());
         } catch (const std::domain_error&) {
             return false;
         } catch (const std::runtime_error&) {
@@ -115,7 +115,9 @@ bool GlobalCurveResiduals::Evaluate(double const* const* parameters, double* res
         for (std::size_t k = 0; k < peaks; ++k) {
             const bool wanted =
                 jacobians != nullptr && (jacobians[k] != nullptr || jacobians[peaks] != nullptr);
-            model += models[k].Evaluate(t, wanted ? gradient.data() : nullptr);
+            double* const into = wanted ? gradient.data() : nullptr;
+            model += data_.heating ? models[k].EvaluateAtTime(data_.times[i], into)
+                                   : models[k].Evaluate(t, into);
             if (!wanted) {
                 continue;
             }

@@ -24,19 +24,26 @@ PointSpan PointsWithin(const std::vector<double>& temperatures, const FitRange& 
     return span;
 }
 
-FittedPoints BinnedPoints(const MeasuredCurve& curve, const FitRange& range, StopPoll* stop) {
+FittedPoints BinnedPoints(const MeasuredCurve& curve, const FitRange& range, StopPoll* stop,
+                          std::shared_ptr<const HeatingPath> heating) {
     const PointSpan span = PointsWithin(curve.temperatures, range);
     const std::size_t n = span.Size();
     const auto from = curve.temperatures.begin() + static_cast<std::ptrdiff_t>(span.first);
     const auto to = curve.temperatures.begin() + static_cast<std::ptrdiff_t>(span.last);
     FittedPoints points;
-    points.heatingStart = curve.temperatures.front();
+    points.heatingStart = heating ? heating->StartTemperature() : curve.temperatures.front();
     points.fitFrom = curve.temperatures[span.first];
     points.fitTo = curve.temperatures[span.last - 1];
     points.binWidth = static_cast<int>((n + LargestFittedPoints - 1) / LargestFittedPoints);
+    const bool timed = heating != nullptr;
+    points.heating = std::move(heating);
     if (points.binWidth <= 1) {
         points.binWidth = 1;
         points.temperatures.assign(from, to);
+        if (timed) {
+            points.times.assign(curve.times.begin() + static_cast<std::ptrdiff_t>(span.first),
+                                curve.times.begin() + static_cast<std::ptrdiff_t>(span.last));
+        }
         points.values.assign(curve.values.begin() + static_cast<std::ptrdiff_t>(span.first),
                              curve.values.begin() + static_cast<std::ptrdiff_t>(span.last));
         points.multiplicity.assign(n, 1.0);
@@ -48,13 +55,19 @@ FittedPoints BinnedPoints(const MeasuredCurve& curve, const FitRange& range, Sto
             throw EFitCancelled();
         }
         const std::size_t last = std::min(span.last, first + width);
-        double t = 0, y = 0;
+        double t = 0, y = 0, time = 0;
         for (std::size_t i = first; i < last; ++i) {
             t += curve.temperatures[i];
             y += curve.values[i];
+            if (timed) {
+                time += curve.times[i];
+            }
         }
         const double count = static_cast<double>(last - first);
         points.temperatures.push_back(t / count);
+        if (timed) {
+            points.times.push_back(time / count);
+        }
         points.values.push_back(y / count);
         points.multiplicity.push_back(count);
     }
@@ -112,21 +125,33 @@ FitData Coarsened(const FitData& data, int points) {
     coarse.temperatures.clear();
     coarse.values.clear();
     coarse.weights.clear();
+    coarse.times.clear();
+    const bool timed = !data.times.empty();
     for (std::size_t first = 0; first < n; first += width) {
         const std::size_t last = std::min(n, first + width);
-        double t = 0, y = 0, m = 0;
+        double t = 0, y = 0, m = 0, time = 0;
         for (std::size_t i = first; i < last; ++i) {
             const double w = data.weights[i] * data.weights[i];
+            if (timed) {
+                time += w * data.times[i];
+            }
             t += w * data.temperatures[i];
             y += w * data.values[i];
             m += w;
         }
         coarse.temperatures.push_back(t / m);
+        if (timed) {
+            coarse.times.push_back(time / m);
+        }
         coarse.values.push_back(y / m);
         coarse.weights.push_back(std::sqrt(m));
     }
     coarse.temperatures.front() = data.fitFrom;
     coarse.temperatures.back() = data.fitTo;
+    if (timed) {
+        coarse.times.front() = data.times.front();
+        coarse.times.back() = data.times.back();
+    }
     return coarse;
 }
 
@@ -134,6 +159,8 @@ FitData MakeFitData(const FittedPoints& points, Kinetics kinetics, Background ba
                     Likelihood likelihood, bool robust) {
     FitData data;
     data.temperatures = points.temperatures;
+    data.times = points.times;
+    data.heating = points.heating;
     data.heatingStart = points.heatingStart;
     data.fitFrom = points.fitFrom;
     data.fitTo = points.fitTo;

@@ -5,6 +5,7 @@
 #include "analysis/fit/FitData.h"
 #include "analysis/fit/StopPoll.h"
 
+#include <memory>
 #include <vector>
 
 namespace vorn::analysis {
@@ -14,6 +15,9 @@ namespace vorn::analysis {
 // averages.
 struct FittedPoints {
     std::vector<double> temperatures;
+    // Each point's time, for a curve fitted along its measured heating (`heating`); else empty.
+    std::vector<double> times;
+    std::shared_ptr<const HeatingPath> heating;
     std::vector<double> values;
     std::vector<double> multiplicity;
     int binWidth = 1;
@@ -33,9 +37,11 @@ struct PointSpan {
 };
 PointSpan PointsWithin(const std::vector<double>& temperatures, const FitRange& range);
 
-// Throws EFitCancelled when `stop` sees a request.
+// Throws EFitCancelled when `stop` sees a request. With a `heating`, the points carry the curve's
+// times.
 FittedPoints BinnedPoints(const MeasuredCurve& curve, const FitRange& range = {},
-                          StopPoll* stop = nullptr);
+                          StopPoll* stop = nullptr,
+                          std::shared_ptr<const HeatingPath> heating = nullptr);
 
 // The likelihood a fit uses: the settings', else Poisson for counts and least squares for
 // currents. Counts below zero (a curve with its background already taken away) are no Poisson

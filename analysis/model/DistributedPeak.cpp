@@ -62,7 +62,8 @@ JetIntegrals ScaledIntegralsOf(const Jet& x) {
 
 } // namespace
 
-DistributedPeak::DistributedPeak(const PeakParameters& peak, double startTemperature)
+DistributedPeak::DistributedPeak(const PeakParameters& peak, double startTemperature,
+                                 const HeatingPath* path)
     : p_(peak), t0_(startTemperature) {
     const EnergyShape shape = ShapeOf(p_.kinetics);
     xm_ = QOverK * p_.e / p_.tm;
@@ -166,6 +167,13 @@ DistributedPeak::DistributedPeak(const PeakParameters& peak, double startTempera
         logPeakSum_[static_cast<std::size_t>(k) + 1] =
             (sum.v[k] + sum.v[SlotKappa] * dKappa) / sum.a;
     }
+    if (path != nullptr) {
+        // kappa a scales each level's released share: what tells an empty level.
+        measured_.reserve(nodes_.size());
+        for (const Node& n : nodes_) {
+            measured_.emplace_back(*path, n.e, xm_, kappa * a_, EmptyExponent);
+        }
+    }
 }
 
 // With tau_j = e^(u'_j) exp(-kappa Fs'_j) and D_j = d Fs'_j / d E'_j:
@@ -227,8 +235,49 @@ DistributedPeak::Sums DistributedPeak::SumAt(double temperature, bool withDeriva
     return sums;
 }
 
+DistributedPeak::Sums DistributedPeak::SumAtTime(double time, bool withDerivatives,
+                                                 double& temperature) const {
+    const double kappa = kappa_[0];
+    Sums sums;
+    for (std::size_t j = nodes_.size(); j-- > 0;) {
+        const Node& n = nodes_[j];
+        const MeasuredLevel::Integrals m = measured_[j].At(time);
+        temperature = m.temperature;
+        if (m.empty) {
+            break;
+        }
+        const double f = a_ * m.phi;
+        const double released = kappa * f;
+        if (released > EmptyExponent) {
+            break;
+        }
+        const double eu = std::exp(m.d);
+        const double full = std::exp(-released);
+        const double share = n.weight * eu * full;
+        sums.a += share;
+        sums.remaining += n.weight * full;
+        if (withDerivatives) {
+            const double d = -a_ * QOverK * m.psi;
+            sums.at += share * n.t;
+            sums.b += share * f;
+            sums.c += share * d;
+            sums.ct += share * n.t * d;
+        }
+    }
+    return sums;
+}
+
 double DistributedPeak::Evaluate(double temperature, double* gradient) const {
-    const Sums s = SumAt(temperature, gradient != nullptr);
+    return EvaluateSums(SumAt(temperature, gradient != nullptr), temperature, gradient);
+}
+
+double DistributedPeak::EvaluateAtTime(double time, double* gradient) const {
+    double temperature = 0;
+    const Sums s = SumAtTime(time, gradient != nullptr, temperature);
+    return EvaluateSums(s, temperature, gradient);
+}
+
+double DistributedPeak::EvaluateSums(const Sums& s, double temperature, double* gradient) const {
     const double g =
         s.a > 0 ? std::log(s.a) - logPeakSum_[0] : -std::numeric_limits<double>::infinity();
     const double shape = g > NegligibleValue ? std::exp(g) : 0.0;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "analysis/HeatingPath.h"
 #include "analysis/model/EnergyNodes.h"
+#include "analysis/model/MeasuredLevel.h"
 #include "analysis/model/PeakParameters.h"
 
 #include <array>
@@ -28,13 +30,20 @@ namespace vorn::analysis {
 // whose release is still below 1e-11 of the curve is taken as full (its exp(-kappa Fs') = 1, no
 // exponential integral), and the first level below those that is empty (kappa Fs' > 745) ends
 // the sum, every shallower level having emptied before it.
+//
+// Along a measured heating each level's Fs' is its integral along the path (analysis/model/
+// MeasuredLevel.h), kappa that of the linear ramp at the path's reference rate which defines Tm
+// (analysis/HeatingPath.h); every level is then summed until the first empty one.
 class DistributedPeak {
 public:
-    DistributedPeak(const PeakParameters& peak, double startTemperature);
+    DistributedPeak(const PeakParameters& peak, double startTemperature,
+                    const HeatingPath* path = nullptr);
 
     // The curve at T, and in `gradient` (when not null) its derivatives with respect to Tm, Im,
     // E and the width.
     double Evaluate(double temperature, double* gradient) const;
+    // The same at a time of the measured heating the peak was made with.
+    double EvaluateAtTime(double time, double* gradient) const;
 
     double PeakTemperature() const { return p_.tm; }
     // ln(s/beta), s the frequency factor every level shares.
@@ -58,10 +67,14 @@ private:
         double a = 0, at = 0, b = 0, c = 0, ct = 0, remaining = 0;
     };
     Sums SumAt(double temperature, bool withDerivatives) const;
+    Sums SumAtTime(double time, bool withDerivatives, double& temperature) const;
+    double EvaluateSums(const Sums& s, double temperature, double* gradient) const;
 
     PeakParameters p_;
     double t0_;
     std::vector<Node> nodes_;
+    // Along a measured heating, each node's level's integrals.
+    std::vector<MeasuredLevel> measured_;
     double xm_ = 0, a_ = 0;
     // kappa and the logarithm of the sum at Tm, with their derivatives by Tm, E and the width.
     std::array<double, 4> kappa_{};

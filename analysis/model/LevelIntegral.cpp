@@ -9,10 +9,13 @@ namespace vorn::analysis {
 namespace {
 
 constexpr double QOverK = KelvinPerElectronvolt;
+// Released beyond xm + this, a first-order level's peak is below e^-800 of its height.
+constexpr double EmptyMargin = 800;
 
 } // namespace
 
-LevelIntegral::LevelIntegral(double tm, double e, double startTemperature)
+LevelIntegral::LevelIntegral(double tm, double e, double startTemperature, const HeatingPath* path,
+                             bool firstOrder)
     : tm_(tm), e_(e), t0_(startTemperature) {
     xm_ = QOverK * e / tm;
     if (xm_ <= ScaledWithExpLimit) {
@@ -32,6 +35,9 @@ LevelIntegral::LevelIntegral(double tm, double e, double startTemperature)
     // Moving Tm moves the upper end of the integral too, which adds (nu/beta) e^-xm = a.
     fsmDerivativeTm_ = fsm_ * logPDerivativeTm_ + a_;
     fsmDerivativeE_ = fsm_ * logPDerivativeE_ - a_ * QOverK * (atPeak.s1 - e0_ * s10_);
+    if (path != nullptr) {
+        measured_.emplace(*path, e, xm_, a_, firstOrder ? xm_ + EmptyMargin : INFINITY);
+    }
 }
 
 } // namespace vorn::analysis

@@ -11,8 +11,9 @@ constexpr double NegligibleValue = -40;
 
 } // namespace
 
-OrderPeak::OrderPeak(const PeakParameters& peak, double startTemperature)
-    : p_(peak), level_(peak.tm, peak.e, startTemperature),
+OrderPeak::OrderPeak(const PeakParameters& peak, double startTemperature, const HeatingPath* path)
+    : p_(peak),
+      level_(peak.tm, peak.e, startTemperature, path, peak.kinetics == Kinetics::FirstOrder),
       general_(peak.kinetics == Kinetics::GeneralOrder) {
     if (general_) {
         const double fsm = level_.Fsm();
@@ -45,8 +46,15 @@ double OrderPeak::HDerivativeB(double w) const {
 }
 
 double OrderPeak::Evaluate(double temperature, double* gradient) const {
+    return EvaluateTerms(level_.At(temperature), gradient);
+}
+
+double OrderPeak::EvaluateAtTime(double time, double* gradient) const {
+    return EvaluateTerms(level_.AtTime(time), gradient);
+}
+
+double OrderPeak::EvaluateTerms(const LevelIntegral::Terms& t, double* gradient) const {
     const int size = general_ ? 4 : 3;
-    const LevelIntegral::Terms t = level_.At(temperature);
     const double d = t.d;
     const double fs = t.fs;
     if (d > LevelIntegral::DeadExponent) {

@@ -22,13 +22,19 @@ namespace vorn::analysis {
 // which tends to the first-order g as b -> 1.
 //
 // The derivatives of g are exact, those of Fs from LevelIntegral.
+//
+// Along a measured heating the same g holds at each time with Fs the integral along the path
+// (LevelIntegral::AtTime): the rate equation depends on the heating only through it.
 class OrderPeak {
 public:
-    OrderPeak(const PeakParameters& peak, double startTemperature);
+    OrderPeak(const PeakParameters& peak, double startTemperature,
+              const HeatingPath* path = nullptr);
 
     // The peak at T, and in `gradient` (when not null) its derivatives with respect to Tm, Im,
     // E and, in general order, b.
     double Evaluate(double temperature, double* gradient) const;
+    // The same at a time of the measured heating the peak was made with.
+    double EvaluateAtTime(double time, double* gradient) const;
 
     double PeakTemperature() const { return p_.tm; }
 
@@ -44,6 +50,7 @@ public:
     double RemainingFraction(double temperature) const;
 
 private:
+    double EvaluateTerms(const LevelIntegral::Terms& t, double* gradient) const;
     double H(double w) const;
     double HDerivativeW(double w) const;
     double HDerivativeB(double w) const;

@@ -6,28 +6,34 @@ namespace vorn::analysis {
 
 namespace {
 
-PeakModel::Shape ShapeOf(const PeakParameters& peak, double startTemperature) {
+PeakModel::Shape ShapeOf(const PeakParameters& peak, double startTemperature,
+                         const HeatingPath* path) {
     switch (peak.kinetics) {
     case Kinetics::FirstOrder:
     case Kinetics::GeneralOrder:
-        return OrderPeak(peak, startTemperature);
+        return OrderPeak(peak, startTemperature, path);
     case Kinetics::MixedOrder:
     case Kinetics::OneTrapOneCentre:
-        return RetrappingPeak(peak, startTemperature);
+        return RetrappingPeak(peak, startTemperature, path);
     case Kinetics::GaussianEnergies:
     case Kinetics::ExponentialEnergies:
-        return DistributedPeak(peak, startTemperature);
+        return DistributedPeak(peak, startTemperature, path);
     }
     throw std::invalid_argument("kinetics without a peak model");
 }
 
 } // namespace
 
-PeakModel::PeakModel(const PeakParameters& peak, double startTemperature)
-    : peak_(peak), shape_(ShapeOf(peak, startTemperature)) {}
+PeakModel::PeakModel(const PeakParameters& peak, double startTemperature, const HeatingPath* path)
+    : peak_(peak), shape_(ShapeOf(peak, startTemperature, path)) {}
 
 double PeakModel::Evaluate(double temperature, double* gradient) const {
     return std::visit([&](const auto& shape) { return shape.Evaluate(temperature, gradient); },
+                      shape_);
+}
+
+double PeakModel::EvaluateAtTime(double time, double* gradient) const {
+    return std::visit([&](const auto& shape) { return shape.EvaluateAtTime(time, gradient); },
                       shape_);
 }
 

@@ -17,11 +17,17 @@ class PeakModel {
 public:
     using Shape = std::variant<OrderPeak, RetrappingPeak, DistributedPeak>;
 
-    PeakModel(const PeakParameters& peak, double startTemperature);
+    // With a `path` (kept by the caller while the model lives) the model also follows that
+    // measured heating (EvaluateAtTime); everything else, Evaluate at a temperature included, is
+    // the peak under the linear ramp at the path's reference rate, which defines Tm and Im.
+    PeakModel(const PeakParameters& peak, double startTemperature,
+              const HeatingPath* path = nullptr);
 
     // The peak at T, and in `gradient` (when not null) its derivatives with respect to Tm, Im,
     // E and the kinetics' parameter, as many as the peak's block has (PeakBlockSize).
     double Evaluate(double temperature, double* gradient) const;
+    // The same at a time of the measured heating the model was made with.
+    double EvaluateAtTime(double time, double* gradient) const;
 
     const PeakParameters& Parameters() const { return peak_; }
     double PeakTemperature() const { return peak_.tm; }

@@ -129,8 +129,9 @@ std::array<double, 4> DualOf(const Jet& j) {
 
 } // namespace
 
-RetrappingPeak::RetrappingPeak(const PeakParameters& peak, double startTemperature)
-    : p_(peak), level_(peak.tm, peak.e, startTemperature), otor_(peak.parameter) {
+RetrappingPeak::RetrappingPeak(const PeakParameters& peak, double startTemperature,
+                               const HeatingPath* path)
+    : p_(peak), level_(peak.tm, peak.e, startTemperature, path), otor_(peak.parameter) {
     if (p_.kinetics != Kinetics::MixedOrder && p_.kinetics != Kinetics::OneTrapOneCentre) {
         throw std::invalid_argument("a retrapping peak is of mixed order or OTOR");
     }
@@ -155,7 +156,14 @@ RetrappingPeak::RetrappingPeak(const PeakParameters& peak, double startTemperatu
 }
 
 double RetrappingPeak::Evaluate(double temperature, double* gradient) const {
-    const LevelIntegral::Terms t = level_.At(temperature);
+    return EvaluateTerms(level_.At(temperature), gradient);
+}
+
+double RetrappingPeak::EvaluateAtTime(double time, double* gradient) const {
+    return EvaluateTerms(level_.AtTime(time), gradient);
+}
+
+double RetrappingPeak::EvaluateTerms(const LevelIntegral::Terms& t, double* gradient) const {
     if (t.d > LevelIntegral::DeadExponent) {
         if (gradient != nullptr) {
             for (int i = 0; i < 4; ++i) {

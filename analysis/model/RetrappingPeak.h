@@ -28,13 +28,19 @@ namespace vorn::analysis {
 // kappa is found by bracketed root finding; its derivatives with respect to Tm, E and p follow
 // from the implicit function theorem, those of everything else exactly by forward-mode
 // automatic differentiation (Ceres' Jets) on the exact derivatives of Fs.
+//
+// Along a measured heating the same g holds at each time with Fs the integral along the path
+// (LevelIntegral::AtTime).
 class RetrappingPeak {
 public:
-    RetrappingPeak(const PeakParameters& peak, double startTemperature);
+    RetrappingPeak(const PeakParameters& peak, double startTemperature,
+                   const HeatingPath* path = nullptr);
 
     // The peak at T, and in `gradient` (when not null) its derivatives with respect to Tm, Im, E
     // and p.
     double Evaluate(double temperature, double* gradient) const;
+    // The same at a time of the measured heating the peak was made with.
+    double EvaluateAtTime(double time, double* gradient) const;
 
     double PeakTemperature() const { return p_.tm; }
     // ln(c) with c = s' m / beta (mixed order) or s / beta (OTOR), s in s^-1, beta in K/s.
@@ -45,6 +51,7 @@ public:
     double RemainingFraction(double temperature) const;
 
 private:
+    double EvaluateTerms(const LevelIntegral::Terms& t, double* gradient) const;
     // A value and its derivatives with respect to Tm, E and p.
     using Dual = std::array<double, 4>;
 

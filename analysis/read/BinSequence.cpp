@@ -70,6 +70,13 @@ struct RecordLayout {
     Field low;          // LOW: for a TL record its start temperature, °C
     Field high;         // HIGH: its end temperature, °C
     Field rate;         // RATE: its heating rate, K/s
+    // A TL record's heating programme: a ramp from LOW to AN_TEMP (°C) over TOLDELAY channels,
+    // AN_TEMP held for TOLON channels, a ramp from AN_TEMP to HIGH over TOLOFF channels; all
+    // three zero for one linear ramp.
+    Field annealTemperature; // AN_TEMP
+    Field delay;             // TOLDELAY
+    Field on;                // TOLON
+    Field off;               // TOLOFF
 };
 
 constexpr RecordLayout Versions3And4{
@@ -86,6 +93,10 @@ constexpr RecordLayout Versions3And4{
     .low = {9, FieldType::Single},
     .high = {13, FieldType::Single},
     .rate = {17, FieldType::Single},
+    .annealTemperature = {79, FieldType::Single},
+    .delay = {27, FieldType::SmallInt},
+    .on = {29, FieldType::SmallInt},
+    .off = {31, FieldType::SmallInt},
 };
 
 // Versions 5 to 7 differ in the length of their header only, by fields after those read here
@@ -105,6 +116,10 @@ constexpr RecordLayout Versions5To7(std::size_t headerBytes) {
         .low = {329, FieldType::Single},
         .high = {333, FieldType::Single},
         .rate = {337, FieldType::Single},
+        .annealTemperature = {345, FieldType::Single},
+        .delay = {353, FieldType::SmallInt},
+        .on = {355, FieldType::SmallInt},
+        .off = {357, FieldType::SmallInt},
     };
 }
 
@@ -122,6 +137,10 @@ constexpr RecordLayout Version8{
     .low = {330, FieldType::Single},
     .high = {334, FieldType::Single},
     .rate = {338, FieldType::Single},
+    .annealTemperature = {346, FieldType::Single},
+    .delay = {354, FieldType::SmallInt},
+    .on = {356, FieldType::SmallInt},
+    .off = {358, FieldType::SmallInt},
 };
 
 constexpr RecordLayout Version5 = Versions5To7(423);
@@ -132,7 +151,8 @@ constexpr RecordLayout Versions6And7 = Versions5To7(447);
 constexpr bool FieldsWithinHeader(const RecordLayout& layout) {
     for (const Field field :
          {layout.length, layout.points, layout.position, layout.grain, layout.run, layout.set,
-          layout.sample, layout.luminescence, layout.low, layout.high, layout.rate}) {
+          layout.sample, layout.luminescence, layout.low, layout.high, layout.rate,
+          layout.annealTemperature, layout.delay, layout.on, layout.off}) {
         if (FieldEnd(field) > layout.headerBytes) {
             return false;
         }
@@ -235,6 +255,8 @@ class SequenceReader {
 public:
     SequenceReader(std::string_view bytes, std::string_view fileName)
         : bytes_(bytes), fileName_(fileName) {}
+    SequenceReader(std::string_view bytes, std::string_view fileName, ChannelTemperature channel)
+        : bytes_(bytes), fileName_(fileName), channel_(channel) {}
 
     InstrumentSequence Read() {
         while (offset_ < bytes_.size()) {
@@ -301,12 +323,20 @@ private:
     }
 
     // The channels of a TL record divide its heating from LOW to HIGH into equal steps of
-    // temperature, and a channel's counts are the light of its step. Each is given the
-    // temperature of its step's middle: the counts are the integral of the glow over the step,
-    // and on a linear heating the middle is where the glow's value equals its mean over the
-    // step to second order, which is what the fit of a peak compares them with. (Programs
-    // differ here: one that puts a channel at its step's start or end moves every peak by half
-    // a step.)
+    // temperature, and a channel's counts are the light of its step. By default each is given
+    // the temperature of its step's middle: the counts are the integral of the glow over the
+    // step, and on a linear heating the middle is where the glow's value equals its mean over
+    // the step to second order, which is what the fit of a peak compares them with. Programs
+    // differ here: one that puts a channel at its step's end (ChannelTemperature::End) moves
+    // every peak by half a step.
+    //
+    // A record with a heating programme (TOLDELAY, TOLON, TOLOFF not all zero, together its
+    // channels) heats in three stretches of equal channels: LOW to AN_TEMP, AN_TEMP held, AN_TEMP
+    // to HIGH. Each channel lasts (HIGH - LOW) / (RATE (TOLDELAY + TOLOFF)) seconds, so that the
+    // ramps heat at RATE on the mean, and the curve carries each channel's time (its middle's,
+    // or its end's) for the fit to follow the programme (analysis/HeatingPath.h). A programme
+    // whose stretches do not make up the channels, do not rise or hold no ramp at all is read as
+    // one linear ramp.
     MeasuredCurve TlCurve(const RecordHeader& header, std::string_view data) const {
         const RecordLayout& layout = header.Layout();
         const double low = header.Real(layout.low);
@@ -323,15 +353,27 @@ private:
         curve.temperatures.reserve(n);
         curve.values.reserve(n);
         curve.lines.reserve(n);
+        const double rate = header.Real(layout.rate);
+        const std::optional<Programme> programme = ProgrammeOf(header, low, high, n);
+        // Where in its channel a channel's temperature (and time) is taken, in channels.
+        const double place = channel_ == ChannelTemperature::End ? 1.0 : 0.5;
         const double step = (high - low) / static_cast<double>(n);
+        const double channelTime =
+            programme && std::isfinite(rate) && rate > 0
+                ? (high - low) / (rate * static_cast<double>(programme->delay + programme->off))
+                : 1.0;
         for (std::size_t i = 0; i < n; ++i) {
-            curve.temperatures.push_back(low + (static_cast<double>(i) + 0.5) * step + CelsiusZero);
+            const double at = static_cast<double>(i) + place;
+            curve.temperatures.push_back(
+                (programme ? programme->TemperatureAt(at) : low + at * step) + CelsiusZero);
+            if (programme) {
+                curve.times.push_back(at * channelTime);
+            }
             curve.values.push_back(LittleEndian<std::int32_t>(data, i * BytesPerPoint));
             curve.lines.push_back(static_cast<std::int64_t>(i) + 1);
         }
         // The rate is in kelvin (degrees Celsius) per second; one that is not a positive number
         // is kept as the record has it, for the fit to refuse unless the user gives a rate.
-        const double rate = header.Real(layout.rate);
         if (std::isfinite(rate) && rate > 0) {
             curve.heatingRate = PerMinute(rate);
         } else {
@@ -347,8 +389,48 @@ private:
         return curve;
     }
 
+    // A heating programme in channels: temperatures (°C) at the stretches' ends.
+    struct Programme {
+        double low, anneal, high;
+        std::int64_t delay, on, off;
+        // The temperature `at` channels into the heating.
+        double TemperatureAt(double at) const {
+            const double delayEnd = static_cast<double>(delay);
+            const double onEnd = static_cast<double>(delay + on);
+            if (at <= delayEnd) {
+                return low + (anneal - low) * at / delayEnd;
+            }
+            if (at <= onEnd) {
+                return anneal;
+            }
+            return anneal + (high - anneal) * (at - onEnd) / static_cast<double>(off);
+        }
+    };
+    static std::optional<Programme> ProgrammeOf(const RecordHeader& header, double low, double high,
+                                                std::size_t channels) {
+        const RecordLayout& layout = header.Layout();
+        const Programme p{low,
+                          header.Real(layout.annealTemperature),
+                          high,
+                          header.Integer(layout.delay),
+                          header.Integer(layout.on),
+                          header.Integer(layout.off)};
+        const bool given = p.delay != 0 || p.on != 0 || p.off != 0;
+        const bool whole = p.delay >= 0 && p.on >= 0 && p.off >= 0 &&
+                           p.delay + p.on + p.off == static_cast<std::int64_t>(channels);
+        // Each ramp rises (one without channels may have any end) and one ramp at least has
+        // channels.
+        const bool rising = std::isfinite(p.anneal) && (p.delay == 0 || p.anneal > p.low) &&
+                            (p.off == 0 || p.high > p.anneal) && p.delay + p.off > 0;
+        if (!given || !whole || !rising) {
+            return std::nullopt;
+        }
+        return p;
+    }
+
     std::string_view bytes_;
     std::string fileName_;
+    ChannelTemperature channel_ = ChannelTemperature::Middle;
     std::size_t offset_ = 0;
     InstrumentSequence sequence_;
 };
@@ -370,8 +452,9 @@ bool LooksLikeBinSequence(std::string_view bytes) {
 // A record written twice (the same position, run and set, the same counts) is read twice: the
 // format has no mark of a record that repeats another, and the user tells the two apart by
 // their numbers and sees both.
-InstrumentSequence ReadBinSequence(std::string_view bytes, std::string_view fileName) {
-    return SequenceReader(bytes, fileName).Read();
+InstrumentSequence ReadBinSequence(std::string_view bytes, std::string_view fileName,
+                                   ChannelTemperature channel) {
+    return SequenceReader(bytes, fileName, channel).Read();
 }
 
 } // namespace vorn::analysis

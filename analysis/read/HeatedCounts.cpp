@@ -82,6 +82,9 @@ bool TakeHeatedCounts(const std::vector<TimedValue>& lights, const std::vector<T
     } else {
         taken.unreadableHeatingRate = text::ShortestText(rate);
     }
+    // The heater curve gives each count its temperature at its time: the measured heating the
+    // fit follows by default.
+    taken.times = times;
     PutInTemperatureOrder(taken);
     curve = std::move(taken);
     return true;

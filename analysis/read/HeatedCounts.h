@@ -25,10 +25,11 @@ double EndOfHeating(const std::vector<TimedValue>& heater);
 // at its time (linear between the readings of `heater` around it, in the order of time; a count
 // before the first reading or after the last takes that reading), plus `kelvinOffset` to make it
 // kelvin; the counts after the heating are counted in pointsAfterHeating and `lines` holds each
-// point's 1-based channel. The heating rate is the slope of a straight line through the heater's
-// temperatures at the counts' times (unreadableHeatingRate when it is not a rising one), and the
-// points come out in rising temperature order (PutInTemperatureOrder), as a heater's reading
-// jitters. Returns false, with `curve` unchanged, when no count lies within the heating.
+// point's 1-based channel and `times` each count's time, the measured heating. The heating rate is
+// the slope of a straight line through the heater's temperatures at the counts' times
+// (unreadableHeatingRate when it is not a rising one), and the points come out in rising
+// temperature order (PutInTemperatureOrder), as a heater's reading jitters. Returns false, with
+// `curve` unchanged, when no count lies within the heating.
 bool TakeHeatedCounts(const std::vector<TimedValue>& lights, const std::vector<TimedValue>& heater,
                       double heatingEnd, double kelvinOffset, MeasuredCurve& curve);
 

@@ -32,4 +32,10 @@ struct FieldNumber {
 // NotFinite; values below it become 0 or subnormal.
 FieldNumber ParseField(std::string_view field, bool decimalComma);
 
+// The value of the decimal at `at` (an optional minus, digits with an optional point, an optional
+// exponent) when it is one that a single rounding turns into the double nearest to it, that
+// ParseField gives too; `at` is then moved past it. False, with `at` where it was, for any other
+// text, which ParseField still reads.
+bool ShortDecimalAt(const char*& at, const char* end, double& value);
+
 } // namespace vorn::analysis

@@ -46,10 +46,6 @@ struct OpenFile {
     const int fd;
 };
 
-[[noreturn]] void ThrowTooLarge(std::string_view name, std::size_t maxBytes) {
-    throw EAnalysisError(messages::FillAll(messages::FileTooLarge, {name, SizeText(maxBytes)}));
-}
-
 // Waits until `fd` has bytes to read or its writer has gone; false when the wait ran out.
 bool WaitForInput(int fd, int milliseconds) {
     struct pollfd input = {fd, POLLIN, 0};
@@ -63,6 +59,10 @@ bool WaitForInput(int fd, int milliseconds) {
 }
 
 } // namespace
+
+void ThrowTooLarge(std::string_view name, std::size_t maxBytes) {
+    throw EAnalysisError(messages::FillAll(messages::FileTooLarge, {name, SizeText(maxBytes)}));
+}
 
 std::string ReadFileBytes(int fd, std::string_view name, std::size_t maxBytes) {
     // A regular file's size is known: one too large is refused before a byte of it is read.

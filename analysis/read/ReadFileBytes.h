@@ -23,4 +23,7 @@ std::string ReadFileBytes(int fd, std::string_view name, std::size_t maxBytes);
 // with messages::CannotReadFile also when the file cannot be opened.
 std::string ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes);
 
+// Throws EAnalysisError with messages::FileTooLarge: the file `name` has more than `maxBytes`.
+[[noreturn]] void ThrowTooLarge(std::string_view name, std::size_t maxBytes);
+
 } // namespace vorn::analysis

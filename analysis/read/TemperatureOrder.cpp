@@ -61,7 +61,8 @@ void PutInTemperatureOrder(MeasuredCurve& curve) {
     if (std::is_sorted(t.begin(), t.end(), std::greater<>())) {
         std::reverse(t.begin(), t.end());
         std::reverse(curve.values.begin(), curve.values.end());
-        std::reverse(curve.lines.begin(), curve.lines.end());
+        curve.lines.Reverse();
+        std::reverse(curve.times.begin(), curve.times.end());
         curve.reversed = true;
         return;
     }
@@ -74,7 +75,10 @@ void PutInTemperatureOrder(MeasuredCurve& curve) {
     }
     t = Permuted(t, order);
     curve.values = Permuted(curve.values, order);
-    curve.lines = Permuted(curve.lines, order);
+    curve.lines = curve.lines.Permuted(order);
+    if (!curve.times.empty()) {
+        curve.times = Permuted(curve.times, order);
+    }
 }
 
 } // namespace vorn::analysis

@@ -171,6 +171,96 @@ TEST(InstrumentFile, ChannelsAtTheMiddlesOfTheirStepsOfTheHeating) {
     }
 }
 
+// A TL record written from nothing, as the reader's software lays it out in version 3 (a
+// header of 272 bytes) or 8 (507 bytes): the fields the heating needs, the rest zero.
+struct TlProgramme {
+    float low, high, rate, anneal;
+    std::int16_t delay, on, off;
+};
+std::string WrittenTlRecord(int version, const TlProgramme& p,
+                            const std::vector<std::int32_t>& counts) {
+    const bool old = version < 5;
+    const std::size_t header = old ? 272 : 507;
+    std::string record(header + 4 * counts.size(), '\0');
+    auto put = [&record](std::size_t offset, auto value) {
+        std::memcpy(record.data() + offset, &value, sizeof value);
+    };
+    put(0, std::uint16_t(version));
+    if (old) {
+        put(2, std::uint16_t(record.size()));
+        put(6, std::uint16_t(counts.size()));
+        put(9, p.low);
+        put(13, p.high);
+        put(17, p.rate);
+        put(27, p.delay);
+        put(29, p.on);
+        put(31, p.off);
+        put(79, p.anneal);
+    } else {
+        put(2, std::int32_t(record.size()));
+        put(10, std::int32_t(counts.size()));
+        put(330, p.low);
+        put(334, p.high);
+        put(338, p.rate);
+        put(346, p.anneal);
+        put(354, p.delay);
+        put(356, p.on);
+        put(358, p.off);
+    }
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        put(header + 4 * i, counts[i]);
+    }
+    return record;
+}
+
+// A programme of 10 channels: 0 to 100 °C over 4, 100 °C held over 2, 100 to 180 °C over 4, the
+// ramps at 5 K/s on the mean: each channel 180 / (5 * 8) = 4.5 s. A channel lies at its
+// middle's temperature and time, or with ChannelTemperature::End at its end's.
+TEST(InstrumentFile, HeatingProgrammesGiveEachChannelItsTemperatureAndTime) {
+    const TlProgramme programme{0, 180, 5, 100, 4, 2, 4};
+    const std::vector<std::int32_t> counts(10, 7);
+    // clang-format off
+    const std::vector<double> middles = {12.5, 37.5, 62.5, 87.5, 100, 100, 110, 130, 150, 170};
+    const std::vector<double> ends =    {25,   50,   75,   100,  100, 100, 120, 140, 160, 180};
+    // clang-format on
+    for (const int version : {3, 8}) {
+        SCOPED_TRACE(version);
+        const std::string record = WrittenTlRecord(version, programme, counts);
+        for (const ChannelTemperature channel :
+             {ChannelTemperature::Middle, ChannelTemperature::End}) {
+            const bool end = channel == ChannelTemperature::End;
+            const MeasuredCurve curve = ReadInstrumentCurves(record, "p.binx", channel).at(0);
+            ASSERT_EQ(curve.times.size(), 10u);
+            for (std::size_t i = 0; i < 10; ++i) {
+                EXPECT_NEAR(curve.temperatures[i], (end ? ends : middles)[i] + CelsiusZero, 1e-9)
+                    << i;
+                EXPECT_NEAR(curve.times[i], (static_cast<double>(i) + (end ? 1 : 0.5)) * 4.5, 1e-9)
+                    << i;
+            }
+        }
+    }
+}
+
+// All three zero, or stretches that do not make up the channels, fall or hold no ramp: one
+// linear ramp from LOW to HIGH, as every record was read before, without times.
+TEST(InstrumentFile, ARecordWithoutAProgrammeIsOneLinearRamp) {
+    const std::vector<std::int32_t> counts(10, 7);
+    const TlProgramme cases[] = {
+        {0, 180, 5, 100, 0, 0, 0},  {0, 180, 5, 100, 4, 2, 3},   {0, 180, 5, 200, 4, 2, 4},
+        {0, 180, 5, 100, 0, 10, 0}, {0, 180, 5, 100, -4, 10, 4},
+    };
+    for (const TlProgramme& p : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << p.delay << "," << p.on << "," << p.off << " to " << p.anneal);
+        const MeasuredCurve curve =
+            ReadInstrumentCurves(WrittenTlRecord(8, p, counts), "p.binx").at(0);
+        EXPECT_TRUE(curve.times.empty());
+        ASSERT_EQ(curve.temperatures.size(), 10u);
+        EXPECT_NEAR(curve.temperatures[0], 9 + CelsiusZero, 1e-9);
+        EXPECT_NEAR(curve.temperatures[9], 171 + CelsiusZero, 1e-9);
+    }
+}
+
 // A single grain's number joins the description, and a sample's name typed on a Japanese
 // Windows machine (Shift-JIS) reads as itself.
 TEST(InstrumentFile, DescriptionsNameTheGrainAndTheSample) {

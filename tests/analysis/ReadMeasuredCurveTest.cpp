@@ -281,6 +281,27 @@ TEST(ReadMeasuredCurve, ASavedFileSaysTheUnitOfItsValueColumn) {
 
 // Thermocouple jitter, a cooling run and repeated temperatures: every point is kept, in rising
 // temperature order, with its value and line.
+// A time column: the curve carries each point's time (in seconds, or read in minutes), the
+// default temperature and value columns are the first two others, and the times move with their
+// temperatures where those step back.
+TEST(ReadMeasuredCurve, ATimeColumnGivesEachPointItsTime) {
+    const std::string text = "t,T,I\n0,300,1\n1,302,2\n2,301.5,3\n3,304,4\n";
+    struct Case {
+        bool minutes;
+        double factor;
+    };
+    for (const Case c : {Case{false, 1}, Case{true, 60}}) {
+        ReadOptions options;
+        options.timeColumn = 1;
+        options.minutes = c.minutes;
+        const MeasuredCurve curve = ReadMeasuredCurve(text, "t.csv", options);
+        EXPECT_EQ(curve.temperatures, (std::vector<double>{300, 301.5, 302, 304}));
+        EXPECT_EQ(curve.values, (std::vector<double>{1, 3, 2, 4}));
+        EXPECT_EQ(curve.times, (std::vector<double>{0, 2 * c.factor, 1 * c.factor, 3 * c.factor}));
+    }
+    EXPECT_TRUE(ReadMeasuredCurve(text, "t.csv", Columns(2, 3)).times.empty());
+}
+
 TEST(ReadMeasuredCurve, PutsTemperaturesThatStepBackInOrder) {
     struct Case {
         const char* name;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <sstream>
 
@@ -12,29 +11,6 @@ namespace {
 constexpr Field Et = Field::ActivationEnergy, Nu = Field::EscapeFrequency,
                 T0 = Field::StartTemperature, Tend = Field::EndTemperature,
                 Beta = Field::HeatingRate, Step = Field::IntegrationStep;
-
-// Bitwise, so that -0 and 0 differ and infinities compare equal.
-bool Same(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-void ExpectSameOutcome(const SweepOutcome& linear, const SweepOutcome& literal) {
-    EXPECT_EQ(linear.fault, literal.fault);
-    EXPECT_EQ(linear.message, literal.message);
-    EXPECT_EQ(linear.rangeReports, literal.rangeReports);
-    ASSERT_EQ(linear.points.size(), literal.points.size());
-    for (std::size_t k = 0; k < linear.points.size(); ++k) {
-        EXPECT_TRUE(Same(linear.points[k].first, literal.points[k].first)) << k;
-        EXPECT_TRUE(Same(linear.points[k].second, literal.points[k].second))
-            << k << ": " << linear.points[k].second << " vs " << literal.points[k].second;
-    }
-    static_assert(sizeof(CalcState) == 22 * sizeof(double));
-    const auto* a = reinterpret_cast<const double*>(&linear.state);
-    const auto* b = reinterpret_cast<const double*>(&literal.state);
-    for (int f = 0; f < 22; ++f) {
-        EXPECT_TRUE(Same(a[f], b[f])) << "field " << f << ": " << a[f] << " vs " << b[f];
-    }
-}
 
 TEST(LinearSweep, MatchesTheLiteralFormulationOnTheEdgeCases) {
     using Texts = std::initializer_list<std::pair<Field, const char*>>;

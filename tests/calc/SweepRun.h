@@ -6,6 +6,10 @@
 #include "calc/Parameters.h"
 #include "tests/calc/LiteralSweep.h"
 
+#include <gtest/gtest.h>
+
+#include <cstring>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,11 +50,13 @@ template <typename Sweep> SweepOutcome RunSweep(CalcState state, Sweep&& sweep) 
     return out;
 }
 
-inline SweepOutcome RunLinear(const CalcState& state, SweepObserver* observer = nullptr) {
+inline SweepOutcome RunLinear(const CalcState& state, SweepObserver* observer = nullptr,
+                              unsigned threads = 0) {
     return RunSweep(state, [&](CalcState& s, const PointConsumer& consumer, SweepOutcome& out) {
         SweepOptions options;
         options.onRangeError = [&out] { ++out.rangeReports; };
         options.observer = observer;
+        options.threads = threads;
         ComputeCurve(s, consumer, options);
     });
 }
@@ -60,6 +66,29 @@ inline SweepOutcome RunLiteral(const CalcState& state) {
         Exponential exp([&out] { ++out.rangeReports; });
         LiteralComputeCurve(s, consumer, exp, &out.counts);
     });
+}
+
+// Bitwise, so that -0 and 0 differ and infinities compare equal.
+inline bool Same(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+inline void ExpectSameOutcome(const SweepOutcome& linear, const SweepOutcome& literal) {
+    EXPECT_EQ(linear.fault, literal.fault);
+    EXPECT_EQ(linear.message, literal.message);
+    EXPECT_EQ(linear.rangeReports, literal.rangeReports);
+    ASSERT_EQ(linear.points.size(), literal.points.size());
+    for (std::size_t k = 0; k < linear.points.size(); ++k) {
+        EXPECT_TRUE(Same(linear.points[k].first, literal.points[k].first)) << k;
+        EXPECT_TRUE(Same(linear.points[k].second, literal.points[k].second))
+            << k << ": " << linear.points[k].second << " vs " << literal.points[k].second;
+    }
+    static_assert(sizeof(CalcState) == 22 * sizeof(double));
+    const auto* a = reinterpret_cast<const double*>(&linear.state);
+    const auto* b = reinterpret_cast<const double*>(&literal.state);
+    for (int f = 0; f < 22; ++f) {
+        EXPECT_TRUE(Same(a[f], b[f])) << "field " << f << ": " << a[f] << " vs " << b[f];
+    }
 }
 
 // The state after ReadParameters on the default texts with some fields replaced; the checks

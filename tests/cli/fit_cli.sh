@@ -504,7 +504,7 @@ awk 'BEGIN {
 }' >"$work/xlum/glow.xlum"
 run fit "$work/xlum/glow.xlum" --peaks 1
 [[ $status == 0 && $(head -1 "$work/out") == "Fit of $work/xlum/glow.xlum#2: 1 first-order peak, background none, 120 points" &&
-  $(sed -n 2p "$work/out") == "heating rate 120 K/min, area 1 mm2, unit counts, "* &&
+  $(sed -n 2p "$work/out") == "measured heating, mean rate 120 K/min, area 1 mm2, unit counts, "* &&
   $(awk '$1 == 1 && $5 > 0.99 && $5 < 1.01' "$work/out" | wc -l) == 1 ]]
 check "an XLUM file: its TL record a curve named by the record, 2 K/s from its thermocouple" $?
 run fit "$work/xlum" --peaks 1 --format json

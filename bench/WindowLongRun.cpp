@@ -44,11 +44,15 @@ public:
         return real_.OpenFileNames(owner, folder);
     }
     std::optional<QString> ExportFileName(QWidget* owner, const QString& proposed,
-                                          const QString& filter) override {
-        return real_.ExportFileName(owner, proposed, filter);
+                                          const QString& filter, const QString& note) override {
+        return real_.ExportFileName(owner, proposed, filter, note);
     }
     bool Confirm(QWidget* owner, const QString& caption, const QString& text) override {
         return real_.Confirm(owner, caption, text);
+    }
+    std::optional<vorn::FigureOptions> Figure(QWidget* owner,
+                                              const vorn::FigureOptions& proposed) override {
+        return real_.Figure(owner, proposed);
     }
     std::unique_ptr<vorn::TaskProgress> FitProgress(QWidget* owner,
                                                     std::function<void()> cancel) override {

@@ -41,10 +41,12 @@ export DISPLAY=":${display_number}"
 xvfb_pid=""
 vorn_pid=""
 work=""
+config=""
 cleanup() {
   if [ -n "$vorn_pid" ]; then kill "$vorn_pid" 2>/dev/null || true; wait "$vorn_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   if [ -n "$work" ]; then rm -rf "$work"; fi
+  if [ -n "$config" ]; then rm -rf "$config"; fi
 }
 trap cleanup EXIT
 
@@ -57,7 +59,10 @@ for _ in $(seq 50); do
 done
 xwininfo -root >/dev/null 2>&1 || { echo "screenshots: Xvfb did not start on $DISPLAY" >&2; exit 1; }
 
-QT_QPA_PLATFORM=xcb "$vorn" &
+# A first start: the keys below follow the page as it is before anything was kept, and a file's
+# record kept from an earlier start (its settings, its fit) would move them.
+config=$(mktemp -d)
+XDG_CONFIG_HOME=$config QT_QPA_PLATFORM=xcb "$vorn" &
 vorn_pid=$!
 
 window=""
@@ -118,8 +123,9 @@ menu_is_up() {
 # the sign the peak count (自動, the first), past the background and the kinetics β (60 K/min; the
 # curves were heated at 1 K/s), and 解析実行 is Alt+F. The export button takes Alt+E only once the
 # fit has ended, which is how the script knows it has; meanwhile the focus rests on the check
-# box after the fields, since a field would take the letter. Then the first peak is chosen in
-# the table, which the chart draws thicker.
+# box after the fields, since a field would take the letter. Then, past the range, the commands
+# and the chart's two boxes, the first peak is chosen in the table, which the chart draws
+# thicker.
 click "$analysis_tab_x" "$details_tab_y"
 xdotool mousemove --sync $((win_x + open_x)) $((win_y + open_y)) click 1
 for _ in $(seq 50); do
@@ -147,7 +153,7 @@ for _ in $(seq 60); do
   fi
 done
 [ -n "$fitted" ] || { echo "screenshots: the fit did not end within 30 s" >&2; exit 1; }
-xdotool key Tab Tab Tab Tab Down
+xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Down
 xdotool mousemove 1590 990
 sleep 1
 import -window "$window" "$out/screenshot-analysis.png"

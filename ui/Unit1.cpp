@@ -191,6 +191,8 @@ void TForm1::TakeFittedLevel(const vorn::CalculationTexts& texts) {
     }
     for (std::size_t i = 0; i < edits.size(); ++i) {
         edits[i]->setText(texts[i]);
+        // A long number shows its first digits, as typed ones do, not its last.
+        edits[i]->setCursorPosition(0);
     }
     ui_->PageControl1->setCurrentWidget(ui_->TabSheet1);
     // From the analysis' own window the form may be hidden behind it.

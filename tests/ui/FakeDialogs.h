@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <new>
+#include <vector>
 
 // Answers the window's dialogs in place of a user. Every box is recorded and must be looked at
 // by the test (TakeBoxes); a file dialog that the test gave no answer for is recorded as
@@ -62,10 +63,11 @@ public:
         return QStringList{*one};
     }
 
-    std::optional<QString> ExportFileName(QWidget*, const QString& proposed,
-                                          const QString& filter) override {
+    std::optional<QString> ExportFileName(QWidget*, const QString& proposed, const QString& filter,
+                                          const QString& note) override {
         exportProposals.append(proposed);
         exportFilters.append(filter);
+        exportNotes.append(note);
         return Answer(exportAnswers, QStringLiteral("export dialog proposing ") + proposed);
     }
 
@@ -78,6 +80,23 @@ public:
         const bool answer = confirmAnswers.front();
         confirmAnswers.pop_front();
         return answer;
+    }
+
+    // Answered by the next of figureAnswers, given the options proposed.
+    std::optional<vorn::FigureOptions> Figure(QWidget*,
+                                              const vorn::FigureOptions& proposed) override {
+        figureProposals.push_back(proposed);
+        if (figureAnswers.empty()) {
+            unexpected.append(QStringLiteral("figure dialog nobody answered"));
+            return std::nullopt;
+        }
+        const FigureAnswer answer = std::move(figureAnswers.front());
+        figureAnswers.pop_front();
+        return answer(proposed);
+    }
+    // The figure dialog confirmed as proposed.
+    static std::optional<vorn::FigureOptions> AcceptFigure(const vorn::FigureOptions& proposed) {
+        return proposed;
     }
 
     std::unique_ptr<vorn::TaskProgress> FitProgress(QWidget* owner,
@@ -119,6 +138,12 @@ public:
     // The open dialog's answers of several files at once, taken before openAnswers.
     std::deque<std::optional<QStringList>> openFilesAnswers;
     std::deque<std::optional<QString>> exportAnswers;
+    // What the figure dialog answers, each given the options it proposed (AcceptFigure, or
+    // options changed; none cancels).
+    using FigureAnswer =
+        std::function<std::optional<vorn::FigureOptions>(const vorn::FigureOptions&)>;
+    std::deque<FigureAnswer> figureAnswers;
+    std::vector<vorn::FigureOptions> figureProposals;
     // What the questions answer, in order (true for OK), and the texts they asked.
     std::deque<bool> confirmAnswers;
     QStringList confirmations;
@@ -126,6 +151,7 @@ public:
     QStringList openFolders;
     QStringList exportProposals;
     QStringList exportFilters;
+    QStringList exportNotes;
     QStringList unexpected;
     // Runs while the save dialog is open, just before the file is written.
     std::function<void()> duringSaveDialog;

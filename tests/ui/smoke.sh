@@ -4,16 +4,19 @@
 # cleanly on SIGTERM and on the window manager's close in the middle of a long Run, fits a
 # measured curve on the analysis page and exports its peak table through the real dialogs, opens
 # two curves at once as a series and exports its report, ends cleanly on the window manager's
-# close in the middle of a fit, moves the analysis page into a
+# close in the middle of a fit, reads a sequence file's records as counts and a saved calculation
+# as nanoamperes, reaches the peak table by Tab and holds a value typed there, moves the analysis
+# page into a
 # window of its own that grows to the screen and still ends on the main window's close, gives the
 # analysis page the room of a main window grown to the screen, fails
 # loudly rather than crashing when there is no display, and keeps its settings in the test's own
 # folder, never in a configuration the home already holds.
 #
-# usage: smoke.sh PATH-TO-VORN [PATH-TO-vorn_send_window_close]
+# usage: smoke.sh PATH-TO-VORN [PATH-TO-vorn_send_window_close [PATH-TO-vorn-cli]]
 # needs: xvfb-run (xvfb, xauth), xwininfo and xprop (x11-utils), xdotool, coreutils timeout,
 # import and convert (imagemagick);
-# without the second argument the closes during a Run and a fit are not tried.
+# without the second argument the closes during a Run and a fit are not tried, without the third
+# the units of a saved calculation and of a sequence file.
 set -u
 
 if [ "${1:-}" != --inside-x ]; then
@@ -26,10 +29,12 @@ if [ "${1:-}" != --inside-x ]; then
   # One X server for the whole run; -a picks a free display number so that parallel
   # ctest runs do not collide. Without -noreset the server resets whenever its last client
   # leaves, and a vorn started right after the previous one ended could find no server.
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" --inside-x "$vorn" "$closer"
+  cli=${3:-}
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" --inside-x "$vorn" "$closer" "$cli"
 fi
 vorn=$2
 closer=$3
+cli=$4
 # A measured glow curve of the analysis tests.
 curve=$(cd "$(dirname "$0")/../analysis/data" && pwd)/lbo.csv
 
@@ -141,12 +146,14 @@ wait_for_window() {
   return 1
 }
 
-# Switches to the analysis page (Ctrl+Tab from the first page) and opens a file through the real
-# open dialog (ファイルを開く, Alt+O), whose file name field takes the typed path.
+# Switches to the analysis page (Ctrl+Tab from the first page; not with a second argument, for a
+# page already shown) and opens a file through the real open dialog (ファイルを開く, Alt+O), whose
+# file name field takes the typed path.
 open_on_analysis_page() {
   local file=$1
   xdotool windowfocus --sync "$id"
-  xdotool key ctrl+Tab alt+o
+  [ -n "${2:-}" ] || xdotool key ctrl+Tab
+  xdotool key alt+o
   if ! wait_for_window dialog "測定データを開く" "$start_seconds"; then
     not_ok "no open dialog after Alt+O on the analysis page"
     return 1
@@ -367,6 +374,78 @@ check_window_grows() {
   expect_clean_exit "SIGTERM with the main window grown"
 }
 
+# What a file says of its values is how they are read: a sequence file's TL records as counts, a
+# saved calculation as nanoamperes; each fitted and its peak table exported as JSON (the export
+# menu's ピーク表 (JSON), its letter J), which names the unit of the fit.
+check_file_units() {
+  if [ -z "$cli" ]; then
+    echo "# skipped: the units of the files (no vorn-cli given)"
+    return
+  fi
+  local binx saved=$work/level.txt
+  binx=$(dirname "$curve")/instrument/BINfile_V8.binx
+  "$cli" --t0 250 --tend 450 --beta 3 -o "$saved" || { not_ok "vorn-cli could not save a Run"; return; }
+  start_vorn || return
+  local file json unit again=""
+  for file in "$binx" "$saved"; do
+    json=$work/$(basename "$file").json
+    open_on_analysis_page "$file" $again || { kill -KILL "$pid"; wait "$pid" 2>/dev/null; return; }
+    again=yes
+    fit_until_export_menu || return
+    xdotool key j
+    if ! export_to "$json"; then
+      not_ok "no export dialog after choosing the peak table (JSON) of $(basename "$file")"
+      kill -KILL "$pid"; wait "$pid" 2>/dev/null
+      return
+    fi
+    unit=$(sed -n 's/^  "unit": "\(.*\)",$/\1/p' "$json")
+    case $file in
+      "$binx") [ "$unit" = counts ] && ok "$(basename "$file") is fitted in counts" ||
+                 not_ok "$(basename "$file") is fitted in '$unit', not counts" ;;
+      *) [ "$unit" = nA ] && ok "a saved calculation is fitted in nA" ||
+           not_ok "a saved calculation is fitted in '$unit', not nA" ;;
+    esac
+  done
+  kill -TERM "$pid"
+  expect_clean_exit "SIGTERM after the fits of a sequence file and a saved calculation"
+}
+
+# Tab reaches the peak table: from 反応次数 (its label's Alt+K) past the fit's fields and
+# commands and the chart's two boxes, eleven stops, the table takes the focus with no cell
+# current; Right goes to the first cell (the kinetics), Right again to Tm, F2 edits it, and the
+# value typed holds that peak's Tm for the next fit, which the peak table exported as JSON then
+# shows.
+check_tab_reaches_table() {
+  # A file the page has not seen: the record kept of the curve by the checks before would come
+  # back with it, its fit shown before this one's.
+  local fresh=$work/tab-order.csv
+  cp "$curve" "$fresh"
+  start_vorn || return
+  open_on_analysis_page "$fresh" || { kill -KILL "$pid"; wait "$pid" 2>/dev/null; return; }
+  fit_until_export_menu || return
+  xdotool key Escape
+  xdotool key alt+k
+  local i
+  for i in $(seq 11); do xdotool key Tab; done
+  xdotool key Right Right F2 ctrl+a
+  xdotool type 470
+  xdotool key Return
+  fit_until_export_menu || return
+  xdotool key j
+  if ! export_to "$work/held.json"; then
+    not_ok "no export dialog after the fit with a Tm typed into the table"
+    kill -KILL "$pid"; wait "$pid" 2>/dev/null
+    return
+  fi
+  if grep -Eq '^      "tm_K": 470(\.0)?,$' "$work/held.json"; then
+    ok "Tab reaches the peak table, whose Tm typed holds the next fit's peak"
+  else
+    not_ok "the fit after Tab to the table and a Tm typed holds no peak at 470 K: $(grep tm_K "$work/held.json" | tr -d ' \n')"
+  fi
+  kill -TERM "$pid"
+  expect_clean_exit "SIGTERM after a fit told of its peaks from the table"
+}
+
 check_no_display() {
   # Unsetting the platform too makes Qt pick its default (xcb on Linux), which then
   # has no server to talk to; WAYLAND_DISPLAY would let it pick Wayland instead.
@@ -404,6 +483,8 @@ check_analysis_series
 check_close_during_fit
 check_analysis_window
 check_window_grows
+check_file_units
+check_tab_reaches_table
 check_no_display
 check_settings_kept_apart
 

@@ -5,12 +5,17 @@
 #include "results/NumberText.h"
 #include "ui/analysis/ChoiceBoxes.h"
 #include "ui/analysis/FitChart.h"
+#include "ui/analysis/FitCommandLine.h"
 #include "ui/analysis/PageSettings.h"
 #include "ui/analysis/PageTexts.h"
+#include "ui/analysis/ParameterTableModel.h"
 #include "ui/analysis/PeakTableModel.h"
+#include "ui/analysis/PeakTableView.h"
 #include "ui/analysis/SeriesCurveModel.h"
 #include "ui/analysis/SeriesPanel.h"
+#include "ui/analysis/SessionFile.h"
 #include "ui/analysis/StatisticsTexts.h"
+#include "ui/analysis/StatisticsView.h"
 #include "ui/common/CommandErrors.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/ErrorBox.h"
@@ -59,7 +64,8 @@ std::optional<QStringList> DroppedFiles(const QMimeData* data) {
 
 AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), applicationTitle_(ApplicationTitle(ExecutableFileName())),
-      ui_(std::make_unique<Ui::AnalysisPage>()), model_(new PeakTableModel(session_, this)) {
+      ui_(std::make_unique<Ui::AnalysisPage>()), model_(new PeakTableModel(session_, this)),
+      parameters_(new ParameterTableModel(session_, this)) {
     ui_->setupUi(this);
     // The views of the session hear of its changes before the page, which then finds them
     // current.
@@ -73,6 +79,17 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
         ui_->unitBox->addItem(UnitText(unit));
     }
     ui_->peakTable->setModel(model_);
+    // Beside the peak table, as a fit dialog has them: the parameters one per row with what the
+    // next fit is told of them, and the statistics of the fits tried.
+    parameterTable_ = new PeakTableView(ui_->tableTabs);
+    parameterTable_->setObjectName(QStringLiteral("parameterTable"));
+    parameterTable_->setModel(parameters_);
+    parameterTable_->SetRowHeading(QStringLiteral("行"));
+    ui_->tableTabs->addTab(parameterTable_, QStringLiteral("パラメータ"));
+    statisticsView_ = new StatisticsView(ui_->tableTabs);
+    statisticsView_->setObjectName(QStringLiteral("statisticsView"));
+    ui_->tableTabs->addTab(statisticsView_, QStringLiteral("統計"));
+    ui_->tableTabs->tabBar()->setObjectName(QStringLiteral("tableTabBar"));
     ui_->statisticsLabel->setWordWrap(true);
 
     // The files opened last, in a menu beside ファイルを開く (Alt+L opens it).
@@ -80,8 +97,14 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
     recentButton_->setObjectName(QStringLiteral("recentButton"));
     recentButton_->setArrowType(Qt::DownArrow);
     recentButton_->setPopupMode(QToolButton::InstantPopup);
-    recentButton_->setToolTip(QStringLiteral("最近開いたファイル (Alt+L)"));
+    recentButton_->setToolTip(QStringLiteral("最近開いたファイルとセッションの保存 (Alt+L)"));
     recentButton_->setMenu(new QMenu(recentButton_));
+    // Below the recent files: the analysis open, kept as a session file that ファイルを開く opens.
+    saveSessionAction_ = new QAction(QStringLiteral("セッションを保存(&M)…"), this);
+    saveSessionAction_->setObjectName(QStringLiteral("saveSessionAction"));
+    saveSessionAction_->setToolTip(QStringLiteral(
+        "開いているファイルと設定、固定値・範囲、最後の解析結果を .vorn ファイルに保存します"));
+    connect(saveSessionAction_, &QAction::triggered, this, [this] { Export(ExportKind::Session); });
     auto* openRow = new QHBoxLayout;
     openRow->setSpacing(2);
     const int openAt = ui_->settingsLayout->indexOf(ui_->openButton);
@@ -105,8 +128,24 @@ AnalysisPage::AnalysisPage(Dialogs& dialogs, QWidget* parent)
     exportMenu->addActions({ui_->exportSeriesTextAction, ui_->exportSeriesJsonAction,
                             ui_->exportSeriesCsvAction, ui_->exportHeatingRatePngAction,
                             ui_->exportHeatingRateSvgAction});
-    ui_->exportButton->setMenu(exportMenu);
     BuildRelaxationPlots(*exportMenu);
+    // What reproduces the analysis: its command line.
+    exportMenu->addSeparator();
+    copyCommandAction_ = exportMenu->addAction(QStringLiteral("コマンドをコピー(&X)"));
+    copyCommandAction_->setObjectName(QStringLiteral("copyCommandAction"));
+    copyCommandAction_->setToolTip(QStringLiteral(
+        "表示している解析結果を再現する vorn-cli のコマンドをクリップボードに入れます"));
+    connect(copyCommandAction_, &QAction::triggered, this, &AnalysisPage::CopyCommand);
+    ui_->exportButton->setMenu(exportMenu);
+    // Ctrl+C on the chart copies it as a picture.
+    auto* copyChart = new QShortcut(QKeySequence::Copy, ui_->fitChart);
+    copyChart->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(copyChart, &QShortcut::activated, this, &AnalysisPage::CopyChart);
+    ui_->fitChart->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* copyChartAction = new QAction(QStringLiteral("グラフをコピー"), ui_->fitChart);
+    copyChartAction->setObjectName(QStringLiteral("copyChartAction"));
+    connect(copyChartAction, &QAction::triggered, this, &AnalysisPage::CopyChart);
+    ui_->fitChart->addAction(copyChartAction);
     const std::pair<QAction*, ExportKind> exports[] = {
         {ui_->exportPeakCsvAction, ExportKind::PeakTableCsv},
         {ui_->exportPeakJsonAction, ExportKind::PeakTableJson},
@@ -204,13 +243,14 @@ void AnalysisPage::ConnectControls() {
         ShowErrorBox(dialogs_, window(), applicationTitle_, message);
     };
     connect(model_, &PeakTableModel::EditRefused, this, refused);
+    connect(parameters_, &ParameterTableModel::EditRefused, this, refused);
     connect(&ui_->seriesPanel->Curves(), &SeriesCurveModel::EditRefused, this, refused);
     connect(ui_->seriesPanel, &SeriesPanel::EditRefused, this, refused);
 
     // Tab runs as the page reads: the settings' column from ファイルを開く down to its buttons,
-    // then the chart's box, the tabs under it and what they show. The tabs hide their bar while a
-    // single curve leaves one tab to show, and a tab widget hands its focus to its bar: were the
-    // widget a stop of its own, Tab would stop there, at a bar that cannot take the focus.
+    // then the chart's boxes, and what the tabs under it show (Ctrl+Tab goes from tab to tab). A
+    // tab widget hands its focus to its bar: were the widget a stop of its own, Tab would stop
+    // there, at a bar that cannot take the focus.
     ui_->tableTabs->setFocusPolicy(Qt::NoFocus);
     const std::initializer_list<QWidget*> tabOrder = {ui_->openButton,
                                                       recentButton_,
@@ -232,8 +272,12 @@ void AnalysisPage::ConnectControls() {
                                                       ui_->exportButton,
                                                       ui_->windowButton,
                                                       ui_->fitChart->LogScaleBox(),
+                                                      ui_->fitChart->ResidualKindBox(),
                                                       ui_->tableTabs->tabBar(),
                                                       ui_->peakTable,
+                                                      parameterTable_,
+                                                      statisticsView_->KindBox(),
+                                                      statisticsView_->Table(),
                                                       ui_->seriesPanel};
     for (auto it = tabOrder.begin(); std::next(it) != tabOrder.end(); ++it) {
         setTabOrder(*it, *std::next(it));
@@ -379,6 +423,7 @@ void AnalysisPage::ApplySettings(const PageSettings& settings) {
     openFolder_ = settings.openFolder;
     exportFolder_ = settings.exportFolder;
     recentFiles_ = settings.recentFiles;
+    figure_ = settings.figure;
     session_.Restore(settings);
     ShowRecentFiles();
 }
@@ -388,6 +433,7 @@ PageSettings AnalysisPage::CurrentSettings() const {
     settings.openFolder = openFolder_;
     settings.exportFolder = exportFolder_;
     settings.recentFiles = recentFiles_;
+    settings.figure = figure_;
     session_.Keep(settings);
     return settings;
 }
@@ -400,15 +446,24 @@ void AnalysisPage::ShowRecentFiles() {
         action->setToolTip(path);
         connect(action, &QAction::triggered, this, [this, path] { OpenFile(path); });
     }
+    menu->addSeparator();
+    menu->addAction(saveSessionAction_);
     UpdateCommands();
 }
 
 void AnalysisPage::Open() {
     RunCommand([this] {
         const std::optional<QStringList> paths = dialogs_.OpenFileNames(this, openFolder_);
-        if (paths) {
-            session_.StartOpen(*paths);
+        if (!paths) {
+            return;
         }
+        // A session file opens the analysis it kept, fitting nothing.
+        if (paths->size() == 1 &&
+            paths->front().endsWith(QLatin1String(SessionFileSuffix), Qt::CaseInsensitive)) {
+            OpenSessionFile(session_, paths->front());
+            return;
+        }
+        session_.StartOpen(*paths);
     });
 }
 
@@ -477,6 +532,8 @@ void AnalysisPage::ShowCurveAndFit(bool newCurve) {
     }
     const std::optional<analysis::FitResult>& fit = session_.Result();
     const int selected = selectedPeak_;
+    statisticsView_->ShowResult(fit);
+    parameterTable_->resizeColumnsToContents();
     ui_->fitChart->SetUnit(fit ? fit->unit : session_.UnitOfCurve(*curve));
     // The fit describes the curve with its sign turned: so is the curve drawn under it.
     const bool flipped = fit && fit->sign == analysis::ValueSign::Flip;
@@ -490,8 +547,8 @@ void AnalysisPage::ShowCurveAndFit(bool newCurve) {
     }
     if (fit) {
         const FitLines& lines = session_.ResultLines();
-        ui_->fitChart->ShowFit(lines.lineTemperatures, lines.lines, curve->temperatures,
-                               lines.residuals, *fit);
+        ui_->fitChart->ShowFit(lines, curve->temperatures, analysis::AsFitted(*fit, curve->values),
+                               *fit);
         ShowStatistics(*fit, IsSeries() ? SeriesCurvePrefix(*fit) : QString());
         // A series' warnings, then the curve's own.
         std::vector<analysis::FitWarning> warnings =
@@ -582,6 +639,12 @@ void AnalysisPage::UpdateCommands() {
     const std::optional<analysis::FitResult>& result = Result();
     const bool seriesFitted = SeriesFitResult().has_value();
     ui_->exportButton->setEnabled((IsSeries() ? seriesFitted : result.has_value()) && idle);
+    saveSessionAction_->setEnabled(session_.Curve() != nullptr);
+    // The constructor's settings come before its menu.
+    if (copyCommandAction_ != nullptr) {
+        copyCommandAction_->setEnabled(result.has_value() && !IsSeries() &&
+                                       session_.Curve()->record.empty());
+    }
     for (QAction* action :
          {ui_->exportPeakCsvAction, ui_->exportPeakJsonAction, ui_->exportComponentsAction,
           ui_->exportPngAction, ui_->exportSvgAction}) {
@@ -619,10 +682,13 @@ void AnalysisPage::SendToCalculation() {
     if (!level || p.kinetics != Kinetics::FirstOrder) {
         return;
     }
-    emit CalculationRequested({TextOf(level->trapDensity), TextOf(level->energy),
-                               TextOf(level->escapeFrequency), TextOf(result->startTemperature),
-                               TextOf(result->endTemperature), TextOf(result->heatingRate),
-                               TextOf(result->area), QString::fromLatin1(CalculationStep)});
+    // Each value exactly, the shortest text that reads back to it: the calculation then draws
+    // the level fitted, not one rounded to the fifteen digits of its listing.
+    emit CalculationRequested(
+        {ExactNumber(level->trapDensity), ExactNumber(level->energy),
+         ExactNumber(level->escapeFrequency), ExactNumber(result->startTemperature),
+         ExactNumber(result->endTemperature), ExactNumber(result->heatingRate),
+         ExactNumber(result->area), QString::fromLatin1(CalculationStep)});
 }
 
 void AnalysisPage::dragEnterEvent(QDragEnterEvent* event) {

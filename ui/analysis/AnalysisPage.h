@@ -4,6 +4,7 @@
 #include "analysis/MeasuredCurve.h"
 #include "analysis/SeriesFit.h"
 #include "ui/analysis/AnalysisSession.h"
+#include "ui/common/FigureOptions.h"
 #include "ui/common/RunProgress.h"
 
 #include <QString>
@@ -32,7 +33,10 @@ namespace vorn {
 class Dialogs;
 class RelaxationPlot;
 struct PageSettings;
+class ParameterTableModel;
 class PeakTableModel;
+class PeakTableView;
+class StatisticsView;
 class TaskProgress;
 
 // What 計算ページへ puts into the calculation's fields Edit1 to Edit8, in their order: Nt, Et,
@@ -71,7 +75,9 @@ inline constexpr const char* CalculationStep = "0.01";
 //   peakCountBox, backgroundBox, kineticsBox, robustCheck
 //                                the fit's settings: count (or 自動), background, kinetics, loss
 //   fitButton, exportButton, calculationButton
-//                                解析実行, the export menu (export*Action) and 計算ページへ
+//                                解析実行, the export menu (export*Action, with copyCommandAction
+//                                コマンドをコピー) and 計算ページへ
+//   recentButton                 the files opened last, and saveSessionAction セッションを保存
 //   windowButton                 別ウィンドウで開く, or タブに戻す while in a window of its own
 //   fitChart                     the fit's plot and its residual strip (FitChart)
 //   heatingRatePlot              a series' ln(Tm²/β) against 1/Tm, beside the chart
@@ -81,6 +87,9 @@ inline constexpr const char* CalculationStep = "0.01";
 //                                curves) and the peak table's; without a series the peak table
 //                                alone, without tabs
 //   peakTable                    the peaks (PeakTableView over PeakTableModel)
+//   parameterTable               the fit's parameters, their uncertainties and what the next fit
+//                                is told of them (ParameterTableModel), in the tab パラメータ
+//   statisticsView               the tab 統計: the fits tried and the parameters' correlations
 //   the *Label, *Group, *Layout, chartSplitter, settingsPanel and settingsSpacer are captions and
 //   layout
 class AnalysisPage final : public QWidget {
@@ -111,7 +120,8 @@ public:
         LossCsv,
         DistributionPng,
         DistributionSvg,
-        DistributionCsv
+        DistributionCsv,
+        Session
     };
 
     explicit AnalysisPage(Dialogs& dialogs, QWidget* parent = nullptr);
@@ -223,8 +233,14 @@ private:
 
     // The export menu's commands (AnalysisPageExports.cpp).
     void Export(ExportKind kind);
-    QString ProposedExportPath(const QString& dataPath, const QString& suffix) const;
-    std::string SeriesExportBytes(ExportKind kind);
+    // Puts the vorn-cli command of the next fit on the clipboard (FitCommandLine.h).
+    void CopyCommand();
+    // Puts the chart on the clipboard as a picture, as an export would draw it.
+    void CopyChart();
+    // Where an export is proposed: in the folder of the last export, else the data's; in the
+    // home folder where that one cannot be written to, which `note` then says.
+    QString ProposedExportPath(const QString& dataPath, const QString& suffix, QString& note) const;
+    std::string SeriesExportBytes(ExportKind kind, const FigureOptions& figure);
 
     // A series (AnalysisPageSeries.cpp).
     bool IsSeries() const { return session_.IsSeries(); }
@@ -241,7 +257,9 @@ private:
     void BuildRelaxationPlots(QMenu& exportMenu);
     void ShowRelaxationPlots();
     void UpdateRelaxationExports();
-    std::string RelaxationExportBytes(ExportKind kind);
+    std::string RelaxationExportBytes(ExportKind kind, const FigureOptions& figure);
+    // The relaxation plot a picture's export draws, or null for another export.
+    QWidget* RelaxationPlotOf(ExportKind kind) const;
     // What the statistics line says first of a series' curve: its name, the method, its β.
     QString SeriesCurvePrefix(const analysis::FitResult& fit) const;
     QString ShownCurveName() const;
@@ -251,12 +269,19 @@ private:
     AnalysisSession session_;
     std::unique_ptr<Ui::AnalysisPage> ui_;
     PeakTableModel* model_;
+    ParameterTableModel* parameters_;
+    PeakTableView* parameterTable_;
+    StatisticsView* statisticsView_;
     ProgressTiming progressTiming_;
 
     QString openFolder_;
     QStringList recentFiles_;
     QToolButton* recentButton_ = nullptr;
     QString exportFolder_;
+    // The figure's options last chosen for an export of a chart.
+    std::optional<FigureOptions> figure_;
+    QAction* copyCommandAction_ = nullptr;
+    QAction* saveSessionAction_ = nullptr;
 
     bool commandsHeld_ = false;
     // Whether the chart shows the curve's values with their sign turned, as a flipped fit sees

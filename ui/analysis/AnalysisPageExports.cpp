@@ -7,15 +7,24 @@
 #include "analysis/SeriesReports.h"
 #include "results/ResultFile.h"
 #include "ui/analysis/FitChart.h"
+#include "ui/analysis/FitCommandLine.h"
+#include "ui/analysis/FitPlot.h"
 #include "ui/analysis/HeatingRatePlot.h"
+#include "ui/analysis/ResidualStrip.h"
+#include "ui/analysis/SessionFile.h"
 #include "ui/common/ChartPicture.h"
 #include "ui/common/CommandErrors.h"
 #include "ui/common/Dialogs.h"
+#include "ui/common/FigureDrawing.h"
 #include "ui/common/FileNames.h"
 #include "ui_AnalysisPage.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 namespace vorn {
 
@@ -74,12 +83,34 @@ ExportFormat FormatOf(AnalysisPage::ExportKind kind) {
         return {"-distribution", "エネルギー分布 SVG (*.svg)", ".svg"};
     case AnalysisPage::ExportKind::DistributionCsv:
         return {"-distribution", "エネルギー分布 CSV (*.csv)", ".csv"};
+    case AnalysisPage::ExportKind::Session:
+        return {"", "Vorn セッション (*.vorn)", SessionFileSuffix};
     }
     return {"", "", ""};
 }
 
 std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
+}
+
+bool IsPicture(AnalysisPage::ExportKind kind) {
+    switch (kind) {
+    case AnalysisPage::ExportKind::ChartPng:
+    case AnalysisPage::ExportKind::ChartSvg:
+    case AnalysisPage::ExportKind::HeatingRatePng:
+    case AnalysisPage::ExportKind::HeatingRateSvg:
+    case AnalysisPage::ExportKind::RelaxationMapPng:
+    case AnalysisPage::ExportKind::RelaxationMapSvg:
+    case AnalysisPage::ExportKind::CompensationPng:
+    case AnalysisPage::ExportKind::CompensationSvg:
+    case AnalysisPage::ExportKind::LossPng:
+    case AnalysisPage::ExportKind::LossSvg:
+    case AnalysisPage::ExportKind::DistributionPng:
+    case AnalysisPage::ExportKind::DistributionSvg:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // The curve shown's exports; every other is the series'.
@@ -98,9 +129,18 @@ bool IsSeriesExport(AnalysisPage::ExportKind kind) {
 
 } // namespace
 
-QString AnalysisPage::ProposedExportPath(const QString& dataPath, const QString& suffix) const {
+QString AnalysisPage::ProposedExportPath(const QString& dataPath, const QString& suffix,
+                                         QString& note) const {
     const QFileInfo data(dataPath);
-    const QString folder = exportFolder_.isEmpty() ? data.absolutePath() : exportFolder_;
+    QString folder = exportFolder_.isEmpty() ? data.absolutePath() : exportFolder_;
+    // A file opened from a read-only place (a CD, an instrument's share) or a folder since
+    // removed: the dialog would open where nothing can be written.
+    const QFileInfo place(folder);
+    if (!place.isDir() || !place.isWritable()) {
+        note = QStringLiteral("%1 には書き込めないため、ホームフォルダを提案します")
+                   .arg(QDir::toNativeSeparators(folder));
+        folder = QDir::homePath();
+    }
     return folder + QLatin1Char('/') + data.completeBaseName() + suffix;
 }
 
@@ -109,7 +149,10 @@ void AnalysisPage::Export(ExportKind kind) {
         const std::optional<analysis::FitResult>& result = Result();
         const analysis::MeasuredCurve* curve = Curve();
         const bool ofSeries = IsSeriesExport(kind);
-        if (ofSeries ? !SeriesFitResult() : !result || !curve) {
+        const bool ready = kind == ExportKind::Session ? curve != nullptr
+                           : ofSeries                  ? SeriesFitResult().has_value()
+                                                       : result && curve;
+        if (!ready) {
             return;
         }
         // A series' exports are named after its first file, those of its curve shown after the
@@ -118,11 +161,28 @@ void AnalysisPage::Export(ExportKind kind) {
             IsSeries() && !ofSeries
                 ? session_.Curves()[static_cast<std::size_t>(session_.ShownCurve())].path
                 : CurvePath();
+        // A picture's size, texts and lines first, from those chosen last.
+        FigureOptions figure;
+        if (IsPicture(kind)) {
+            QWidget* relaxation = RelaxationPlotOf(kind);
+            QWidget& drawn = relaxation != nullptr ? *relaxation
+                             : ofSeries            ? static_cast<QWidget&>(*ui_->heatingRatePlot)
+                                                   : static_cast<QWidget&>(*ui_->fitChart);
+            const std::optional<FigureOptions> chosen =
+                dialogs_.Figure(this, figure_.value_or(ScreenFigure(drawn.size())));
+            if (!chosen) {
+                return;
+            }
+            figure = *chosen;
+            figure_ = figure;
+        }
         const ExportFormat format = FormatOf(kind);
         const QString extension = QString::fromLatin1(format.extension);
-        const std::optional<QString> chosen = dialogs_.ExportFileName(
-            this, ProposedExportPath(dataPath, QString::fromLatin1(format.nameSuffix) + extension),
-            QString::fromUtf8(format.filter));
+        QString note;
+        const QString proposed =
+            ProposedExportPath(dataPath, QString::fromLatin1(format.nameSuffix) + extension, note);
+        const std::optional<QString> chosen =
+            dialogs_.ExportFileName(this, proposed, QString::fromUtf8(format.filter), note);
         if (!chosen) {
             return;
         }
@@ -140,21 +200,25 @@ void AnalysisPage::Export(ExportKind kind) {
             bytes = analysis::ComponentsCsv(*curve, *result);
             break;
         case ExportKind::ChartPng:
-            bytes =
-                ui_->fitChart->AsPicture([&] { return PngPicture(*ui_->fitChart); }).toStdString();
-            break;
-        case ExportKind::ChartSvg:
-            bytes = ui_->fitChart
-                        ->AsPicture([&] {
-                            return SvgPicture(*ui_->fitChart, QFileInfo(dataPath).fileName());
+        case ExportKind::ChartSvg: {
+            FitChart& chart = *ui_->fitChart;
+            const bool png = kind == ExportKind::ChartPng;
+            bytes = DrawAsFigure(
+                        chart, std::vector<ZoomableChart*>{chart.Plot(), chart.Strip()}, figure,
+                        [&] {
+                            return chart.AsPicture([&] {
+                                return png ? PngPicture(chart, PixelScale(figure))
+                                           : SvgPicture(chart, QFileInfo(dataPath).fileName());
+                            });
                         })
                         .toStdString();
             break;
-        case ExportKind::SeriesText:
-        case ExportKind::SeriesJson:
-        case ExportKind::SeriesCsv:
+        }
+        case ExportKind::Session:
+            bytes = SessionFileBytes(session_);
+            break;
         default:
-            bytes = SeriesExportBytes(kind);
+            bytes = SeriesExportBytes(kind, figure);
             break;
         }
         // Written beside the target and renamed over it, as the calculation's Save does.
@@ -164,14 +228,31 @@ void AnalysisPage::Export(ExportKind kind) {
     });
 }
 
-std::string AnalysisPage::SeriesExportBytes(ExportKind kind) {
+void AnalysisPage::CopyCommand() {
+    RunCommand([this] {
+        if (const std::optional<QStringList> arguments = ShownFitCommand(session_)) {
+            QApplication::clipboard()->setText(ShellLine(*arguments));
+        }
+    });
+}
+
+void AnalysisPage::CopyChart() {
+    if (!Curve()) {
+        return;
+    }
+    const QByteArray png = ui_->fitChart->AsPicture([&] { return PngPicture(*ui_->fitChart); });
+    QApplication::clipboard()->setImage(QImage::fromData(png, "PNG"));
+}
+
+std::string AnalysisPage::SeriesExportBytes(ExportKind kind, const FigureOptions& figure) {
     const analysis::SeriesResult& result = *SeriesFitResult();
     HeatingRatePlot& plot = *ui_->heatingRatePlot;
     // A picture for a document rings no curve, whatever the list's choice.
-    const auto picture = [&plot](const auto& draw) {
+    const auto picture = [&plot, &figure](const auto& draw) {
         const int ringed = plot.HighlightedCurve();
         plot.HighlightCurve(-1);
-        const QByteArray bytes = draw();
+        const QByteArray bytes =
+            DrawAsFigure(plot, std::vector<ZoomableChart*>{&plot}, figure, draw);
         plot.HighlightCurve(ringed);
         return bytes.toStdString();
     };
@@ -183,11 +264,11 @@ std::string AnalysisPage::SeriesExportBytes(ExportKind kind) {
     case ExportKind::SeriesCsv:
         return analysis::SeriesCsv(result);
     case ExportKind::HeatingRatePng:
-        return picture([&plot] { return PngPicture(plot); });
+        return picture([&] { return PngPicture(plot, PixelScale(figure)); });
     case ExportKind::HeatingRateSvg:
         return picture([&plot] { return SvgPicture(plot, QStringLiteral("温度上昇率プロット")); });
     default:
-        return RelaxationExportBytes(kind);
+        return RelaxationExportBytes(kind, figure);
     }
 }
 

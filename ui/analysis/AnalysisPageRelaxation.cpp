@@ -9,6 +9,7 @@
 #include "analysis/SeriesReports.h"
 #include "ui/analysis/RelaxationPlot.h"
 #include "ui/common/ChartPicture.h"
+#include "ui/common/FigureDrawing.h"
 #include "ui_AnalysisPage.h"
 
 #include <QAction>
@@ -145,7 +146,16 @@ void AnalysisPage::UpdateRelaxationExports() {
     }
 }
 
-std::string AnalysisPage::RelaxationExportBytes(ExportKind kind) {
+QWidget* AnalysisPage::RelaxationPlotOf(ExportKind kind) const {
+    for (std::size_t i = 0; i < std::size(PlotExports); ++i) {
+        if (kind == PlotExports[i].png || kind == PlotExports[i].svg) {
+            return relaxationPlots_[i];
+        }
+    }
+    return nullptr;
+}
+
+std::string AnalysisPage::RelaxationExportBytes(ExportKind kind, const FigureOptions& figure) {
     const analysis::SeriesResult& result = *SeriesFitResult();
     for (std::size_t i = 0; i < std::size(PlotExports); ++i) {
         const PlotExport& e = PlotExports[i];
@@ -156,7 +166,10 @@ std::string AnalysisPage::RelaxationExportBytes(ExportKind kind) {
             QWidget* current = relaxationTabs_->currentWidget();
             relaxationTabs_->setCurrentWidget(&plot);
             const QByteArray bytes =
-                kind == e.png ? PngPicture(plot) : SvgPicture(plot, PlotName(e.view));
+                DrawAsFigure(plot, std::vector<ZoomableChart*>{&plot}, figure, [&] {
+                    return kind == e.png ? PngPicture(plot, PixelScale(figure))
+                                         : SvgPicture(plot, PlotName(e.view));
+                });
             relaxationTabs_->setCurrentWidget(current);
             return bytes.toStdString();
         }

@@ -14,6 +14,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace {
@@ -52,6 +54,7 @@ void AnalysisPage::SetSeriesShown(bool series) {
         ui_->heatingRatePlot->hide();
         ui_->fitChart->Plot()->ShowOtherCurves({});
         ui_->fitChart->Plot()->SetCurveColor(std::nullopt);
+        ui_->fitChart->Plot()->SetCurveName(QString());
     }
 }
 
@@ -61,6 +64,29 @@ void AnalysisPage::ShowOtherCurves() {
     const int shown = session_.ShownCurve();
     FitPlot* plot = ui_->fitChart->Plot();
     plot->SetCurveColor(CurveColor(shown));
+    // Which colour is which curve: each by its heating rate, as fitted, typed or its file's; where
+    // two share one (a series of thermal windows, of doses), each by its file's name instead.
+    const int count = static_cast<int>(session_.Curves().size());
+    std::vector<QString> rates;
+    for (int curve = 0; curve < count; ++curve) {
+        const analysis::FitResult* fit = session_.FitOfCurve(curve);
+        const std::optional<double> rate =
+            fit != nullptr ? std::optional(fit->heatingRate) : session_.OwnHeatingRate(curve);
+        rates.push_back(QStringLiteral("β %1 K/min")
+                            .arg(rate ? PageNumber(*rate, 4) : session_.HeatingRateText()));
+    }
+    std::vector<QString> sorted = rates;
+    std::sort(sorted.begin(), sorted.end());
+    const bool ratesApart = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+    const auto name = [&](int curve) {
+        if (ratesApart) {
+            return rates[static_cast<std::size_t>(curve)];
+        }
+        const AnalysisSession::OpenedCurve& opened =
+            session_.Curves()[static_cast<std::size_t>(curve)];
+        return QFileInfo(opened.path).fileName() + QString::fromStdString(opened.curve.record);
+    };
+    plot->SetCurveName(name(shown));
     std::vector<FitPlot::OtherCurve> others;
     for (int i = 0; i < static_cast<int>(session_.Curves().size()); ++i) {
         if (i == shown) {
@@ -73,7 +99,8 @@ void AnalysisPage::ShowOtherCurves() {
                                   otherFit ? analysis::AsFitted(*otherFit, other.values)
                                            : other.values,
                                   {},
-                                  {}};
+                                  {},
+                                  name(i)};
         if (otherFit) {
             const FitLines& lines = *session_.LinesOfCurve(i);
             drawn.fitTemperatures = lines.lineTemperatures;

@@ -389,6 +389,7 @@ void AnalysisSession::TakeRecord(CurveRecord record) {
     pointsDigest_ = record.points;
     // A fit kept for a curve alone, or for a series of as many curves, is shown again as it was.
     result_.reset();
+    shownSource_.reset();
     lines_ = {};
     series_.reset();
     seriesLines_.clear();
@@ -463,6 +464,7 @@ void AnalysisSession::ShowFitOfCurve() {
     const analysis::FitResult* fit = FitOfCurve(shown_);
     if (fit != nullptr) {
         result_ = *fit;
+        shownSource_.reset();
         lines_ = *LinesOfCurve(shown_);
     } else {
         result_.reset();
@@ -636,6 +638,14 @@ void AnalysisSession::SetMethod(analysis::SeriesMethod method) {
         method_ = method;
         emit SettingsChanged();
     }
+}
+
+std::optional<AnalysisSession::FitSource> AnalysisSession::NextFitSource() const {
+    if (Curve() == nullptr || IsSeries()) {
+        return std::nullopt;
+    }
+    return FitSource{paths_.front(), Curve()->record, reading_,
+                     rangeFrom_,     rangeTo_,        SettingsOfFit()};
 }
 
 analysis::FitSettings AnalysisSession::SettingsOfFit() const {
@@ -824,6 +834,8 @@ void AnalysisSession::Fit() {
     } else {
         progressText_ = QStringLiteral("解析中");
         progress_ = {progressText_, std::nullopt};
+        runningSource_ =
+            FitSource{paths_.front(), Curve()->record, reading_, rangeFrom_, rangeTo_, settings};
         // The curve shown, shared with the task: the task keeps all the curves it is one of.
         StartTask(new AnalysisTask(std::shared_ptr<const analysis::MeasuredCurve>(curves_, Curve()),
                                    std::move(settings), this));
@@ -942,6 +954,7 @@ void AnalysisSession::Finish(AnalysisTask* task) {
         peaks_.kinetics.clear();
         peaks_.starts.clear();
         result_ = std::move(outcome.fit);
+        shownSource_ = std::exchange(runningSource_, std::nullopt);
         lines_ = std::move(outcome.lines);
         emit ResultChanged();
     } else if (outcome.series) {

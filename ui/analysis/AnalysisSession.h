@@ -201,6 +201,24 @@ public:
     const analysis::FitResult* FitOfCurve(int curve) const;
     const FitLines* LinesOfCurve(int curve) const;
 
+    // What a fit of the curve alone was made of: its file, how it was read, the range as typed
+    // and the settings it was given; what vorn-cli is told to make the same fit
+    // (FitCommandLine.h).
+    struct FitSource {
+        QString path;
+        std::string record;
+        analysis::ReadOptions reading;
+        QString rangeFrom;
+        QString rangeTo;
+        analysis::FitSettings settings;
+    };
+    // The next fit's, as SettingsOfFit (throwing its messages); none without a curve or for a
+    // series.
+    std::optional<FitSource> NextFitSource() const;
+    // The fit shown's, when this session made it; none for a fit kept from before (a record, a
+    // session file), a series', or none.
+    const std::optional<FitSource>& ShownFitSource() const { return shownSource_; }
+
     // Starts the fit of the curve shown, or of the series, with SettingsOfFit (throwing before
     // anything changes). A fit while another runs replaces it: the earlier one is told to stop,
     // and its outcome is dropped when it comes. Nothing happens without a curve.
@@ -341,6 +359,9 @@ private:
     bool unitChosen_ = false;
 
     AnalysisTask* task_ = nullptr;
+    // What the running fit and the fit shown were made of, for a curve alone.
+    std::optional<FitSource> runningSource_;
+    std::optional<FitSource> shownSource_;
     ReadingTask* readingTask_ = nullptr;
     std::optional<Opening> opening_;
     Progress progress_;

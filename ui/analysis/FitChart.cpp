@@ -5,28 +5,11 @@
 #include "ui/analysis/ResidualStrip.h"
 
 #include <QCheckBox>
-#include <QLinearGradient>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vorn {
-
-namespace {
-
-QColor Between(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
-                            static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
-}
-
-QLinearGradient VerticalGradient(const QColor& top, const QColor& bottom) {
-    QLinearGradient gradient(0, 0, 0, 1);
-    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-    gradient.setColorAt(0, top);
-    gradient.setColorAt(1, bottom);
-    return gradient;
-}
-
-} // namespace
 
 FitChart::FitChart(QWidget* parent)
     : QFrame(parent), plot_(new FitPlot(this)), strip_(new ResidualStrip(this)) {
@@ -53,6 +36,21 @@ FitChart::FitChart(QWidget* parent)
     logScaleCheck_->move(6, 4);
     connect(logScaleCheck_, &QCheckBox::toggled, plot_, &FitPlot::SetLogScale);
 
+    // In the strip's upper right corner, where no label stands and the plot's title cannot be
+    // reached, however narrow the chart (PlaceResidualKindBox).
+    residualKindBox_ = new QComboBox(strip_);
+    residualKindBox_->setObjectName(QStringLiteral("residualKindBox"));
+    residualKindBox_->addItems(
+        {QStringLiteral("残差"), QStringLiteral("標準化残差"), QStringLiteral("逸脱度残差")});
+    residualKindBox_->setToolTip(QStringLiteral(
+        "残差: 測定値 − フィット\n"
+        "標準化残差: 最小二乗では残差をフィットの雑音で割ったもの、カウントではピアソン残差 "
+        "(y − μ)/√μ\n"
+        "逸脱度残差: カウントではポアソン逸脱度の各点の項の平方根 (符号つき)、最小二乗では標準化"
+        "残差"));
+    residualKindBox_->adjustSize();
+    connect(residualKindBox_, &QComboBox::currentIndexChanged, this, &FitChart::ShowResiduals);
+
     connect(plot_, &FitPlot::PeakClicked, this, &FitChart::PeakClicked);
     connect(plot_, &FitPlot::BottomRangeChanged, this,
             [this] { strip_->FollowBottomRange(plot_->BottomAxisRange()); });
@@ -73,13 +71,18 @@ void FitChart::SetUnit(analysis::CurrentUnit unit) {
 void FitChart::ShowCurve(const std::vector<double>& temperatures,
                          const std::vector<double>& values) {
     plot_->ShowCurve(temperatures, values);
+    temperatures_.clear();
+    residuals_.clear();
+    fitted_.clear();
+    fit_.reset();
     strip_->Clear();
+    for (ZoomableChart* chart : std::initializer_list<ZoomableChart*>{plot_, strip_}) {
+        chart->SetKeptRange(std::nullopt);
+    }
 }
 
-void FitChart::ShowFit(const std::vector<double>& lineTemperatures,
-                       const analysis::FitComponents& lines,
-                       const std::vector<double>& temperatures,
-                       const std::vector<double>& residuals, const analysis::FitResult& result) {
+void FitChart::ShowFit(const FitLines& lines, const std::vector<double>& temperatures,
+                       const std::vector<double>& fitted, const analysis::FitResult& result) {
     std::vector<QString> names;
     for (std::size_t k = 0; k < result.peaks.size(); ++k) {
         names.push_back(QStringLiteral("%1: %2 %3 K")
@@ -87,8 +90,57 @@ void FitChart::ShowFit(const std::vector<double>& lineTemperatures,
                             .arg(KineticsText(result.peaks[k].kinetics))
                             .arg(PageNumber(result.peaks[k].tm, 1, true)));
     }
-    plot_->ShowFit(lineTemperatures, lines, names);
-    strip_->ShowResiduals(temperatures, residuals);
+    plot_->ShowFit(lines.lineTemperatures, lines.lines, names, lines.standardErrors);
+    temperatures_ = temperatures;
+    residuals_ = lines.residuals;
+    fitted_ = fitted;
+    fit_ = result;
+    ShowResiduals();
+    // The points a range left out lie in the shade.
+    const bool ranged = result.fitRange.lower || result.fitRange.upper;
+    for (ZoomableChart* chart : std::initializer_list<ZoomableChart*>{plot_, strip_}) {
+        chart->SetKeptRange(
+            ranged ? std::optional(ZoomableChart::AxisRange{result.fitFrom, result.fitTo})
+                   : std::nullopt);
+    }
+}
+
+void FitChart::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    PlaceResidualKindBox();
+}
+
+void FitChart::PlaceResidualKindBox() {
+    residualKindBox_->move(std::max(0, strip_->width() - residualKindBox_->width() - 4), 2);
+}
+
+void FitChart::ShowResidualKind(ResidualKind kind) {
+    residualKindBox_->setCurrentIndex(static_cast<int>(kind));
+}
+
+FitChart::ResidualKind FitChart::ShownResidualKind() const {
+    return static_cast<ResidualKind>(residualKindBox_->currentIndex());
+}
+
+void FitChart::ShowResiduals() {
+    if (temperatures_.empty()) {
+        return;
+    }
+    switch (ShownResidualKind()) {
+    case ResidualKind::Plain:
+        strip_->ShowResiduals(temperatures_, residuals_);
+        break;
+    case ResidualKind::Standardised:
+        strip_->ShowResiduals(temperatures_, ScaledResiduals(*fit_, temperatures_, fitted_, false),
+                              fit_->likelihood == analysis::Likelihood::Poisson
+                                  ? QStringLiteral("ピアソン残差")
+                                  : QStringLiteral("標準化残差"));
+        break;
+    case ResidualKind::Deviance:
+        strip_->ShowResiduals(temperatures_, ScaledResiduals(*fit_, temperatures_, fitted_, true),
+                              QStringLiteral("逸脱度残差"));
+        break;
+    }
 }
 
 void FitChart::HighlightPeak(int peak) {
@@ -97,11 +149,6 @@ void FitChart::HighlightPeak(int peak) {
 
 int FitChart::HighlightedPeak() const {
     return plot_->HighlightedPeak();
-}
-
-void FitChart::resizeEvent(QResizeEvent* event) {
-    QFrame::resizeEvent(event);
-    SplitGradient();
 }
 
 // The two charts lay themselves out each on its own, the plot's left edge where its value labels
@@ -119,18 +166,6 @@ void FitChart::AlignStrip() {
     if (left != strip_->ExtraLeftMargin() || right != strip_->ExtraRightMargin()) {
         strip_->SetExtraMargins(left, right);
     }
-}
-
-// One gradient from the top of the plot to the bottom of the strip, each chart painting its part.
-void FitChart::SplitGradient() {
-    const double total = plot_->height() + strip_->height();
-    if (total <= 0) {
-        return;
-    }
-    const QColor middle =
-        Between(ZoomableChart::GradientTop, ZoomableChart::GradientBottom, plot_->height() / total);
-    plot_->chart()->setBackgroundBrush(VerticalGradient(ZoomableChart::GradientTop, middle));
-    strip_->chart()->setBackgroundBrush(VerticalGradient(middle, ZoomableChart::GradientBottom));
 }
 
 } // namespace vorn

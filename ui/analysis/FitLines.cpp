@@ -1,6 +1,9 @@
 #include "ui/analysis/FitLines.h"
 
+#include "analysis/ConfidenceBand.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace vorn {
@@ -64,7 +67,44 @@ FitLines LinesOfFit(const analysis::MeasuredCurve& curve, const analysis::FitRes
             fit.residuals[i] = measured[i - from] - model[i - from];
         }
     }
+    fit.standardErrors = analysis::FitStandardErrors(result, fit.lineTemperatures);
     return fit;
+}
+
+std::vector<double> ScaledResiduals(const analysis::FitResult& result,
+                                    const std::vector<double>& temperatures,
+                                    const std::vector<double>& fitted, bool deviance) {
+    const analysis::FitStatistics& s = result.statistics;
+    const int degrees = s.points - s.freeParameters;
+    const bool counts = result.likelihood == analysis::Likelihood::Poisson;
+    const double scale =
+        !counts && degrees > 0 ? std::sqrt(result.binWidth * s.objective / degrees) : 0.0;
+    const std::size_t points = std::min(temperatures.size(), fitted.size());
+    std::vector<double> scaled(points, 0.0);
+    for (std::size_t from = 0; from < points; from += ResidualChunk) {
+        const std::size_t to = std::min(points, from + ResidualChunk);
+        // The expectation itself, not the value less its residual: where it is far below the
+        // value, that difference keeps none of its digits.
+        const std::vector<double> model =
+            analysis::EvaluateFit(
+                result,
+                std::vector<double>(temperatures.begin() + static_cast<std::ptrdiff_t>(from),
+                                    temperatures.begin() + static_cast<std::ptrdiff_t>(to)))
+                .total;
+        for (std::size_t i = from; i < to; ++i) {
+            const double y = fitted[i];
+            const double mu = model[i - from];
+            const double r = y - mu;
+            if (!counts) {
+                scaled[i] = scale > 0 ? r / scale : 0.0;
+            } else if (mu > 0) {
+                const double term = 2 * ((y > 0 ? y * std::log(y / mu) : 0.0) - r);
+                scaled[i] =
+                    deviance ? std::copysign(std::sqrt(std::max(term, 0.0)), r) : r / std::sqrt(mu);
+            }
+        }
+    }
+    return scaled;
 }
 
 } // namespace vorn

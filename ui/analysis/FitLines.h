@@ -14,12 +14,28 @@ namespace vorn {
 
 // What the chart draws of a fit: the fitted curve at temperatures close enough for smooth lines
 // (the measured ones; an even grid over the data where the data have few points, every so many
-// of them where they have very many), and the measured value less the fit at each measured point.
+// of them where they have very many) with its standard error there (analysis/ConfidenceBand.h;
+// empty without a covariance), and the measured value less the fit at each measured point.
 struct FitLines {
     std::vector<double> lineTemperatures;
     analysis::FitComponents lines;
+    std::vector<double> standardErrors;
     std::vector<double> residuals;
 };
+
+// The residuals of `result` at the measured temperatures, from the values as fitted (AsFitted),
+// standardised or as the deviance's terms, computed when the chart asks for them rather than
+// kept for every point:
+// - standardised: least squares over the noise the fit measured at a point read, sqrt(w S /
+//   (n - p)) for a sum of squares S of n points each averaging w read points; counts as
+//   Pearson's (y - mu) / sqrt(mu);
+// - the deviance's terms: for counts sign(y - mu) sqrt(2 (y ln(y / mu) - (y - mu))), whose squares
+//   add up to the Poisson deviance; for least squares the standardised ones, whose squares are
+//   the Gaussian deviance's terms.
+// A count's expectation at or below zero gives 0.
+std::vector<double> ScaledResiduals(const analysis::FitResult& result,
+                                    const std::vector<double>& temperatures,
+                                    const std::vector<double>& fitted, bool deviance);
 
 // The lines of `result`, a fit of `curve`; a fit of a curve of negative currents describes the
 // curve with its sign turned, and so do its residuals.

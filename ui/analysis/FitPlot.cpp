@@ -19,6 +19,9 @@ namespace {
 
 // How far above or below a peak's line a click still picks it, in pixels.
 constexpr double PickDistance = 6;
+// The half width of a 95 % confidence band in standard errors, the normal distribution's
+// two-sided 5 % quantile.
+constexpr double BandWidth = 1.959963984540054;
 // The share of the values' span left free above the highest of them.
 constexpr double HeadroomShare = 0.05;
 
@@ -61,7 +64,9 @@ QString ValueAxisTitle(analysis::CurrentUnit unit) {
 FitPlot::FitPlot(QWidget* parent)
     : ZoomableChart(QStringLiteral("測定曲線のピーク分離"), QStringLiteral("温度  T (K)"),
                     ValueAxisTitle(analysis::CurrentUnit::Nanoampere), parent),
-      measured_(new QScatterSeries), total_(new QLineSeries), background_(new QLineSeries) {
+      measured_(new QScatterSeries), total_(new QLineSeries), background_(new QLineSeries),
+      bandUpper_(new QLineSeries), bandLower_(new QLineSeries) {
+    UseFigureLook();
     auto* dots = static_cast<QScatterSeries*>(measured_.series);
     dots->setObjectName(QStringLiteral("MeasuredSeries"));
     dots->setName(QStringLiteral("測定値"));
@@ -73,7 +78,14 @@ FitPlot::FitPlot(QWidget* parent)
     background_.series->setObjectName(QStringLiteral("BackgroundSeries"));
     background_.series->setName(QStringLiteral("バックグラウンド"));
     background_.series->setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
-    for (QXYSeries* series : {measured_.series, background_.series, total_.series}) {
+    bandUpper_.series->setObjectName(QStringLiteral("BandUpperSeries"));
+    bandUpper_.series->setName(QStringLiteral("95 % 信頼帯"));
+    bandLower_.series->setObjectName(QStringLiteral("BandLowerSeries"));
+    for (QXYSeries* band : {bandUpper_.series, bandLower_.series}) {
+        band->setPen(QPen(QColor(230, 80, 80, 170), 1, Qt::DotLine));
+    }
+    for (QXYSeries* series : {measured_.series, background_.series, bandUpper_.series,
+                              bandLower_.series, total_.series}) {
         AddSeries(series);
     }
     // Which line is which peak: the legend; the residual strip stands below.
@@ -84,15 +96,28 @@ FitPlot::FitPlot(QWidget* parent)
 
 void FitPlot::HideLineMarkers() {
     QLegend* legend = chart()->legend();
-    std::vector<QXYSeries*> lines = {measured_.series, background_.series, total_.series};
-    for (const std::vector<ThinnedSeries>* others : {&otherPoints_, &otherFits_}) {
-        for (const ThinnedSeries& other : *others) {
-            lines.push_back(other.series);
-        }
+    std::vector<QXYSeries*> lines = {measured_.series, background_.series, total_.series,
+                                     bandLower_.series};
+    for (const ThinnedSeries& other : otherFits_) {
+        lines.push_back(other.series);
     }
     for (QXYSeries* series : lines) {
         for (QLegendMarker* marker : legend->markers(series)) {
             marker->setVisible(false);
+        }
+    }
+    // The band is named once, by its upper edge, while there is one; a series' curves by their
+    // dots, where they are named.
+    for (QLegendMarker* marker : legend->markers(bandUpper_.series)) {
+        marker->setVisible(!given_.bandUpper.isEmpty());
+    }
+    for (QLegendMarker* marker : legend->markers(measured_.series)) {
+        marker->setVisible(!curveName_.isEmpty());
+    }
+    for (std::size_t i = 0; i < otherPoints_.size(); ++i) {
+        const bool named = i < otherNames_.size() && !otherNames_[i].isEmpty();
+        for (QLegendMarker* marker : legend->markers(otherPoints_[i].series)) {
+            marker->setVisible(named);
         }
     }
 }
@@ -112,9 +137,19 @@ void FitPlot::ShowCurve(const std::vector<double>& temperatures,
 }
 
 void FitPlot::ShowFit(const std::vector<double>& temperatures, const analysis::FitComponents& lines,
-                      const std::vector<QString>& peakNames) {
+                      const std::vector<QString>& peakNames,
+                      const std::vector<double>& standardErrors) {
     RemoveFit();
     given_.total = PointsOf(temperatures, lines.total);
+    if (standardErrors.size() == lines.total.size()) {
+        std::vector<double> upper(lines.total.size()), lower(lines.total.size());
+        for (std::size_t i = 0; i < upper.size(); ++i) {
+            upper[i] = lines.total[i] + BandWidth * standardErrors[i];
+            lower[i] = lines.total[i] - BandWidth * standardErrors[i];
+        }
+        given_.bandUpper = PointsOf(temperatures, upper);
+        given_.bandLower = PointsOf(temperatures, lower);
+    }
     given_.background = PointsOf(temperatures, lines.background);
     for (std::size_t k = 0; k < lines.peaks.size(); ++k) {
         auto* series = new QLineSeries;
@@ -126,6 +161,7 @@ void FitPlot::ShowFit(const std::vector<double>& temperatures, const analysis::F
         given_.peaks.push_back(PointsOf(temperatures, lines.peaks[k]));
     }
     StylePeaks();
+    HideLineMarkers();
     ShowValues();
 }
 
@@ -139,6 +175,7 @@ void FitPlot::ShowOtherCurves(const std::vector<OtherCurve>& curves) {
     }
     given_.otherPoints.clear();
     given_.otherFits.clear();
+    otherNames_.clear();
     // Every series is an item of the chart's scene, which lays them all out again for each one
     // added: 2,000 curves drawn one by one took 40 seconds. Beyond a few, the curves of one colour
     // share one series of points; their fits, which at that number make a band rather than lines
@@ -183,6 +220,8 @@ void FitPlot::ShowOtherCurves(const std::vector<OtherCurve>& curves) {
         const OtherCurve& curve = curves[i];
         auto* dots = new QScatterSeries;
         dots->setObjectName(QStringLiteral("OtherCurve%1").arg(i + 1));
+        dots->setName(curve.name);
+        otherNames_.push_back(curve.name);
         // Paler than the curve shown, which stands out among them.
         QColor pale = curve.color;
         pale.setAlpha(110);
@@ -198,7 +237,8 @@ void FitPlot::ShowOtherCurves(const std::vector<OtherCurve>& curves) {
         given_.otherFits.push_back(PointsOf(curve.fitTemperatures, curve.fit));
     }
     // Series are drawn in the order they were added: the curve shown and its peaks go on top.
-    std::vector<QXYSeries*> shown = {measured_.series, background_.series, total_.series};
+    std::vector<QXYSeries*> shown = {measured_.series, background_.series, bandUpper_.series,
+                                     bandLower_.series, total_.series};
     for (const ThinnedSeries& peak : peaks_) {
         shown.push_back(peak.series);
     }
@@ -208,6 +248,12 @@ void FitPlot::ShowOtherCurves(const std::vector<OtherCurve>& curves) {
     }
     HideLineMarkers();
     ShowValues();
+}
+
+void FitPlot::SetCurveName(const QString& name) {
+    curveName_ = name;
+    measured_.series->setName(name.isEmpty() ? QStringLiteral("測定値") : name);
+    HideLineMarkers();
 }
 
 void FitPlot::SetCurveColor(std::optional<QColor> color) {
@@ -225,6 +271,8 @@ void FitPlot::RemoveFit() {
     highlighted_ = -1;
     given_.total.clear();
     given_.background.clear();
+    given_.bandUpper.clear();
+    given_.bandLower.clear();
     given_.peaks.clear();
 }
 
@@ -235,6 +283,11 @@ void FitPlot::SetLogScale(bool logScale) {
     logScale_ = logScale;
     ResetZoom();
     ShowValues();
+    // The axis' labels are items of the scene that the chart replaces; the view repaints only
+    // where it thinks they changed, and the other scale's labels stayed painted beside the new
+    // ones until the window was painted whole. The whole view is painted again.
+    scene()->update();
+    viewport()->update();
 }
 
 QList<QPointF> FitPlot::OnScale(const QList<QPointF>& points) const {
@@ -267,6 +320,8 @@ void FitPlot::ShowValues() {
     measured_.SetPoints(OnScale(given_.measured));
     total_.SetPoints(OnScale(given_.total));
     background_.SetPoints(OnScale(given_.background));
+    bandUpper_.SetPoints(OnScale(given_.bandUpper));
+    bandLower_.SetPoints(OnScale(given_.bandLower));
     for (std::size_t k = 0; k < peaks_.size() && k < given_.peaks.size(); ++k) {
         peaks_[k].SetPoints(OnScale(given_.peaks[k]));
     }
@@ -348,7 +403,7 @@ void FitPlot::UpdateExtent() {
 void FitPlot::UpdateSeries() {
     columns_ = PlotColumns();
     const AxisRange shown = ShownBottomRange();
-    for (ThinnedSeries* line : {&measured_, &total_, &background_}) {
+    for (ThinnedSeries* line : {&measured_, &total_, &background_, &bandUpper_, &bandLower_}) {
         line->Update(shown.min, shown.max, columns_);
     }
     for (ThinnedSeries& peak : peaks_) {
@@ -432,6 +487,14 @@ std::vector<QLineSeries*> FitPlot::PeakSeries() const {
 
 QLineSeries* FitPlot::BackgroundSeries() const {
     return static_cast<QLineSeries*>(background_.series);
+}
+
+QLineSeries* FitPlot::BandUpperSeries() const {
+    return static_cast<QLineSeries*>(bandUpper_.series);
+}
+
+QLineSeries* FitPlot::BandLowerSeries() const {
+    return static_cast<QLineSeries*>(bandLower_.series);
 }
 
 std::vector<QScatterSeries*> FitPlot::OtherCurveSeries() const {

@@ -17,10 +17,11 @@ namespace vorn {
 
 // The upper part of the analysis page's chart: the measured points as grey dots, the total fit
 // as a red line like the result chart's curve, each peak in its own colour (PeakColor) and the
-// background as a grey dashed line, with a legend above the plot that names each line. One peak
+// background as a grey dashed line, the total's 95 % confidence band as two pale red dotted lines,
+// with a legend above the plot that names each line. One peak
 // can be highlighted, drawn thicker; a click on or
 // under a peak's line reports that peak. Of a series, the other curves are drawn under the one
-// shown, each curve's points and fit in its own colour.
+// shown, each curve's points and fit in its own colour, the legend naming each curve by its dots.
 class FitPlot final : public ZoomableChart {
     Q_OBJECT
 
@@ -33,9 +34,12 @@ public:
     // A new curve: its points, no fit, automatic scaling.
     void ShowCurve(const std::vector<double>& temperatures, const std::vector<double>& values);
     // The fit's curves at the given temperatures, each peak named in the legend by
-    // `peakNames` (as many as the peaks); the measured points stay.
+    // `peakNames` (as many as the peaks), and the 95 % confidence band of the total, 1.96 times
+    // its standard error either side (none where `standardErrors` is empty); the measured points
+    // stay.
     void ShowFit(const std::vector<double>& temperatures, const analysis::FitComponents& lines,
-                 const std::vector<QString>& peakNames);
+                 const std::vector<QString>& peakNames,
+                 const std::vector<double>& standardErrors = {});
 
     // Another curve of a series: its points and, once fitted, its fit.
     struct OtherCurve {
@@ -44,6 +48,8 @@ public:
         std::vector<double> values;
         std::vector<double> fitTemperatures;
         std::vector<double> fit;
+        // What the legend calls it ("β 6 K/min"); unnamed, it has no entry.
+        QString name;
     };
     // The series' other curves, under the curve shown; none for a curve alone. Of more than
     // MostCurvesApart, those of one colour are drawn as one series of points, without their fits.
@@ -52,6 +58,8 @@ public:
     // The colour of the curve shown, of its points and its fit, as a series tells its curves
     // apart; none draws it as a curve alone: grey points, a red fit.
     void SetCurveColor(std::optional<QColor> color);
+    // The legend's name of the curve shown, beside the others' (a series); none leaves it out.
+    void SetCurveName(const QString& name);
 
     // The value axis in decades (each value drawn at its log10, the labels the values), for
     // peaks of very different heights; values at or below zero lie on the axis' lower edge.
@@ -71,6 +79,9 @@ public:
     QLineSeries* TotalSeries() const;
     std::vector<QLineSeries*> PeakSeries() const;
     QLineSeries* BackgroundSeries() const;
+    // The band's edges, above and below the total.
+    QLineSeries* BandUpperSeries() const;
+    QLineSeries* BandLowerSeries() const;
     // The measured points as given, before any thinning for the screen or
     // the logarithm of a log scale.
     const QList<QPointF>& MeasuredPoints() const { return given_.measured; }
@@ -108,6 +119,8 @@ private:
         QList<QPointF> measured;
         QList<QPointF> total;
         QList<QPointF> background;
+        QList<QPointF> bandUpper;
+        QList<QPointF> bandLower;
         std::vector<QList<QPointF>> peaks;
         std::vector<QList<QPointF>> otherPoints;
         std::vector<QList<QPointF>> otherFits;
@@ -121,11 +134,15 @@ private:
     ThinnedSeries total_;
     std::vector<ThinnedSeries> peaks_;
     ThinnedSeries background_;
+    ThinnedSeries bandUpper_;
+    ThinnedSeries bandLower_;
     std::vector<ThinnedSeries> otherPoints_;
     std::vector<ThinnedSeries> otherFits_;
     DataExtent extent_{NoData, NoData};
     int highlighted_ = -1;
     int columns_ = 0;
+    QString curveName_;
+    std::vector<QString> otherNames_;
 };
 
 } // namespace vorn

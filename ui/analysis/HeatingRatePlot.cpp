@@ -41,6 +41,7 @@ void HideFromLegend(QChart* chart, QAbstractSeries* series) {
 HeatingRatePlot::HeatingRatePlot(QWidget* parent)
     : ZoomableChart(QStringLiteral("温度上昇率プロット"), QStringLiteral("10³/Tm  (K⁻¹)"),
                     QStringLiteral("ln(Tm²/β)  (β: K/s)"), parent) {
+    UseFigureLook();
     FramePlotWithLegendAbove();
     ApplyScale();
 }

@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <span>
@@ -74,6 +75,50 @@ void ReadChoice(const QSettings& store, const char* key, Value& value, Read read
     }
 }
 
+constexpr const char* Millimetres = "mm";
+constexpr const char* Pixels = "px";
+
+std::optional<FigureOptions> ReadFigure(QSettings& store) {
+    store.beginGroup(QStringLiteral("figure"));
+    bool ok = true;
+    const auto number = [&store, &ok](const char* key) {
+        bool read = false;
+        const double value = store.value(QString::fromLatin1(key)).toDouble(&read);
+        ok = ok && read && std::isfinite(value) && value > 0;
+        return value;
+    };
+    FigureOptions figure;
+    const QString unit = store.value(QStringLiteral("unit")).toString();
+    ok = unit == QLatin1String(Millimetres) || unit == QLatin1String(Pixels);
+    figure.unit = unit == QLatin1String(Millimetres) ? FigureOptions::SizeUnit::Millimetres
+                                                     : FigureOptions::SizeUnit::Pixels;
+    figure.width = number("width");
+    figure.height = number("height");
+    figure.dotsPerInch = qRound(number("dotsPerInch"));
+    figure.fontPoints = number("fontPoints");
+    figure.lineScale = number("lineScale");
+    store.endGroup();
+    return ok && figure.dotsPerInch > 0 ? std::optional(figure) : std::nullopt;
+}
+
+void WriteFigure(QSettings& store, const std::optional<FigureOptions>& figure) {
+    store.remove(QStringLiteral("figure"));
+    if (!figure) {
+        return;
+    }
+    store.beginGroup(QStringLiteral("figure"));
+    store.setValue(QStringLiteral("unit"),
+                   QString::fromLatin1(figure->unit == FigureOptions::SizeUnit::Millimetres
+                                           ? Millimetres
+                                           : Pixels));
+    store.setValue(QStringLiteral("width"), figure->width);
+    store.setValue(QStringLiteral("height"), figure->height);
+    store.setValue(QStringLiteral("dotsPerInch"), figure->dotsPerInch);
+    store.setValue(QStringLiteral("fontPoints"), figure->fontPoints);
+    store.setValue(QStringLiteral("lineScale"), figure->lineScale);
+    store.endGroup();
+}
+
 } // namespace
 
 PageSettings LoadPageSettings() {
@@ -87,6 +132,7 @@ PageSettings LoadPageSettings() {
     s.heatingRate = store.value(QStringLiteral("heatingRate")).toString();
     s.area = store.value(QStringLiteral("area")).toString();
     ReadChoice(store, "unit", s.unit, UnitStored);
+    s.figure = ReadFigure(store);
     const int records = store.beginReadArray(QStringLiteral("curves"));
     for (int i = 0; i < records; ++i) {
         store.setArrayIndex(i);
@@ -115,6 +161,7 @@ void SavePageSettings(const PageSettings& s) {
     store.setValue(QStringLiteral("heatingRate"), s.heatingRate);
     store.setValue(QStringLiteral("area"), s.area);
     store.setValue(QStringLiteral("unit"), QString::fromLatin1(analysis::NameOf(s.unit)));
+    WriteFigure(store, s.figure);
     for (const char* key : PageWideChoices) {
         store.remove(QString::fromLatin1(key));
     }

@@ -135,6 +135,7 @@ void HideFromLegend(QChart* chart, QAbstractSeries* series) {
 
 RelaxationPlot::RelaxationPlot(View view, QWidget* parent)
     : ZoomableChart(Title(view), BottomTitle(view), LeftTitle(view), parent), view_(view) {
+    UseFigureLook();
     FramePlotWithLegendAbove();
     ApplyScale();
 }

@@ -31,6 +31,7 @@ double RoundBound(double value) {
 ResidualStrip::ResidualStrip(QWidget* parent)
     : ZoomableChart(QString(), QString(), QStringLiteral("残差"), parent),
       residuals_(new QScatterSeries), zero_(new QLineSeries) {
+    UseFigureLook();
     SetMouseZoomEnabled(false);
     BottomAxis()->setLabelsVisible(false);
     BottomAxis()->setTitleVisible(false);
@@ -51,7 +52,8 @@ ResidualStrip::ResidualStrip(QWidget* parent)
 ResidualStrip::~ResidualStrip() = default;
 
 void ResidualStrip::ShowResiduals(const std::vector<double>& temperatures,
-                                  const std::vector<double>& residuals) {
+                                  const std::vector<double>& residuals, const QString& title) {
+    SetLeftAxisTitle(title);
     double largest = 0;
     for (std::size_t i = 0; i < temperatures.size() && i < residuals.size(); ++i) {
         largest = std::max(largest, std::abs(residuals[i]));

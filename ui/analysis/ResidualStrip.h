@@ -21,8 +21,10 @@ public:
     explicit ResidualStrip(QWidget* parent = nullptr);
     ~ResidualStrip() override;
 
+    // The residuals, under the value axis' title `title` (what kind of residual they are).
     void ShowResiduals(const std::vector<double>& temperatures,
-                       const std::vector<double>& residuals);
+                       const std::vector<double>& residuals,
+                       const QString& title = QStringLiteral("残差"));
     void Clear();
 
     QScatterSeries* Series() const;

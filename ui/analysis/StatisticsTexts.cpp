@@ -36,6 +36,15 @@ QString StatisticsText(const analysis::FitResult& result) {
                             Number(s.chi2Reduced, 3), Number(s.aic, 2), Number(s.bic, 2));
     // How far the fit lies from the curve's own noise; the objective and why in the tooltip.
     text += QStringLiteral("　残差/雑音 %1").arg(Number(s.scatterOverNoise, 3));
+    // What was fitted: the points (of a binned curve, the averages) of those read, and the range.
+    text += QStringLiteral("　フィット %1 点/%2 点").arg(s.points).arg(result.pointsRead);
+    if (result.binWidth > 1) {
+        text += QStringLiteral(" (%1 点ずつ平均)").arg(result.binWidth);
+    }
+    if (result.fitRange.lower || result.fitRange.upper) {
+        text += QStringLiteral("　範囲 %1–%2 K")
+                    .arg(PageNumber(result.fitFrom, 1, true), PageNumber(result.fitTo, 1, true));
+    }
     const analysis::BackgroundResult& background = result.background;
     if (background.kind != analysis::Background::None) {
         static const char* const names[] = {"a", "b", "c"};

@@ -9,8 +9,9 @@
 namespace vorn {
 
 // The statistics line under the chart: the count of peaks (自動 where the fit chose it), FOM,
-// R², χ²ᵣ, AIC, BIC and the residuals' scatter over the curve's noise; then, for a fitted
-// background, its coefficients with their standard errors in its natural form.
+// R², χ²ᵣ, AIC, BIC, the residuals' scatter over the curve's noise, the points fitted of those
+// read (with the binning of a long curve) and the range fitted where one was given; then, for a
+// fitted background, its coefficients with their standard errors in its natural form.
 QString StatisticsText(const analysis::FitResult& result);
 
 // The line's tooltip: the objective and why, the noise ratio, the counts an automatic fit tried

@@ -11,7 +11,8 @@ namespace vorn {
 
 namespace {
 
-constexpr qreal PngScale = 2;
+constexpr double InchesPerMetre = 1 / 0.0254;
+constexpr double ScreenDotsPerInch = 96;
 
 // The chart's fonts carry the names of the Windows fonts the form was laid out with, which this
 // system maps to its own (RegisterFontSubstitutions); a file read elsewhere names them as they
@@ -115,9 +116,12 @@ QByteArray CompactSvg(const QByteArray& svg) {
     return out.toUtf8();
 }
 
-QByteArray PngPicture(QWidget& widget) {
-    QImage image(widget.size() * PngScale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(PngScale);
+QByteArray PngPicture(QWidget& widget, double scale) {
+    QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    const int dotsPerMetre = qRound(ScreenDotsPerInch * scale * InchesPerMetre);
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
     image.fill(Qt::white);
     {
         QPainter painter(&image);
@@ -136,6 +140,7 @@ QByteArray SvgPicture(QWidget& widget, const QString& title) {
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
     generator.setSize(widget.size());
+    generator.setResolution(static_cast<int>(ScreenDotsPerInch));
     generator.setViewBox(QRect(QPoint(0, 0), widget.size()));
     generator.setTitle(title);
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/FigureOptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -55,12 +57,16 @@ public:
     // (a series) can be chosen; the chosen paths, or nothing when the user does not confirm.
     virtual std::optional<QStringList> OpenFileNames(QWidget* owner, const QString& folder) = 0;
     // The save-file dialog of an export, proposing `proposed` and offering the one file type of
-    // `filter` ("ピーク表 CSV (*.csv)"); it asks before replacing a file. The chosen path, or
+    // `filter` ("ピーク表 CSV (*.csv)"), saying `note` where it is not empty (why it proposes
+    // another folder than the last); it asks before replacing a file. The chosen path, or
     // nothing when the user does not confirm.
     virtual std::optional<QString> ExportFileName(QWidget* owner, const QString& proposed,
-                                                  const QString& filter) = 0;
+                                                  const QString& filter, const QString& note) = 0;
     // A question with OK and Cancel (question icon, OK the default); true for OK.
     virtual bool Confirm(QWidget* owner, const QString& caption, const QString& text) = 0;
+    // The figure's options before a chart is exported, starting from `proposed`; the options
+    // chosen, or nothing when the user does not confirm.
+    virtual std::optional<FigureOptions> Figure(QWidget* owner, const FigureOptions& proposed) = 0;
     // Opens the progress display of a fit; `cancel` runs when the user presses its Cancel.
     virtual std::unique_ptr<TaskProgress> FitProgress(QWidget* owner,
                                                       std::function<void()> cancel) = 0;

@@ -2,6 +2,7 @@
 
 #include "calc/Messages.h"
 #include "ui/common/ErrorBox.h"
+#include "ui/common/FigureDialog.h"
 #include "ui/common/InputBlocker.h"
 
 #include <QCoreApplication>
@@ -152,8 +153,8 @@ std::unique_ptr<SweepProgress> QtDialogs::Progress(QWidget* owner, std::uint64_t
 std::optional<QStringList> QtDialogs::OpenFileNames(QWidget* owner, const QString& folder) {
     const QStringList paths = QFileDialog::getOpenFileNames(
         owner, QStringLiteral("測定データを開く"), folder,
-        QStringLiteral("測定データ (*.csv *.txt *.dat *.tsv *.bin *.binx *.xsyg "
-                       "*.xlum);;すべてのファイル (*)"));
+        QStringLiteral("測定データ (*.csv *.txt *.dat *.tsv *.bin *.binx *.xsyg *.xlum);;"
+                       "Vorn セッション (*.vorn);;すべてのファイル (*)"));
     if (paths.isEmpty()) {
         return std::nullopt;
     }
@@ -161,10 +162,19 @@ std::optional<QStringList> QtDialogs::OpenFileNames(QWidget* owner, const QStrin
 }
 
 std::optional<QString> QtDialogs::ExportFileName(QWidget* owner, const QString& proposed,
-                                                 const QString& filter) {
-    const QString path =
-        QFileDialog::getSaveFileName(owner, QStringLiteral("エクスポート"), proposed, filter);
+                                                 const QString& filter, const QString& note) {
+    const QString caption =
+        note.isEmpty() ? QStringLiteral("エクスポート") : QStringLiteral("エクスポート — ") + note;
+    const QString path = QFileDialog::getSaveFileName(owner, caption, proposed, filter);
     return Chosen(path);
+}
+
+std::optional<FigureOptions> QtDialogs::Figure(QWidget* owner, const FigureOptions& proposed) {
+    FigureDialog dialog(owner, proposed);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.Options();
 }
 
 bool QtDialogs::Confirm(QWidget* owner, const QString& caption, const QString& text) {

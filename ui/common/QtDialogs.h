@@ -14,8 +14,9 @@ public:
     std::unique_ptr<SweepProgress> Progress(QWidget* owner, std::uint64_t totalPoints) override;
     std::optional<QStringList> OpenFileNames(QWidget* owner, const QString& folder) override;
     std::optional<QString> ExportFileName(QWidget* owner, const QString& proposed,
-                                          const QString& filter) override;
+                                          const QString& filter, const QString& note) override;
     bool Confirm(QWidget* owner, const QString& caption, const QString& text) override;
+    std::optional<FigureOptions> Figure(QWidget* owner, const FigureOptions& proposed) override;
     std::unique_ptr<TaskProgress> FitProgress(QWidget* owner,
                                               std::function<void()> cancel) override;
 };

@@ -3,12 +3,14 @@
 #include "ui/common/AxisLabels.h"
 
 #include <QCategoryAxis>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QLegend>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPen>
 #include <QRubberBand>
 #include <QScatterSeries>
@@ -25,6 +27,7 @@ namespace {
 using AxisRange = ZoomableChart::AxisRange;
 
 const QString ChartFontFamily = QStringLiteral("ＭＳ Ｐ明朝");
+const QString FigureFontFamily = QStringLiteral("IPAPGothic");
 
 // QCategoryAxis refuses a second category with a label it already has, and the label patterns
 // can give two ticks the same text (the left axis keeps four significant digits). Zero-width
@@ -132,6 +135,7 @@ QCategoryAxis* MakeAxis(const QString& title) {
 
 } // namespace
 
+const QColor ZoomableChart::LeftOutShade(128, 128, 128, 60);
 const QColor ZoomableChart::GradientTop(128, 255, 255);
 const QColor ZoomableChart::GradientBottom(128, 255, 128);
 
@@ -210,6 +214,106 @@ void ZoomableChart::FramePlotWithLegendAbove() {
     legend->setFont(chart()->axes().front()->labelsFont());
     legend->setMarkerShape(QLegend::MarkerShapeFromSeries);
     legend->show();
+}
+
+QString ZoomableChart::LeftAxisTitle() const {
+    return leftAxis_->titleText();
+}
+
+void ZoomableChart::SetTextPixels(double pixels) {
+    QFont font(bottomAxis_->labelsFont());
+    font.setPixelSize(qRound(pixels));
+    QFont title(chart_->titleFont());
+    title.setPixelSize(qRound(pixels) + 1);
+    chart_->setTitleFont(title);
+    for (QCategoryAxis* axis : {bottomAxis_, leftAxis_}) {
+        axis->setLabelsFont(font);
+        axis->setTitleFont(font);
+    }
+    chart_->legend()->setFont(font);
+    LayOutNow();
+}
+
+double ZoomableChart::TextPixels() const {
+    return bottomAxis_->labelsFont().pixelSize();
+}
+
+void ZoomableChart::ScaleLines(double factor) {
+    const auto scaled = [factor](QPen pen) {
+        pen.setWidthF(std::max(pen.widthF(), 1.0) * factor);
+        return pen;
+    };
+    // Lines only: the measured points' dots keep their size, which is the points' own.
+    for (QAbstractSeries* series : chart_->series()) {
+        auto* line = qobject_cast<QXYSeries*>(series);
+        if (line != nullptr && qobject_cast<QScatterSeries*>(series) == nullptr) {
+            line->setPen(scaled(line->pen()));
+        }
+    }
+    chart_->setPlotAreaBackgroundPen(scaled(chart_->plotAreaBackgroundPen()));
+    for (QCategoryAxis* axis : {bottomAxis_, leftAxis_}) {
+        axis->setGridLinePen(scaled(axis->gridLinePen()));
+        axis->setLinePen(scaled(axis->linePen()));
+    }
+    LayOutNow();
+}
+
+void ZoomableChart::LayOutNow() {
+    chart_->resize(viewport()->size());
+    // Each pass lays out the labels, which move the plot's edges, which may change the ticks.
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents(chart_, QEvent::LayoutRequest);
+        chart_->layout()->activate();
+        ApplyScale();
+    }
+}
+
+void ZoomableChart::UseFigureLook() {
+    QFont font(FigureFontFamily);
+    font.setPixelSize(12);
+    QFont titleFont(FigureFontFamily);
+    titleFont.setPixelSize(13);
+    chart_->setBackgroundBrush(Qt::white);
+    chart_->setTitleFont(titleFont);
+    chart_->setTitleBrush(Qt::black);
+    for (QCategoryAxis* axis : {bottomAxis_, leftAxis_}) {
+        axis->setLabelsFont(font);
+        axis->setTitleFont(font);
+        axis->setTitleBrush(Qt::black);
+        axis->setLabelsBrush(Qt::black);
+    }
+    chart_->legend()->setFont(font);
+    ApplyScale();
+}
+
+void ZoomableChart::SetKeptRange(std::optional<AxisRange> kept) {
+    kept_ = kept;
+    viewport()->update();
+}
+
+void ZoomableChart::drawForeground(QPainter* painter, const QRectF& rect) {
+    QChartView::drawForeground(painter, rect);
+    const double min = bottomAxis_->min();
+    const double max = bottomAxis_->max();
+    if (!kept_ || !(max > min)) {
+        return;
+    }
+    const QRectF area = chart_->mapRectToScene(chart_->plotArea());
+    const auto x = [&](double value) {
+        return area.left() + std::clamp((value - min) / (max - min), 0.0, 1.0) * area.width();
+    };
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(LeftOutShade);
+    const double from = x(kept_->min);
+    const double to = x(kept_->max);
+    if (from > area.left()) {
+        painter->drawRect(QRectF(area.left(), area.top(), from - area.left(), area.height()));
+    }
+    if (to < area.right()) {
+        painter->drawRect(QRectF(to, area.top(), area.right() - to, area.height()));
+    }
+    painter->restore();
 }
 
 void ZoomableChart::SetLeftAxisTitle(const QString& title) {

@@ -16,11 +16,12 @@ class QXYSeries;
 namespace vorn {
 
 // A chart in the look of the form's result chart: the cyan-to-green gradient, the Mincho title
-// and axis fonts, no legend, a temperature axis at the bottom labelled "#,##0.###" and a value
-// axis at the left labelled "0.###E+00", scaled to the data with round ticks as many as fit.
-// A left drag zooms into the rectangle dragged, a left drag up and to the left restores the
-// automatic scaling, and a right drag pans. What the chart draws is left to the classes built on
-// it; they give the extent of their data and lay out their series when the axes change.
+// and axis fonts (or a figure's look, UseFigureLook), no legend, a temperature axis at the bottom
+// labelled "#,##0.###" and a value axis at the left labelled "0.###E+00", scaled to the data with
+// round ticks as many as fit. A left drag zooms into the rectangle dragged, a left drag up and to
+// the left restores the automatic scaling, and a right drag pans. What the chart draws is left to
+// the classes built on it; they give the extent of their data and lay out their series when the
+// axes change.
 class ZoomableChart : public QChartView {
     Q_OBJECT
 
@@ -52,11 +53,30 @@ public:
     QStringList BottomAxisLabels();
     QStringList LeftAxisLabels();
 
+    // The value axis' title, as drawn.
+    QString LeftAxisTitle() const;
+
+    // For a figure: the texts of the axes and the legend `pixels` high (the title one pixel
+    // more), and every line (not the dots of points) `factor` times as wide as it is;
+    // ScaleLines(1 / factor) undoes it. Both lay the chart out again.
+    void SetTextPixels(double pixels);
+    double TextPixels() const;
+    void ScaleLines(double factor);
+    // Lays the chart out now for its present size, as the event loop would.
+    void LayOutNow();
+
     // False from a mouse zoom or pan until a drag to the upper left restores automatic scaling.
     bool IsAutoScaled() const { return autoScale_; }
 
     // The plot area in the view's viewport coordinates.
     QRectF PlotAreaInViewport() const;
+
+    // The temperatures a fit kept: the plot is shaded outside them, so that the points left out of
+    // the fit stand apart; none shades nothing.
+    void SetKeptRange(std::optional<AxisRange> kept);
+    std::optional<AxisRange> KeptRange() const { return kept_; }
+    // The colour over the plot outside the kept range.
+    static const QColor LeftOutShade;
 
     // Pixels added to the margins left and right of the plot, for a chart whose plot area has to
     // line up with another's.
@@ -78,6 +98,10 @@ protected:
     // in mid-air, and a legend above the plot in the axis labels' font, each series marked by its
     // own shape, so that a strip below keeps standing under the plot area.
     void FramePlotWithLegendAbove();
+    // The look of a figure for a paper, which the analysis' charts take: a white background and
+    // black titles in a sans-serif face (IPA P Gothic, Debian's fonts-ipafont, whose digits read
+    // well at small sizes), in place of the form's gradient and Mincho.
+    void UseFigureLook();
     // Axis titles as the constructor takes them.
     void SetLeftAxisTitle(const QString& title);
     // The range the bottom axis shows, as the last scaling set it.
@@ -117,6 +141,7 @@ protected:
     virtual void Clicked(QPoint position) { (void)position; }
 
     void resizeEvent(QResizeEvent* event) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -154,6 +179,7 @@ private:
     int relayoutsLeft_ = 0;
     int extraLeft_ = 0;
     int extraRight_ = 0;
+    std::optional<AxisRange> kept_;
 
     Drag drag_ = Drag::None;
     QPoint dragStart_;

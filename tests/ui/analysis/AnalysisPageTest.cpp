@@ -377,9 +377,8 @@ private slots:
         QTest::mouseClick(calculationButton, Qt::LeftButton);
         QCOMPARE(dialogs->confirmations.size(), 2);
         QCOMPARE(PageControl1->currentIndex(), 0);
-        const auto text = [](double value) {
-            return QString::fromStdString(vorn::NumberText(value));
-        };
+        // Exactly: the shortest texts that read back to the values.
+        const auto text = [](double value) { return vorn::ExactNumber(value); };
         // The level in the calculation's constants, which draws the same curve.
         const auto level = vorn::analysis::ForCalculation(peak);
         QVERIFY(level.has_value());
@@ -395,7 +394,10 @@ private slots:
                                       u"0.01"_s};
         for (int i = 0; i < 8; ++i) {
             QCOMPARE(Edit(i + 1)->text(), expected[i]);
+            // Each field shows its first digits.
+            QCOMPARE(Edit(i + 1)->cursorPosition(), 0);
         }
+        QCOMPARE(std::stod(Edit(1)->text().toStdString()), level->trapDensity);
         // Nothing ran: the listing is the one of the Run before.
         QCOMPARE(form->findChild<QPlainTextEdit*>(u"Memo1"_s)->toPlainText(), listing);
 
@@ -650,16 +652,22 @@ private slots:
         QCOMPARE(form->findChild<QComboBox*>(u"unitBox"_s)->currentText(), u"pA"_s);
         QCOMPARE(kinetics->currentText(), u"標準"_s);
         QVERIFY(recent->isEnabled());
+        // The files, the last opened first, and under them the session's save, which waits for
+        // a file.
         const QList<QAction*> actions = recent->menu()->actions();
-        QCOMPARE(actions.size(), 2);
+        QCOMPARE(actions.size(), 4);
         QCOMPARE(actions[0]->text(), u"second.csv"_s);
         QCOMPARE(actions[1]->text(), u"first.csv"_s);
+        QVERIFY(actions[2]->isSeparator());
+        QCOMPARE(actions[3]->objectName(), u"saveSessionAction"_s);
+        QVERIFY(!actions[3]->isEnabled());
         dialogs->openAnswers.push_back(std::nullopt);
         QTest::mouseClick(form->findChild<QPushButton*>(u"openButton"_s), Qt::LeftButton);
         QCOMPARE(dialogs->openFolders.back(), dir.path());
         actions[1]->trigger();
         WaitForRead();
         QVERIFY(page->Curve() != nullptr);
+        QVERIFY(recent->menu()->actions().back()->isEnabled());
         QCOMPARE(recent->menu()->actions().front()->text(), u"first.csv"_s);
         QCOMPARE(kinetics->currentText(), u"標準"_s);
         recent->menu()->actions()[1]->trigger();
@@ -829,9 +837,10 @@ private slots:
                          vorn::PageNumber(result.peaks[k].tm, 1, true))),
                      qPrintable(names.join(u" | "_s)));
         }
-        // The measured points, the fit and the background leave the room to the peaks.
+        // The measured points, the fit and the background leave the room to the peaks and the
+        // band.
         for (const QLegendMarker* marker : legend->markers()) {
-            if (!marker->label().contains(u" K"_s)) {
+            if (!marker->label().contains(u" K"_s) && marker->label() != u"95 % 信頼帯"_s) {
                 QVERIFY2(!marker->isVisible(), qPrintable(marker->label()));
             }
         }
@@ -843,6 +852,7 @@ private slots:
         QVERIFY(fitChart->Plot()->LeftAxisRange().max >= 1.04 * highest);
 
         const auto exported = [&](const QString& name) {
+            dialogs->figureAnswers.push_back(FakeDialogs::AcceptFigure);
             dialogs->exportAnswers.push_back(dir.filePath(name));
             form->findChild<QAction*>(u"exportPngAction"_s)->trigger();
             return QImage::fromData(FileBytes(dir.filePath(name)), "PNG");
@@ -895,8 +905,12 @@ private slots:
         Fit();
         QVERIFY(exportButton->isEnabled());
 
-        // A name without an extension gets the format's.
+        // A name without an extension gets the format's; a picture's figure is the chart's as
+        // the screen shows it.
         const QString chosen = dir.filePath(u"exported"_s);
+        if (cliArguments.isEmpty()) {
+            dialogs->figureAnswers.push_back(FakeDialogs::AcceptFigure);
+        }
         dialogs->exportAnswers.push_back(chosen);
         form->findChild<QAction*>(action)->trigger();
         QCOMPARE(dialogs->exportProposals, QStringList{dir.filePath(proposed)});
@@ -936,6 +950,9 @@ private slots:
         }
 
         // The next export proposes the folder of the last; a cancelled one writes nothing.
+        if (cliArguments.isEmpty()) {
+            dialogs->figureAnswers.push_back(FakeDialogs::AcceptFigure);
+        }
         dialogs->exportAnswers.push_back(std::nullopt);
         form->findChild<QAction*>(action)->trigger();
         QCOMPARE(dialogs->exportProposals.value(1), dir.filePath(proposed));
@@ -1193,7 +1210,9 @@ private slots:
         }
         QStringList menuTexts;
         for (const QAction* action : exportButton->menu()->actions()) {
-            menuTexts.append(action->text());
+            if (!action->isSeparator()) {
+                menuTexts.append(action->text());
+            }
         }
         for (const QStringList& texts : {pageTexts, menuTexts}) {
             QList<QKeySequence> letters;
@@ -1221,7 +1240,8 @@ private slots:
             u"kineticsBox"_s,    u"heatingRateEdit"_s,   u"areaEdit"_s,
             u"robustCheck"_s,    u"rangeFromEdit"_s,     u"rangeToEdit"_s,
             u"fitButton"_s,      u"calculationButton"_s, u"exportButton"_s,
-            u"windowButton"_s,   u"logScaleCheck"_s,     u"peakTable"_s};
+            u"windowButton"_s,   u"logScaleCheck"_s,     u"residualKindBox"_s,
+            u"peakTable"_s};
         for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
             const bool forward = key == Qt::Key_Tab;
             QWidget* first =
@@ -1256,7 +1276,7 @@ private slots:
         QCOMPARE(peakTable->currentIndex(), Model()->index(0, 1));
         peakTable->setFocus();
         QTest::keyClick(peakTable, Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget()->objectName(), u"logScaleCheck"_s);
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"residualKindBox"_s);
     }
 
     // The fit runs on its own thread and its progress display leaves the window free: the tabs

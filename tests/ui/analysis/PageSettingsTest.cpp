@@ -245,6 +245,35 @@ private slots:
     }
 
     // Numbers exactly, infinities and NaN too, which JSON has no number for.
+    // The figure last chosen comes back by its unit's name and its numbers; one stored with a
+    // number that cannot be used is none, and the next export proposes the chart as shown.
+    void TheFigureIsKept() {
+        QVERIFY(!vorn::LoadPageSettings().figure);
+        PageSettings settings;
+        vorn::FigureOptions figure;
+        figure.unit = vorn::FigureOptions::SizeUnit::Millimetres;
+        figure.width = 85.5;
+        figure.height = 60;
+        figure.dotsPerInch = 600;
+        figure.fontPoints = 8;
+        figure.lineScale = 1.5;
+        settings.figure = figure;
+        vorn::SavePageSettings(settings);
+        QCOMPARE(Stored(u"figure/unit"_s).toString(), u"mm"_s);
+        QCOMPARE(vorn::LoadPageSettings().figure, std::optional(figure));
+
+        for (const auto& [key, value] : {std::pair{u"figure/width"_s, QVariant(u"wide"_s)},
+                                         std::pair{u"figure/unit"_s, QVariant(u"inch"_s)},
+                                         std::pair{u"figure/dotsPerInch"_s, QVariant(0)}}) {
+            vorn::SavePageSettings(settings);
+            Store({key}, {value});
+            QVERIFY2(!vorn::LoadPageSettings().figure, qPrintable(key));
+        }
+        // None saved removes the one stored.
+        vorn::SavePageSettings(PageSettings());
+        QVERIFY(!Stored(u"figure/unit"_s).isValid());
+    }
+
     void NumbersComeBackExactly() {
         for (const double value :
              {0.1, -1.0 / 3, 6.02214076e23, 5e-324, double(INFINITY), -double(INFINITY)}) {

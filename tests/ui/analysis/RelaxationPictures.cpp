@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
     const char* actions[] = {"exportRelaxationMapPngAction", "exportCompensationPngAction",
                              "exportLossPngAction"};
     for (int i = 0; i < 3; ++i) {
+        dialogs.figureAnswers.push_back(FakeDialogs::AcceptFigure);
         dialogs.exportAnswers.push_back(arguments[i + 1]);
         Child<QAction>(*page, actions[i])->trigger();
     }

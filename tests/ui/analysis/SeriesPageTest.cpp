@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLegend>
@@ -51,6 +52,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -299,7 +301,9 @@ private slots:
         OpenFiles(files);
         QCOMPARE(page->SeriesCurveCount(), names.size());
         QCOMPARE(fileLabel->text(), label);
-        QCOMPARE(tableTabs->count(), 2);
+        // The series' tab before those of the curve shown: its peaks, parameters, statistics.
+        QCOMPARE(tableTabs->count(), 4);
+        QCOMPARE(tableTabs->widget(0)->objectName(), u"seriesPanel"_s);
         QCOMPARE(tableTabs->currentWidget()->objectName(), u"seriesPanel"_s);
         for (int row = 0; row < names.size(); ++row) {
             QCOMPARE(CurveCell(row, SeriesCurveModel::NameColumn), names[row]);
@@ -332,13 +336,14 @@ private slots:
         QVERIFY(!exportButton->isEnabled());
         QVERIFY(form->findChild<QAction*>(u"exportSeriesJsonAction"_s)->isVisible());
 
-        // One file again: a curve alone, its table without tabs, no other curves drawn.
+        // One file again: a curve alone, its tables without the series' tab, no other curves
+        // drawn.
         dialogs->openAnswers.push_back(curveFiles.front());
         QTest::mouseClick(openButton, Qt::LeftButton);
         QTRY_VERIFY(!page->IsBusy());
         QCOMPARE(page->SeriesCurveCount(), 0);
         QCOMPARE(page->ShownCurve(), -1);
-        QCOMPARE(tableTabs->count(), 1);
+        QCOMPARE(tableTabs->indexOf(page->findChild<QWidget*>(u"seriesPanel"_s)), -1);
         QVERIFY(plot->OtherCurveSeries().empty());
         QVERIFY(!form->findChild<QAction*>(u"exportSeriesJsonAction"_s)->isVisible());
         QCOMPARE(fileLabel->text().section(u'\n', 0, 0), u"rate-0.1.csv"_s);
@@ -347,6 +352,43 @@ private slots:
     // A β typed into the list is read as the β field is read, with its messages for a value it
     // cannot take, and the cell keeps what it had; emptied, it takes the field's again, and a
     // curve that follows the field shows each change of it.
+    // The legend tells which colour is which curve, by its heating rate: the curve shown and
+    // the others, and the peaks of the curve shown.
+    void TheLegendTellsTheCurvesApart() {
+        // The legend lays its markers out, and shows them, when the event loop runs.
+        std::map<QString, QColor> named;
+        const auto collect = [&] {
+            named.clear();
+            for (const QLegendMarker* marker : fitChart->Plot()->chart()->legend()->markers()) {
+                const QString label = marker->label();
+                if (marker->isVisible() &&
+                    (label.startsWith(u"β "_s) || label.startsWith(u"rate-"_s))) {
+                    named[label] = marker->brush().color();
+                }
+            }
+            return static_cast<int>(named.size());
+        };
+        // All of one β, as the field gives it: each curve by its file's name.
+        OpenFiles(curveFiles);
+        QTRY_COMPARE(collect(), CurveCount);
+        for (int curve = 0; curve < CurveCount; ++curve) {
+            const QString label = QFileInfo(curveFiles[curve]).fileName();
+            QVERIFY2(named.contains(label), qPrintable(label));
+            QCOMPARE(named[label].rgb(), vorn::CurveColor(curve).rgb());
+        }
+        // Each of its own β: by the β.
+        OpenTheFiveCurves(SeriesMethod::EachCurve);
+        Fit();
+        page->ShowCurveOfSeries(2);
+        QTRY_COMPARE(collect(), CurveCount);
+        for (int curve = 0; curve < CurveCount; ++curve) {
+            const QString label =
+                u"β %1 K/min"_s.arg(vorn::PageNumber(RatesPerSecond[curve] * 60, 4));
+            QVERIFY2(named.contains(label), qPrintable(label));
+            QCOMPARE(named[label].rgb(), vorn::CurveColor(curve).rgb());
+        }
+    }
+
     void HeatingRatesTypedIntoTheList_data() {
         QTest::addColumn<char>("separator");
         QTest::addColumn<QString>("typed");
@@ -668,6 +710,9 @@ private slots:
 
         QTemporaryDir out;
         const QString chosen = out.filePath(u"exported"_s);
+        if (cliArguments.isEmpty()) {
+            dialogs->figureAnswers.push_back(FakeDialogs::AcceptFigure);
+        }
         dialogs->exportAnswers.push_back(chosen);
         form->findChild<QAction*>(action)->trigger();
         QCOMPARE(dialogs->exportProposals, QStringList{folder.filePath(proposed)});
@@ -792,9 +837,15 @@ private slots:
         }
         QTemporaryDir out;
         const QString chosen = out.filePath(u"exported.png"_s);
+        // A figure of its own size: laid out anew for it, whichever tab is in front.
+        dialogs->figureAnswers.push_back([](vorn::FigureOptions figure) {
+            figure.width = 800;
+            figure.height = 600;
+            return std::optional(figure);
+        });
         dialogs->exportAnswers.push_back(chosen);
         form->findChild<QAction*>(u"exportCompensationPngAction"_s)->trigger();
-        QVERIFY(!QImage::fromData(FileBytes(chosen), "PNG").isNull());
+        QCOMPARE(QImage::fromData(FileBytes(chosen), "PNG").size(), QSize(800, 600));
         dialogs->exportProposals.clear();
         dialogs->exportFilters.clear();
 

@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     page->SelectPeak(0);
     Settle();
 
+    dialogs.figureAnswers.push_back(FakeDialogs::AcceptFigure);
     dialogs.exportAnswers.push_back(arguments[3]);
     Child<QAction>(*page, "exportHeatingRatePngAction")->trigger();
     if (!own->grab().save(arguments[4], "PNG")) {

@@ -576,6 +576,9 @@ void AnalysisPage::ShowCurveAndFit(bool newCurve) {
 
 void AnalysisPage::ShowBusy(bool busy) {
     if (busy) {
+        // The window's own: an open dialog just closed may leave the window inactive.
+        QWidget* focused = window()->focusWidget();
+        focusBeforeBusy_ = focused != nullptr && isAncestorOf(focused) ? focused : nullptr;
         ui_->statisticsLabel->setText(session_.IsReading() ? QStringLiteral("読み込み中…")
                                                            : QStringLiteral("解析中…"));
         // Without a delay the display is there before the fit tells anything: a series' curves
@@ -592,6 +595,20 @@ void AnalysisPage::ShowBusy(bool busy) {
         ui_->statisticsLabel->setText(statisticsText_);
     }
     UpdateCommands();
+    QWidget* focused = window()->focusWidget();
+    if (busy) {
+        // Where disabling the commands moved the keys, if it moved them.
+        focusWhileBusy_ = focused;
+    } else {
+        // Back to where the keys were, unless the user has put them elsewhere meanwhile.
+        if (focusBeforeBusy_ != nullptr && focusBeforeBusy_->isEnabled() &&
+            focusBeforeBusy_->isVisible() && focused != focusBeforeBusy_ &&
+            (focused == nullptr || focused == focusWhileBusy_)) {
+            focusBeforeBusy_->setFocus(Qt::OtherFocusReason);
+        }
+        focusBeforeBusy_ = nullptr;
+        focusWhileBusy_ = nullptr;
+    }
     emit BusyChanged(busy);
 }
 

@@ -7,6 +7,7 @@
 #include "ui/common/FigureOptions.h"
 #include "ui/common/RunProgress.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -292,6 +293,10 @@ private:
     // curve keeps it: the table's reset forgets its selection without a word.
     int selectedPeak_ = -1;
     QTimer progressTimer_;
+    // The widget that had the keyboard when the page became busy: a read disables ファイルを開く,
+    // which loses the focus, and it comes back once the page is idle.
+    QPointer<QWidget> focusBeforeBusy_;
+    QPointer<QWidget> focusWhileBusy_;
     std::unique_ptr<TaskProgress> progress_;
     QString statisticsText_;
     QTabWidget* relaxationTabs_ = nullptr;

@@ -1264,6 +1264,17 @@ private slots:
         }
     }
 
+    // Reading a file disables ファイルを開く while the worker reads: the keys come back to it
+    // after, so that the next Tab goes on from there.
+    void TheKeysComeBackToOpenAfterTheRead() {
+        page->window()->show();
+        QApplication::setActiveWindow(page->window());
+        openButton->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), openButton);
+        Open(DataFile(u"lbo.csv"_s));
+        QCOMPARE(QApplication::focusWidget(), openButton);
+    }
+
     void TabLeavesThePeakTable() {
         OpenAndFit(u"lbo.csv"_s, 2);
         peakTable->setFocus();

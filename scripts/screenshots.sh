@@ -134,13 +134,14 @@ for _ in $(seq 50); do
 done
 xdotool type --delay 2 "$curve"
 xdotool key Return
-sleep 1
+# The file is read on a worker, the page locked meanwhile: the keys wait until it is read.
+sleep 3
 xdotool windowfocus --sync "$window"
 xdotool key Tab Tab Tab Tab Tab End Tab Tab Home Tab Tab Tab ctrl+a
 xdotool type 60
 xdotool key Tab Tab alt+f
 fitted=""
-for _ in $(seq 60); do
+for _ in $(seq 240); do
   # Without a window manager the focus falls to the root window when the fit's progress
   # display, which had it, goes away.
   xdotool windowfocus "$window" 2>/dev/null || true
@@ -152,7 +153,7 @@ for _ in $(seq 60); do
     break
   fi
 done
-[ -n "$fitted" ] || { echo "screenshots: the fit did not end within 30 s" >&2; exit 1; }
+[ -n "$fitted" ] || { import -window root "$out/failed.png"; echo "screenshots: the fit did not end within 2 minutes (the screen: $out/failed.png)" >&2; exit 1; }
 xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Down
 xdotool mousemove 1590 990
 sleep 1
@@ -172,4 +173,20 @@ sleep 1.5
 echo "the analysis window is $(xwininfo -id "$own" | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }')"
 import -window "$own" "$out/screenshot-analysis-window.png"
 
-echo "wrote $out/screenshot-calculation.png, $out/screenshot-details.png, $out/screenshot-analysis.png and $out/screenshot-analysis-window.png"
+# The 統計 tab under the chart of the analysis window: the counts and kinetics tried and the
+# correlation matrix.
+xdotool mousemove --window "$own" 351 597 click 1
+xdotool mousemove 1590 990
+sleep 1
+import -window "$own" "$out/screenshot-statistics.png"
+
+# タブに戻す (Alt+W) puts the page back into the main window, which then grows to the screen's
+# size: the 解析 page fills it.
+xdotool key alt+w
+sleep 1
+xdotool windowsize --sync "$window" 1280 800 2>/dev/null || xdotool windowsize "$window" 1280 800
+xdotool mousemove 1590 990
+sleep 1.5
+import -window "$window" "$out/screenshot-main-grown.png"
+
+echo "wrote $out/screenshot-calculation.png, $out/screenshot-details.png, $out/screenshot-analysis.png, $out/screenshot-analysis-window.png, $out/screenshot-statistics.png and $out/screenshot-main-grown.png"

@@ -24,9 +24,9 @@ CURVES = 240
 SETTINGS = ["--peaks", "1", "--beta", "60"]
 
 
-def glow_curves(count, seed=27):
+def glow_curves(count, stream=27):
     """COUNT first-order peaks (E about 1 eV, s 1e12 /s) heated at 1 K/s, counted every 2 K."""
-    rng = np.random.default_rng(seed)
+    rng = np.random.default_rng(stream)
     temperatures = np.arange(300.0, 460.0, 2.0)
     boltzmann = np.exp(-rng.uniform(0.95, 1.05, (count, 1)) / (BOLTZMANN_EV * temperatures))
     frequency = 1e12

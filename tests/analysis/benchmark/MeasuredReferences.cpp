@@ -51,7 +51,7 @@ struct Work {
 
 // A start's random draws, from its problem and number alone: the same whichever problems are
 // made.
-std::uint64_t Seed(const Problem& p, int start) {
+std::uint64_t DrawStream(const Problem& p, int start) {
     const std::uint64_t kind = 100 * static_cast<std::uint64_t>(p.peakCount) +
                                10 * static_cast<std::uint64_t>(p.likelihood) +
                                static_cast<std::uint64_t>(p.background);
@@ -232,7 +232,7 @@ int MakeMeasuredReferences(const std::string& dataFolder, const std::string& pat
                     vorn = ObjectiveOfResult(work.data, result);
                     start = StartOfResult(work.data, work.layout, result);
                 } else {
-                    std::mt19937_64 g(Seed(work.problem, s));
+                    std::mt19937_64 g(DrawStream(work.problem, s));
                     start = RandomStart(work.data, work.layout, g);
                 }
             } catch (const std::exception& e) {

@@ -2,7 +2,7 @@
 // likelihood (an OTOR peak of few counts, met by strong retrapping and three times the E as well
 // as by the true level) and a profile likelihood of E far flatter than its curvature (two
 // Gaussian distributions of E whose spreads trade against E). Poisson copies of the models'
-// own curves from fixed seeds, each fitted as a user would.
+// own curves with fixed noise copies, each fitted as a user would.
 
 #include "analysis/FitCurve.h"
 #include "analysis/Reports.h"
@@ -25,8 +25,8 @@ namespace {
 
 using namespace testing;
 
-MeasuredCurve PoissonCopy(const MeasuredCurve& mean, unsigned seed) {
-    std::mt19937 generator(seed);
+MeasuredCurve PoissonCopy(const MeasuredCurve& mean, unsigned noiseCopy) {
+    std::mt19937 generator(noiseCopy);
     MeasuredCurve curve = mean;
     for (double& y : curve.values) {
         y = std::poisson_distribution<int>(y)(generator);
@@ -70,14 +70,14 @@ MeasuredCurve WeakRetrappingCurve() {
 TEST(EnergyIntervals, AnotherOptimumAsGoodIsNamedAndItsEnergyIncluded) {
     struct Case {
         const char* name;
-        unsigned seed;
+        unsigned noiseCopy;
         bool inTheOtherOptimum; // the fit of peak 2 lies at E near 2.9 eV, far from the truth
     };
     const Case cases[] = {{"the fit at the true level", 2, false},
                           {"the fit in the other optimum", 9, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FitResult fit = FitCurve(PoissonCopy(WeakRetrappingCurve(), c.seed),
+        const FitResult fit = FitCurve(PoissonCopy(WeakRetrappingCurve(), c.noiseCopy),
                                        CountsOf(Otor, 2, WeakRetrappingRate));
         ASSERT_EQ(fit.peaks.size(), 2u);
         const PeakResult& p = fit.peaks[1];

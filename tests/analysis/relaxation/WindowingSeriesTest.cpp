@@ -40,8 +40,8 @@ WindowProtocol Window(int i) {
 }
 
 std::vector<SeriesCurve> WindowSeries(const std::vector<TrueRelaxation>& relaxations,
-                                      unsigned seed) {
-    std::mt19937 generator(seed);
+                                      unsigned noiseCopy) {
+    std::mt19937 generator(noiseCopy);
     std::vector<SeriesCurve> curves;
     for (int i = 0; i < WindowCount; ++i) {
         const WindowProtocol w = Window(i);
